@@ -1,0 +1,40 @@
+#pragma once
+// Log file names: the log clock, the base name built from the data directory,
+// the clock and the three identity settings, and the hourly rotation test.
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+// A reading of the log clock, broken down (month 1-12, day 1-31).
+struct TLogTime {
+    int Year = 0;
+    int Month = 1;
+    int Day = 1;
+    int Hour = 0;
+    int Minute = 0;
+    int Second = 0;
+    int Millisecond = 0;
+};
+
+// The log clock: UTC when the flag is set, local time otherwise.
+using TLogClock = std::function<TLogTime(bool useUtc)>;
+
+// The system clock.
+TLogTime GetLogTime(bool UseUTC);
+
+// Formats with "yymmdd", "hhnn" or "nnss" (any mix of the pairs yy, mm, dd, hh,
+// nn, ss; "mm" is the month): two ASCII digits per pair, nothing else.
+std::u16string FormatLogTime(std::u16string_view pattern, const TLogTime& time);
+
+// An identity setting made safe for a file name: '/' and NUL become '_'.
+std::u16string FileNameSafe(std::u16string_view identity);
+
+// The log base name, full path without extension:
+// DataDirectory + yymmdd "," hhnn ",0," Location "," Device Name "," Company.
+// Reads the three "Comnames" settings afresh on every call.
+std::u16string MakeFileName(std::u16string_view DataDirectory, bool UseUTC,
+                            const TLogClock& clock = GetLogTime);
+
+// True when the clock's "nnss" equals LogStartMinute followed by "00".
+bool IsRotationDue(std::u16string_view LogStartMinute, const TLogTime& now);
