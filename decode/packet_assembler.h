@@ -16,12 +16,16 @@ public:
     using RawOutlet = std::function<void(const std::u16string& packet)>;
 
     // Upper bound of the collected frame text, in characters (a frame is ~100).
+    // A packet that would take the text past it drops what was collected, and
+    // collection starts again with that packet (its last MaxFrameTextLength
+    // characters if it alone is longer).
     static constexpr size_t MaxFrameTextLength = 65536;
 
     TPacketAssembler(FrameHandler frameHandler, RawOutlet rawOutlet);
 
     // One packet, without its framing characters. An error raised by the frame
-    // handler leaves at once (the raw outlet is not called for that packet);
+    // handler leaves at once (the raw outlet is not called for that packet),
+    // but only after the frame text was emptied, as after a successful frame;
     // an error of the raw outlet leaves after the frame text was updated.
     void assemble_data(const std::u16string& IRIG_chunk);
 

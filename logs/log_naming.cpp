@@ -1,1 +1,105 @@
-// stub
+#include "logs/log_naming.h"
+
+#include "settings/ini_functions.h"
+
+#include <ctime>
+
+TLogTime GetLogTime(bool UseUTC) {
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    std::tm parts{};
+    if (UseUTC) {
+        gmtime_r(&now.tv_sec, &parts);
+    } else {
+        localtime_r(&now.tv_sec, &parts);
+    }
+    TLogTime t;
+    t.Year = parts.tm_year + 1900;
+    t.Month = parts.tm_mon + 1;
+    t.Day = parts.tm_mday;
+    t.Hour = parts.tm_hour;
+    t.Minute = parts.tm_min;
+    t.Second = parts.tm_sec;
+    t.Millisecond = static_cast<int>(now.tv_nsec / 1000000);
+    return t;
+}
+
+namespace {
+
+void AppendTwoDigits(std::u16string& out, int value) {
+    value %= 100;
+    if (value < 0) {
+        value += 100;
+    }
+    out += static_cast<char16_t>(u'0' + value / 10);
+    out += static_cast<char16_t>(u'0' + value % 10);
+}
+
+} // namespace
+
+std::u16string FormatLogTime(std::u16string_view pattern, const TLogTime& time) {
+    std::u16string out;
+    out.reserve(pattern.size());
+    size_t i = 0;
+    while (i < pattern.size()) {
+        const std::u16string_view pair = pattern.substr(i, 2);
+        if (pair == u"yy") {
+            AppendTwoDigits(out, time.Year);
+        } else if (pair == u"mm") {
+            AppendTwoDigits(out, time.Month);
+        } else if (pair == u"dd") {
+            AppendTwoDigits(out, time.Day);
+        } else if (pair == u"hh") {
+            AppendTwoDigits(out, time.Hour);
+        } else if (pair == u"nn") {
+            AppendTwoDigits(out, time.Minute);
+        } else if (pair == u"ss") {
+            AppendTwoDigits(out, time.Second);
+        } else {
+            out += pattern[i]; // not a pair: taken as it stands
+            ++i;
+            continue;
+        }
+        i += 2;
+    }
+    return out;
+}
+
+std::u16string FileNameSafe(std::u16string_view identity) {
+    std::u16string safe(identity);
+    for (char16_t& c : safe) {
+        if (c == u'/' || c == u'\0') {
+            c = u'_';
+        }
+    }
+    return safe;
+}
+
+std::u16string MakeFileName(std::u16string_view DataDirectory, bool UseUTC,
+                            const TLogClock& clock) {
+    // Read afresh every time: a change made by hand shows in the next name.
+    const std::u16string device =
+        FileNameSafe(ReadIniString(u"Comnames", u"Device Name", u"Vantor"));
+    const std::u16string location =
+        FileNameSafe(ReadIniString(u"Comnames", u"Location", u"Richmond"));
+    const std::u16string company = FileNameSafe(ReadIniString(u"Comnames", u"Company", u"ACME"));
+
+    const TLogTime now = clock(UseUTC);
+    std::u16string name(DataDirectory);
+    name += FormatLogTime(u"yymmdd", now);
+    name += u',';
+    name += FormatLogTime(u"hhnn", now);
+    name += u",0,";
+    name += location;
+    name += u',';
+    name += device;
+    name += u',';
+    name += company;
+    return name;
+}
+
+bool IsRotationDue(std::u16string_view LogStartMinute, const TLogTime& now) {
+    std::u16string target(LogStartMinute);
+    target += u"00";
+    return FormatLogTime(u"nnss", now) == target;
+}

@@ -1,1 +1,210 @@
-// stub
+#include "app/serial/com_port.h"
+
+#include <QFileInfo>
+#include <QMetaObject>
+#include <QSerialPortInfo>
+#include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+
+TComPort::TComPort(QObject* parent) : QObject(parent) {
+    // The line settings the device uses: 9600 baud, 8N1, no handshake.
+    port_.setPortName(SystemLocation());
+    port_.setBaudRate(QSerialPort::Baud9600);
+    port_.setDataBits(QSerialPort::Data8);
+    port_.setParity(QSerialPort::NoParity);
+    port_.setStopBits(QSerialPort::OneStop);
+    port_.setFlowControl(QSerialPort::NoFlowControl);
+
+    connect(&port_, &QSerialPort::readyRead, this, &TComPort::ReadAvailable);
+    connect(&port_, &QSerialPort::errorOccurred, this, &TComPort::HandleError);
+}
+
+TComPort::~TComPort() {
+    disconnect(&port_, nullptr, this, nullptr);
+    port_.close();
+}
+
+QString TComPort::SystemLocation() const {
+    const QString name = QString::fromStdU16String(name_);
+    if (name.contains(QLatin1Char('/'))) {
+        return QFileInfo(name).absoluteFilePath();
+    }
+    return QStringLiteral("/dev/") + name;
+}
+
+void TComPort::SetPort(const std::u16string& name) {
+    if (name == name_) {
+        return;
+    }
+    name_ = name;
+    if (!port_.isOpen()) {
+        return;
+    }
+    Close();
+    Open();
+}
+
+void TComPort::SetBaudRate(int baudRate) {
+    if (port_.baudRate() != baudRate) {
+        port_.setBaudRate(baudRate);
+    }
+}
+
+void TComPort::SetParityNone() {
+    if (port_.parity() != QSerialPort::NoParity) {
+        port_.setParity(QSerialPort::NoParity);
+    }
+}
+
+void TComPort::SetOneStopBit() {
+    if (port_.stopBits() != QSerialPort::OneStop) {
+        port_.setStopBits(QSerialPort::OneStop);
+    }
+}
+
+void TComPort::Open() {
+    if (port_.isOpen()) {
+        return;
+    }
+    port_.setPortName(SystemLocation());
+    openInProgress_ = true;
+    openErrno_ = 0;
+    // Read and write, exclusive: Qt SerialPort takes the device's lock file and
+    // TIOCEXCL, so a port that another program holds fails at once.
+    const bool opened = port_.open(QIODevice::ReadWrite);
+    openInProgress_ = false;
+    if (!opened) {
+        const int errorNumber = OpenErrorNumber(port_.error());
+        port_.clearError();
+        throw EComPort(errorNumber);
+    }
+    ++opening_;
+    faultCloseQueued_ = false;
+    // DTR and RTS off. A pseudo-terminal has no modem lines and refuses both
+    // with an unsupported-operation error; the line works all the same.
+    port_.setDataTerminalReady(false);
+    port_.setRequestToSend(false);
+    port_.clearError();
+}
+
+void TComPort::Close() {
+    if (port_.isOpen()) {
+        port_.close();
+        port_.clearError();
+    }
+}
+
+int TComPort::OpenErrorNumber(QSerialPort::SerialPortError error) const {
+    // Qt SerialPort reports its own error kinds, not errno; an open of the
+    // device node tells which system error stands in the way.
+    const QByteArray path = QFile::encodeName(SystemLocation());
+    const int fd = ::open(path.constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        return errno;
+    }
+    ::close(fd);
+    if (error == QSerialPort::PermissionError || error == QSerialPort::OpenError) {
+        // The device opens, but its lock file belongs to another opener.
+        return EBUSY;
+    }
+    if (openErrno_ != 0) {
+        // The device opened but refused the line settings.
+        return openErrno_;
+    }
+    return error == QSerialPort::DeviceNotFoundError ? ENOENT : EIO;
+}
+
+void TComPort::ReadAvailable() {
+    // Also picks up bytes that came in while a packet handler ran a modal
+    // window: Qt SerialPort announces no bytes while this runs.
+    while (port_.isOpen() && port_.bytesAvailable() > 0) {
+        const QByteArray block = port_.readAll();
+        if (block.isEmpty()) {
+            return;
+        }
+        if (!OnBytes) {
+            continue;
+        }
+        try {
+            OnBytes(std::string_view(block.constData(), static_cast<size_t>(block.size())));
+        } catch (...) {
+            // The owner's handler reports its own errors; none may reach Qt.
+        }
+    }
+}
+
+void TComPort::HandleError(QSerialPort::SerialPortError error) {
+    if (openInProgress_) {
+        // Taken before anything else can change errno.
+        openErrno_ = errno;
+        return;
+    }
+    // Line errors (parity, framing, break) and refused modem-line calls are
+    // ignored. When the device goes away, Qt SerialPort 6.4 reports a read
+    // error on every turn of the event loop, readyRead never comes again and
+    // the port stays open: so the first such error closes the port, once, and
+    // outside the error signal's own call chain.
+    if (!port_.isOpen() || faultCloseQueued_) {
+        return;
+    }
+    if (error != QSerialPort::ReadError && error != QSerialPort::ResourceError &&
+        error != QSerialPort::UnknownError) {
+        return;
+    }
+    faultCloseQueued_ = true;
+    const quint64 opening = opening_;
+    const QString reason = FaultReason(error, port_.errorString());
+    QMetaObject::invokeMethod(
+        this, [this, opening, reason] { CloseAfterFault(opening, reason); }, Qt::QueuedConnection);
+}
+
+void TComPort::CloseAfterFault(quint64 opening, const QString& reason) {
+    if (opening != opening_ || !port_.isOpen()) {
+        // Closed (and perhaps opened again) by a command in the meantime.
+        return;
+    }
+    Close();
+    if (OnClosedByFault) {
+        try {
+            OnClosedByFault(reason);
+        } catch (...) {
+            // As for OnBytes: nothing reaches Qt.
+        }
+    }
+}
+
+QString TComPort::FaultReason(QSerialPort::SerialPortError error, const QString& text) const {
+    QString what;
+    switch (error) {
+    case QSerialPort::ResourceError:
+        what = QStringLiteral("the device was removed");
+        break;
+    case QSerialPort::ReadError:
+        what = QStringLiteral("the device stopped answering");
+        break;
+    default:
+        what = text.isEmpty() ? QStringLiteral("unknown error") : text;
+        break;
+    }
+    return QStringLiteral("The serial port %1 was closed: %2")
+        .arg(QString::fromStdU16String(name_), what);
+}
+
+QStringList AvailablePortNames() {
+    QStringList names;
+    for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts()) {
+        if (!names.contains(info.portName())) {
+            names.append(info.portName());
+        }
+    }
+    if (names.isEmpty()) {
+        return {QStringLiteral("COM1"), QStringLiteral("COM2"), QStringLiteral("COM3"),
+                QStringLiteral("COM4")};
+    }
+    std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
+        return QString::compare(a, b, Qt::CaseInsensitive) < 0;
+    });
+    return names;
+}

@@ -1,1 +1,123 @@
-// stub
+#include "app/serial/packet_framer.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <utility>
+
+// The pending text is framed in place: delivered packets only move an offset
+// (consumed) forward, and the consumed front is erased once at the end of a
+// read. Where a search for the start or stop string ended without a match is
+// remembered (scanFrom), so bytes that trickle in one at a time are never
+// searched twice. Both offsets live in the object, not on the stack, so that
+// a packet handler may feed more bytes or change a delimiter (for example from
+// inside a modal window) without disturbing the read that is being framed.
+namespace {
+
+// Where the next search may begin after a search over text of this length
+// found nothing: the last needleLength - 1 characters may still start a match.
+size_t ResumeAfterMiss(size_t textLength, size_t needleLength, size_t floor) {
+    const size_t overlap = needleLength > 0 ? needleLength - 1 : 0;
+    return std::max(floor, textLength > overlap ? textLength - overlap : 0);
+}
+
+} // namespace
+
+TPacketFramer::TPacketFramer(PacketHandler onPacket) : onPacket_(std::move(onPacket)) {}
+
+void TPacketFramer::SetStartString(std::u16string_view start) {
+    if (start == start_) {
+        return;
+    }
+    start_ = start;
+    DropPending();
+}
+
+void TPacketFramer::SetStopString(std::u16string_view stop) {
+    if (stop == stop_) {
+        return;
+    }
+    stop_ = stop;
+    DropPending();
+}
+
+void TPacketFramer::DropPending() {
+    pending_.clear();
+    consumed_ = 0;
+    scanFrom_ = 0;
+    inPacket_ = false;
+}
+
+void TPacketFramer::ReceiveBytes(std::string_view bytes) {
+    if (bytes.empty()) {
+        return;
+    }
+    if (stop_.empty()) {
+        // Not framing: the block as read is one packet.
+        std::u16string packet(bytes.size(), u'\0');
+        std::transform(bytes.begin(), bytes.end(), packet.begin(),
+                       [](char byte) { return static_cast<char16_t>(static_cast<uint8_t>(byte)); });
+        onPacket_(packet);
+        return;
+    }
+
+    const size_t oldLength = pending_.size();
+    pending_.resize(oldLength + bytes.size());
+    std::transform(bytes.begin(), bytes.end(), pending_.begin() + static_cast<ptrdiff_t>(oldLength),
+                   [](char byte) { return static_cast<char16_t>(static_cast<uint8_t>(byte)); });
+    if (framing_) {
+        // A packet handler fed these bytes while a read is being framed; the
+        // outer pass frames them after the packets already found.
+        return;
+    }
+
+    framing_ = true;
+    // Whatever happens to the packet handler, the consumed text is erased and
+    // the next read resumes behind the last delivered packet.
+    struct TEndOfPass {
+        TPacketFramer& framer;
+        ~TEndOfPass() {
+            framer.framing_ = false;
+            framer.pending_.erase(0, framer.consumed_);
+            framer.consumed_ = 0;
+        }
+    } endOfPass{*this};
+
+    FramePending();
+
+    if (pending_.size() - consumed_ >= MaxBufferSize) {
+        DropPending();
+    }
+}
+
+void TPacketFramer::FramePending() {
+    while (!stop_.empty()) {
+        if (!inPacket_) {
+            const size_t start = pending_.find(start_, consumed_ + scanFrom_);
+            if (start == std::u16string::npos) {
+                // Text before a start string stays until one arrives (or the
+                // limit drops it).
+                scanFrom_ = ResumeAfterMiss(pending_.size() - consumed_, start_.size(), 0);
+                return;
+            }
+            consumed_ = start;
+            scanFrom_ = start_.size();
+            inPacket_ = true;
+        }
+
+        const size_t stop =
+            pending_.find(stop_, consumed_ + std::max(scanFrom_, start_.size()));
+        if (stop == std::u16string::npos) {
+            scanFrom_ =
+                ResumeAfterMiss(pending_.size() - consumed_, stop_.size(), start_.size());
+            return;
+        }
+
+        const size_t textBegin = consumed_ + start_.size();
+        std::u16string packet = pending_.substr(textBegin, stop - textBegin);
+        consumed_ = stop + stop_.size();
+        scanFrom_ = 0;
+        inPacket_ = false;
+        onPacket_(packet);
+    }
+}

@@ -31,9 +31,17 @@ public:
     bool InPacket() const { return inPacket_; }
 
 private:
+    void DropPending();
+    void FramePending();
+
     PacketHandler onPacket_;
     std::u16string start_;
     std::u16string stop_;
+    // During a read pending_ still holds the delivered packets up to consumed_.
     std::u16string pending_;
+    size_t consumed_ = 0;
+    // Behind consumed_, where the next search for a start or stop string begins.
+    size_t scanFrom_ = 0;
     bool inPacket_ = false;
+    bool framing_ = false;
 };

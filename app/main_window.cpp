@@ -1,0 +1,201 @@
+#include "app/main_window.h"
+
+#include "app/str_to_int.h"
+#include "common/handler_boundary.h"
+#include "settings/ini_functions.h"
+#include "settings/settings_dialog.h"
+#include "ui_main_window.h"
+
+#include <QCloseEvent>
+#include <QMessageBox>
+#include <QRegularExpression>
+
+namespace {
+
+QString Q(const std::u16string& text) { return QString::fromStdU16String(text); }
+
+// Tahoma and Consolas where installed, else the closest installed faces.
+const QStringList FormFonts = {"Tahoma", "Liberation Sans", "DejaVu Sans"};
+const QStringList ValueFonts = {"Consolas", "Inconsolata", "Liberation Mono", "DejaVu Sans Mono"};
+
+} // namespace
+
+TfrmMain::TfrmMain(QWidget* parent, TLogClock clock)
+    : QMainWindow(parent), ui(std::make_unique<Ui::TfrmMain>()), ComPort1(this),
+      session_(ComPort1,
+               {[this](const TDisplayTexts& texts) { ShowFrame(texts); },
+                [this](const std::u16string& text) { ShowWarningBox(this, Q(text)); },
+                [this] { ShowNotice(); }},
+               std::move(clock)) {
+    ui->setupUi(this);
+    ApplyFonts();
+    resize(588, 309 + ui->MainMenu1->sizeHint().height());
+
+    connect(ui->btnStart, &QPushButton::clicked, this,
+            [this] { RunHandler(this, [this] { btnStartClick(); }); });
+    connect(ui->Settings1, &QAction::triggered, this,
+            [this] { RunHandler(this, [this] { Settings1Click(); }); });
+    connect(ui->Startmonitoring1, &QAction::triggered, this,
+            [this] { RunHandler(this, [this] { Startmonitoring1Click(); }); });
+    connect(ui->Stopmonitoring1, &QAction::triggered, this,
+            [this] { RunHandler(this, [this] { Stopmonitoring1Click(); }); });
+    connect(ui->Exit1, &QAction::triggered, this, &QWidget::close);
+    connect(ui->About1, &QAction::triggered, this,
+            [this] { RunHandler(this, [this] { About1Click(); }); });
+
+    ComPort1.OnBytes = [this](std::string_view bytes) { ReceiveBytes(bytes); };
+    ComPort1.OnClosedByFault = [this](const QString& reason) { PortClosedByFault(reason); };
+
+    tmrFileNameChange.setInterval(1000);
+    connect(&tmrFileNameChange, &QTimer::timeout, this,
+            [this] { RunHandler(this, [this] { tmrFileNameChangeTimer(); }); });
+    tmrFileNameChange.start();
+}
+
+TfrmMain::~TfrmMain() = default;
+
+void TfrmMain::ApplyFonts() {
+    QFont formFont = font();
+    formFont.setFamilies(FormFonts);
+    formFont.setPointSize(8);
+    setFont(formFont);
+    for (QLabel* value : {ui->lblYear, ui->lblDay, ui->lblTime, ui->lblLSP, ui->lblLS, ui->lblDSP,
+                          ui->lblDST, ui->lblTZS, ui->lblTZOffset, ui->lblTZ30M, ui->lblTFOM,
+                          ui->lblParity, ui->lblCTQ, ui->lblSBS}) {
+        QFont valueFont = value->font();
+        valueFont.setFamilies(ValueFonts);
+        valueFont.setStyleHint(QFont::Monospace);
+        valueFont.setPointSize(14);
+        value->setFont(valueFont);
+    }
+    // Caption labels are as wide as their text.
+    for (QLabel* caption : ui->centralWidget->findChildren<QLabel*>(
+             QRegularExpression(QStringLiteral("^Label\\d+$")))) {
+        caption->adjustSize();
+        caption->resize(caption->width(), 13);
+    }
+}
+
+bool TfrmMain::PortConnected() const { return ComPort1.Connected(); }
+
+void TfrmMain::LoadSettings() { session_.LoadSettings(); }
+
+bool TfrmMain::event(QEvent* event) {
+    // The settings are applied once per run, when the shown window first
+    // becomes active; later activations (back from a box or the dialog) don't.
+    if (event->type() == QEvent::WindowActivate && !activated_) {
+        activated_ = true;
+        QMetaObject::invokeMethod(
+            this, [this] { RunHandler(this, [this] { FormActivate(); }); }, Qt::QueuedConnection);
+    }
+    return QMainWindow::event(event);
+}
+
+QMargins TfrmMain::FrameMargins() const {
+    const QRect outer = frameGeometry();
+    const QRect inner = geometry();
+    return {inner.left() - outer.left(), inner.top() - outer.top(),
+            outer.right() - inner.right(), outer.bottom() - inner.bottom()};
+}
+
+void TfrmMain::FormActivate() {
+    if (FlagExactlyOne(ReadIniString(u"General", u"Remember Window Position", u"1"))) {
+        // Each value is applied before the next is read: a bad one stops here.
+        const QMargins frame = FrameMargins();
+        move(pos().x(), StrToInt(ReadIniString(u"Window", u"Top", u"0")));
+        move(StrToInt(ReadIniString(u"Window", u"Left", u"0")), pos().y());
+        resize(StrToInt(ReadIniString(u"Window", u"Width", u"600")) - frame.left() - frame.right(),
+               height());
+        resize(width(),
+               StrToInt(ReadIniString(u"Window", u"Height", u"340")) - frame.top() - frame.bottom());
+    }
+    LoadSettings();
+}
+
+void TfrmMain::closeEvent(QCloseEvent* event) {
+    RunHandler(this, [this] { FormClose(); });
+    // The window closes even when storing its geometry failed: the error was shown.
+    event->accept();
+}
+
+void TfrmMain::FormClose() {
+    const std::u16string unwritten = session_.Shutdown();
+    if (!unwritten.empty()) {
+        ShowErrorBox(this, Q(unwritten));
+    }
+    if (!FlagExactlyOne(ReadIniString(u"General", u"Remember Window Position", u"1"))) {
+        return;
+    }
+    // A minimised window stores where it stood before; a maximised one its maximised frame.
+    const QMargins frame = FrameMargins();
+    const QRect outer = isMinimized() ? normalGeometry().marginsAdded(frame) : frameGeometry();
+    WriteIniString(u"Window", u"Top", QString::number(outer.top()).toStdU16String());
+    WriteIniString(u"Window", u"Left", QString::number(outer.left()).toStdU16String());
+    WriteIniString(u"Window", u"Width", QString::number(outer.width()).toStdU16String());
+    WriteIniString(u"Window", u"Height", QString::number(outer.height()).toStdU16String());
+}
+
+void TfrmMain::btnStartClick() {
+    // The caption is updated even when the open fails and the warning shows.
+    struct CaptionSync {
+        TfrmMain* self;
+        ~CaptionSync() { self->ui->btnStart->setText(Q(self->session_.btnStartCaption())); }
+    } sync{this};
+    session_.btnStartClick();
+}
+
+void TfrmMain::Startmonitoring1Click() { session_.Startmonitoring1Click(); }
+
+void TfrmMain::Stopmonitoring1Click() { session_.Stopmonitoring1Click(); }
+
+void TfrmMain::tmrFileNameChangeTimer() { session_.tmrFileNameChangeTimer(); }
+
+void TfrmMain::Settings1Click() { ShowSettingsDialog(this, *this); }
+
+void TfrmMain::About1Click() {
+    QMessageBox::about(this, tr("About irigmon"),
+                       tr("irigmon %1\nIRIG-B time-code monitor").arg(IRIGMON_VERSION));
+}
+
+void TfrmMain::ShowFrame(const TDisplayTexts& texts) {
+    QLabel* const labels[ValueLabelCount] = {
+        ui->lblYear, ui->lblTime,     ui->lblDay,   ui->lblLSP,    ui->lblLS,
+        ui->lblDSP,  ui->lblDST,      ui->lblTZS,   ui->lblTZOffset, ui->lblTZ30M,
+        ui->lblTFOM, ui->lblParity,   ui->lblCTQ,   ui->lblSBS};
+    for (size_t i = 0; i < ValueLabelCount; ++i) {
+        labels[i]->setText(Q(texts[i]));
+    }
+}
+
+void TfrmMain::ReceiveBytes(std::string_view bytes) {
+    // A packet handled here must never open a box: boxes keep receiving and
+    // would pile up. What goes wrong is shown in the notice line instead.
+    try {
+        session_.ReceiveBytes(bytes);
+        if (!packetNotice_.isEmpty()) {
+            packetNotice_.clear();
+            ShowNotice();
+        }
+    } catch (const std::exception& error) {
+        packetNotice_ = tr("A packet could not be handled: %1").arg(ErrorMessage(error));
+        ShowNotice();
+    }
+}
+
+void TfrmMain::PortClosedByFault(const QString& reason) {
+    portNotice_ = tr("Port %1 was closed: %2").arg(Q(ComPort1.Port()), reason);
+    ShowNotice();
+}
+
+void TfrmMain::ShowNotice() {
+    if (ComPort1.Connected()) {
+        portNotice_.clear();
+    }
+    QStringList lines;
+    for (const QString& line : {portNotice_, packetNotice_, Q(session_.LogNotice())}) {
+        if (!line.isEmpty()) {
+            lines << line;
+        }
+    }
+    ui->lblNotice->setText(lines.join(QLatin1Char('\n')));
+}

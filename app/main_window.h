@@ -1,0 +1,61 @@
+#pragma once
+// The main window: shows the decoded fields and forwards the user's commands.
+// The work itself is done by TMonitorSession; the port is a TComPort.
+
+#include "app/monitor_session.h"
+#include "app/serial/com_port.h"
+#include "settings/settings_host.h"
+
+#include <QMainWindow>
+#include <QTimer>
+#include <memory>
+
+namespace Ui {
+class TfrmMain;
+}
+
+class TfrmMain : public QMainWindow, public ISettingsHost {
+    Q_OBJECT
+
+public:
+    explicit TfrmMain(QWidget* parent = nullptr, TLogClock clock = GetLogTime);
+    ~TfrmMain() override;
+
+    // ISettingsHost
+    bool PortConnected() const override;
+    void LoadSettings() override;
+
+    TMonitorSession& Session() { return session_; }
+    TComPort& ComPort() { return ComPort1; }
+    bool SettingsApplied() const { return activated_; }
+
+    // Handlers; each runs inside the handler boundary when called by Qt.
+    void FormActivate();
+    void FormClose();
+    void btnStartClick();
+    void Startmonitoring1Click();
+    void Stopmonitoring1Click();
+    void tmrFileNameChangeTimer();
+    void Settings1Click();
+    void About1Click();
+
+protected:
+    bool event(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void ShowFrame(const TDisplayTexts& texts);
+    void ShowNotice();
+    void ReceiveBytes(std::string_view bytes);
+    void PortClosedByFault(const QString& reason);
+    void ApplyFonts();
+    QMargins FrameMargins() const;
+
+    std::unique_ptr<Ui::TfrmMain> ui;
+    TComPort ComPort1;
+    TMonitorSession session_;
+    QTimer tmrFileNameChange;
+    bool activated_ = false;
+    QString portNotice_;
+    QString packetNotice_;
+};

@@ -1,0 +1,47 @@
+#pragma once
+// A port for tests of the session's rules that need no line: it records what
+// it is told and can be made to refuse opening.
+
+#include "app/serial/serial_port.h"
+
+#include <string>
+#include <vector>
+
+class TFakeSerialPort : public ISerialPort {
+public:
+    void SetPort(const std::u16string& name) override {
+        calls.push_back("SetPort");
+        if (connected && name != port) {
+            connected = false;
+            port = name;
+            Open();
+            return;
+        }
+        port = name;
+    }
+    std::u16string Port() const override { return port; }
+    void SetBaudRate(int rate) override { baudRate = rate; }
+    void SetParityNone() override {}
+    void SetOneStopBit() override {}
+    void Open() override {
+        calls.push_back("Open");
+        if (connected) {
+            return;
+        }
+        if (refuseOpen) {
+            throw EComPort(2);
+        }
+        connected = true;
+    }
+    void Close() override {
+        calls.push_back("Close");
+        connected = false;
+    }
+    bool Connected() const override { return connected; }
+
+    std::u16string port = u"COM8";
+    int baudRate = 9600;
+    bool connected = false;
+    bool refuseOpen = false;
+    std::vector<std::string> calls;
+};

@@ -1,0 +1,269 @@
+#include "app/monitor_session.h"
+#include "common/text.h"
+#include "fake_serial_port.h"
+#include "settings/ini_functions.h"
+#include "support/temp_dir.h"
+
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sstream>
+
+namespace {
+
+const std::string WorkedExample = "01100101M001001100M010001000M000100100M000000000M000101000M"
+                                  "000111010M000001000M000011110M000110100M";
+
+std::string ReadFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void WriteFile(const std::filesystem::path& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+class SessionTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        SetSettingsFilePath(dir / "irigmon.ini");
+        std::filesystem::create_directory(dir / "logs");
+    }
+    void TearDown() override { SetSettingsFilePath({}); }
+
+    // A settings file that logs into the test folder and stays offline.
+    void WriteSettings(const std::string& extraGeneral = "") {
+        WriteFile(dir / "irigmon.ini", "[General]\r\nData Directory=" + (dir / "logs").string() +
+                                           "/\r\nGo Online at Startup=0\r\n" + extraGeneral);
+    }
+
+    TMonitorSession MakeSession(TLogBacklog::TLimits limits = {}) {
+        return TMonitorSession(
+            port,
+            {[this](const TDisplayTexts& t) { shown.push_back(t); },
+             [this](const std::u16string& w) { warnings.push_back(w); },
+             [this] { ++logStateChanges; }},
+            [this](bool utc) {
+                clockUtc.push_back(utc);
+                return now;
+            },
+            limits);
+    }
+
+    std::filesystem::path Log(const std::string& ext) const {
+        return dir / "logs" / ("240305,1457,0,Richmond,Vantor,ACME" + ext);
+    }
+
+    TempDir dir;
+    TFakeSerialPort port;
+    TLogTime now{2024, 3, 5, 14, 57, 0, 0};
+    std::vector<bool> clockUtc;
+    std::vector<TDisplayTexts> shown;
+    std::vector<std::u16string> warnings;
+    int logStateChanges = 0;
+};
+
+TEST_F(SessionTest, LoadSettingsAppliesDefaultsAndGoesOnline) {
+    auto session = MakeSession();
+    session.LoadSettings();
+    EXPECT_EQ(session.Framer().StopString(), u"\r");
+    EXPECT_EQ(session.Framer().StartString(), u"\n");
+    EXPECT_EQ(port.port, u"COM1");
+    EXPECT_TRUE(session.Runtime().UseUTC);
+    EXPECT_TRUE(session.Runtime().LogDecodedData);
+    EXPECT_TRUE(session.Runtime().LogRawData);
+    EXPECT_EQ(session.Runtime().LogStartMinute, u"57");
+    EXPECT_EQ(session.RawLogFileName(), u"240305,1457,0,Richmond,Vantor,ACME.txt");
+    EXPECT_EQ(session.CsvLogFileName(), u"240305,1457,0,Richmond,Vantor,ACME.csv");
+    EXPECT_TRUE(port.connected);
+    EXPECT_TRUE(warnings.empty());
+    EXPECT_FALSE(std::filesystem::exists(dir / "irigmon.ini")) << "reading writes nothing";
+}
+
+TEST_F(SessionTest, FlagsFollowTheirRules) {
+    const struct {
+        std::string lines;
+        bool useUtc;
+        bool online;
+    } cases[] = {
+        {"Use UTC=yes\r\nGo online at Startup=yes\r\n", true, false},
+        {"Use UTC=\r\nGo online at Startup=1\r\n", true, true},
+        {"Use UTC=0\r\ngo ONLINE at startup=1\r\n", false, true},
+    };
+    for (const auto& c : cases) {
+        WriteFile(dir / "irigmon.ini", "[General]\r\n" + c.lines);
+        TFakeSerialPort freshPort;
+        TMonitorSession session(freshPort, {}, [&](bool) { return now; });
+        session.LoadSettings();
+        EXPECT_EQ(session.Runtime().UseUTC, c.useUtc) << c.lines;
+        EXPECT_EQ(freshPort.connected, c.online) << c.lines;
+    }
+}
+
+TEST_F(SessionTest, PortThatCannotOpenWarnsAfterEverythingElseIsApplied) {
+    port.refuseOpen = true;
+    auto session = MakeSession();
+    session.LoadSettings();
+    EXPECT_EQ(warnings, std::vector<std::u16string>{u"Can not open port!"});
+    EXPECT_FALSE(session.RawLogFileName().empty());
+    EXPECT_FALSE(port.connected);
+}
+
+TEST_F(SessionTest, FailedReopenUnderANewNameLeavesTheOldRuntimeValues) {
+    WriteSettings();
+    auto session = MakeSession();
+    session.LoadSettings();
+    port.connected = true;
+    port.refuseOpen = true;
+    WriteFile(dir / "irigmon.ini", "[General]\r\nCom port=ttyUSB7\r\nLog Raw Data=0\r\n");
+    EXPECT_THROW(session.LoadSettings(), EComPort);
+    EXPECT_FALSE(port.connected);
+    EXPECT_TRUE(session.Runtime().LogRawData);
+    EXPECT_EQ(ToUtf8(session.Runtime().DataDirectory), (dir / "logs").string() + "/");
+}
+
+TEST_F(SessionTest, StartStopCaptionSequence) {
+    // Each row: the port's state before the press, whether it opens, the
+    // captions after successive presses and whether a warning showed.
+    const struct {
+        bool alreadyOpen;
+        bool refuseOpen;
+        std::vector<std::u16string> captions;
+        std::vector<bool> connected;
+        size_t warnings;
+    } cases[] = {
+        {false, false, {u"Stop", u"Start", u"Stop"}, {true, false, true}, 0},
+        {true, false, {u"Stop", u"Start"}, {true, false}, 0},
+        {false, true, {u"Stop", u"Start"}, {false, false}, 1},
+    };
+    for (const auto& c : cases) {
+        TFakeSerialPort p;
+        p.connected = c.alreadyOpen;
+        p.refuseOpen = c.refuseOpen;
+        std::vector<std::u16string> warned;
+        TMonitorSession session(p, {nullptr, [&](const std::u16string& w) { warned.push_back(w); }},
+                                [&](bool) { return now; });
+        EXPECT_EQ(session.btnStartCaption(), u"Start");
+        for (size_t i = 0; i < c.captions.size(); ++i) {
+            session.btnStartClick();
+            EXPECT_EQ(session.btnStartCaption(), c.captions[i]) << i;
+            EXPECT_EQ(p.connected, c.connected[i]) << i;
+        }
+        EXPECT_EQ(warned.size(), c.warnings);
+    }
+}
+
+TEST_F(SessionTest, MenuCommandsLeaveTheCaptionAlone) {
+    auto session = MakeSession();
+    session.Stopmonitoring1Click();
+    EXPECT_TRUE(port.calls.empty()) << "stop on a closed port does nothing";
+    session.Startmonitoring1Click();
+    EXPECT_TRUE(port.connected);
+    session.Stopmonitoring1Click();
+    EXPECT_FALSE(port.connected);
+    EXPECT_EQ(session.btnStartCaption(), u"Start");
+}
+
+TEST_F(SessionTest, RotationAtTheStartMinuteOnly) {
+    WriteSettings("Log Start Minute=07\r\nUse UTC=0\r\n");
+    auto session = MakeSession();
+    session.LoadSettings();
+    const std::u16string first = session.RawLogFileName();
+    now = {2024, 3, 5, 15, 7, 1, 0};
+    session.tmrFileNameChangeTimer();
+    EXPECT_EQ(session.RawLogFileName(), first);
+    now = {2024, 3, 5, 15, 7, 0, 0};
+    session.tmrFileNameChangeTimer();
+    EXPECT_NE(session.RawLogFileName(), first);
+    EXPECT_NE(session.RawLogFileName().find(u"240305,1507,0,"), std::u16string::npos);
+    EXPECT_EQ(session.CsvLogFileName().substr(0, session.CsvLogFileName().size() - 4),
+              session.RawLogFileName().substr(0, session.RawLogFileName().size() - 4));
+    for (bool utc : clockUtc) {
+        EXPECT_FALSE(utc) << "the clock follows Use UTC";
+    }
+}
+
+TEST_F(SessionTest, BytesBecomeLabelsCsvRecordAndRawLines) {
+    WriteSettings();
+    auto session = MakeSession();
+    session.LoadSettings();
+    session.ReceiveBytes("junk\n" + WorkedExample.substr(0, 40) + "\r\n" + WorkedExample.substr(40) +
+                         "\r\nM\r");
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0][size_t(TValueLabel::Time)], u"12:34:56");
+    EXPECT_EQ(ReadFile(Log(".csv")), "Year,Day,Time,LSP,LS,DSP,DST,TZS,TZOffset,TZ30M,TFOM,Parity,"
+                                     "CTQ,SBS\r\n18,028,12:34:56,0,0,0,1,1,5,0,0,1,0,45296\r\n");
+    EXPECT_EQ(ReadFile(Log(".txt")),
+              WorkedExample.substr(0, 40) + "\r\n" + WorkedExample.substr(40) + "\r\nM\r\n");
+}
+
+TEST_F(SessionTest, WithLoggingOffNoFileIsCreated) {
+    WriteSettings("Log Raw Data=0\r\nLog Decoded Data=0\r\n");
+    auto session = MakeSession();
+    session.LoadSettings();
+    session.ReceiveBytes("\n" + WorkedExample + "\r\nM\r");
+    EXPECT_EQ(shown.size(), 1u);
+    EXPECT_TRUE(std::filesystem::is_empty(dir / "logs"));
+}
+
+TEST_F(SessionTest, BeforeTheSettingsStepEveryBlockIsOnePacket) {
+    auto session = MakeSession();
+    session.ReceiveBytes("\nM\r");
+    session.ReceiveBytes("M");
+    EXPECT_EQ(shown.size(), 1u) << "only the block that is exactly M closes a frame";
+    EXPECT_EQ(session.Assembler().FrameText(), u"");
+}
+
+TEST_F(SessionTest, NoLineLostWhileTheLogFolderIsGone) {
+    WriteSettings();
+    auto session = MakeSession();
+    session.LoadSettings();
+    session.ReceiveBytes("\n0110\r");
+    std::filesystem::remove_all(dir / "logs");
+
+    session.ReceiveBytes("\n" + WorkedExample + "\r\nM\r\nA\r");
+    EXPECT_EQ(shown.size(), 1u) << "decoding goes on";
+    EXPECT_EQ(session.Backlog().WaitingLines(), 4u);
+    EXPECT_NE(session.LogNotice().find(u"4 lines waiting"), std::u16string::npos);
+    EXPECT_NE(session.LogNotice().find(u"Invalid file name"), std::u16string::npos);
+    const int changesWhileDown = logStateChanges;
+    EXPECT_GT(changesWhileDown, 0);
+
+    std::filesystem::create_directory(dir / "logs");
+    session.tmrFileNameChangeTimer();
+    EXPECT_EQ(session.Backlog().WaitingLines(), 0u);
+    EXPECT_EQ(session.LogNotice(), u"");
+    session.ReceiveBytes("\nB\r");
+    // The first raw line went to the old file before it vanished; the rest arrive in order.
+    EXPECT_EQ(ReadFile(Log(".txt")), WorkedExample + "\r\nM\r\nA\r\nB\r\n");
+    EXPECT_EQ(ReadFile(Log(".csv")).substr(0, 4), "Year") << "header written with the first line";
+}
+
+TEST_F(SessionTest, FullBacklogDropsTheOldestAndCountsThem) {
+    WriteSettings("Log Decoded Data=0\r\n");
+    auto session = MakeSession({.MaxLines = 3});
+    session.LoadSettings();
+    std::filesystem::remove_all(dir / "logs");
+    session.ReceiveBytes("\n1\r\n2\r\n3\r\n4\r\n5\r");
+    EXPECT_EQ(session.Backlog().WaitingLines(), 3u);
+    EXPECT_EQ(session.Backlog().DroppedLines(), 2u);
+    EXPECT_NE(session.LogNotice().find(u"2 lines lost"), std::u16string::npos);
+    std::filesystem::create_directory(dir / "logs");
+    EXPECT_EQ(session.Shutdown(), u"");
+    EXPECT_EQ(ReadFile(Log(".txt")), "3\r\n4\r\n5\r\n");
+}
+
+TEST_F(SessionTest, ShutdownSaysWhatCouldNotBeWritten) {
+    WriteSettings("Log Decoded Data=0\r\n");
+    auto session = MakeSession();
+    session.LoadSettings();
+    std::filesystem::remove_all(dir / "logs");
+    session.ReceiveBytes("\n1\r");
+    const std::u16string message = session.Shutdown();
+    EXPECT_NE(message.find(u"1 log lines could not be written"), std::u16string::npos);
+    EXPECT_NE(message.find(session.RawLogFileName()), std::u16string::npos);
+    EXPECT_FALSE(port.connected);
+}
+
+} // namespace

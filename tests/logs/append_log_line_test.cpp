@@ -1,0 +1,230 @@
+#include "common/text.h"
+#include "logs/append_log_line.h"
+#include "support/temp_dir.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <fstream>
+#include <functional>
+#include <gtest/gtest.h>
+#include <iterator>
+#include <set>
+#include <sys/file.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string ReadBytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void WriteBytes(const fs::path& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::u16string NameOf(const fs::path& path) {
+    return FromUtf8(path.string());
+}
+
+// Everything below root, to show that a failed call changed nothing.
+std::set<std::string> Tree(const fs::path& root) {
+    std::set<std::string> entries;
+    for (const auto& entry : fs::recursive_directory_iterator(root)) {
+        entries.insert(entry.path().string());
+    }
+    return entries;
+}
+
+// Runs the call and returns the error it raised (code 0 when none).
+std::pair<int, std::string> ErrorOf(const std::function<void()>& call) {
+    try {
+        call();
+    } catch (const EInOutError& e) {
+        return {e.ErrorCode(), e.what()};
+    }
+    return {0, ""};
+}
+
+struct ContentCase {
+    const char* what;
+    std::optional<std::string> before; // no value: the file does not exist
+    std::optional<std::u16string> header;
+    std::u16string line;
+    std::string after;
+};
+
+const ContentCase kContentCases[] = {
+    {"new file gets header then line",
+     {},
+     u"Seconds,Minutes",
+     u"1,2",
+     "Seconds,Minutes\r\n1,2\r\n"},
+    {"new file without header", {}, {}, u"LF", "LF\r\n"},
+    {"new file, empty header is still a line", {}, u"", u"x", "\r\nx\r\n"},
+    {"existing empty file gets no header", "", u"Seconds", u"1", "1\r\n"},
+    {"existing lines are kept", "a\r\nb\r\n", u"Seconds", u"c", "a\r\nb\r\nc\r\n"},
+    {"line continues an unfinished last line", "abc", {}, u"def", "abcdef\r\n"},
+    {"empty line is only CR LF", "x\r\n", {}, u"", "x\r\n\r\n"},
+    {"Latin-1, '?' beyond it",
+     {},
+     u"\u00B0C",
+     u"5\u20AC\u00FF",
+     "\xB0"
+     "C\r\n5?\xFF\r\n"},
+};
+
+TEST(AppendLogLine, WritesExactBytes) {
+    for (const ContentCase& c : kContentCases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        const fs::path file = dir / "log.csv";
+        if (c.before) {
+            WriteBytes(file, *c.before);
+        }
+        std::optional<std::u16string_view> header;
+        if (c.header) {
+            header = *c.header;
+        }
+        AppendLogLine(NameOf(file), header, c.line);
+        EXPECT_EQ(ReadBytes(file), c.after);
+    }
+}
+
+TEST(AppendLogLine, HeaderOnlyWhenTheCallCreatesTheFile) {
+    TempDir dir;
+    const fs::path file = dir / "240305,1457,0,Z\u00FCrich,Vantor,ACME.csv";
+    for (const char16_t* line : {u"1", u"2", u"3"}) {
+        AppendLogLine(NameOf(file), u"H", line);
+    }
+    EXPECT_EQ(ReadBytes(file), "H\r\n1\r\n2\r\n3\r\n");
+}
+
+TEST(AppendLogLine, LongestNameIs259Characters) {
+    TempDir dir;
+    const std::string folder = dir.path().string() + "/";
+    const std::string name259 = folder + std::string(259 - folder.size(), 'a');
+    const std::string name260 = folder + std::string(260 - folder.size(), 'a');
+
+    const auto [code, message] = ErrorOf([&] { AppendLogLine(FromUtf8(name260), {}, u"x"); });
+    EXPECT_EQ(code, 3);
+    EXPECT_EQ(message, "Invalid file name - " + name260);
+    EXPECT_TRUE(fs::is_empty(dir.path()));
+
+    AppendLogLine(FromUtf8(name259), {}, u"x");
+    EXPECT_EQ(ReadBytes(name259), "x\r\n");
+}
+
+struct ErrorCase {
+    const char* what;
+    std::function<std::u16string(const TempDir&)> name;
+    int code;
+    std::string message; // empty: "Invalid file name - <name>"
+};
+
+const ErrorCase kErrorCases[] = {
+    {"missing folder", [](const TempDir& d) { return NameOf(d / "missing \u00B0" / "log.txt"); }, 3,
+     ""},
+    {"a file where the folder should be",
+     [](const TempDir& d) {
+         WriteBytes(d / "plain.txt", "keep");
+         return NameOf(d / "plain.txt" / "log.txt");
+     },
+     3, ""},
+    {"NUL inside the name", [](const TempDir& d) { return NameOf(d / "log") + u'\0' + u".txt"; }, 3,
+     ""},
+    {"name of a folder",
+     [](const TempDir& d) {
+         fs::create_directory(d / "folder.txt");
+         return NameOf(d / "folder.txt");
+     },
+     5, "File access denied"},
+    {"disk full", [](const TempDir&) { return std::u16string(u"/dev/full"); }, 112,
+     "I/O error 112"},
+};
+
+TEST(AppendLogLine, FailuresRaiseTheirCodeAndChangeNothing) {
+    for (const ErrorCase& c : kErrorCases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        const std::u16string name = c.name(dir);
+        const auto before = Tree(dir.path());
+
+        const auto [code, message] = ErrorOf([&] { AppendLogLine(name, u"H", u"line"); });
+        EXPECT_EQ(code, c.code);
+        // what() is a C string: a name with a NUL shows up to the NUL.
+        const std::string shownName = ToUtf8(name).c_str();
+        EXPECT_EQ(message, c.message.empty() ? "Invalid file name - " + shownName : c.message);
+        EXPECT_EQ(Tree(dir.path()), before);
+    }
+}
+
+TEST(AppendLogLine, FileHeldByAnotherWriterFailsWith32) {
+    TempDir dir;
+    const fs::path file = dir / "log.txt";
+    WriteBytes(file, "a\r\n");
+    const int holder = ::open(file.c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+
+    const auto [code, message] = ErrorOf([&] { AppendLogLine(NameOf(file), {}, u"b"); });
+    EXPECT_EQ(code, 32);
+    EXPECT_EQ(message, "I/O error 32");
+    EXPECT_EQ(ReadBytes(file), "a\r\n");
+
+    // Once the other writer lets go, the next call works: no state is kept.
+    ::close(holder);
+    AppendLogLine(NameOf(file), {}, u"b");
+    EXPECT_EQ(ReadBytes(file), "a\r\nb\r\n");
+}
+
+TEST(AppendLogLine, ReadOnlyFileOrFolderIsAccessDenied) {
+    TempDir dir;
+    const fs::path readOnlyFile = dir / "old.txt";
+    WriteBytes(readOnlyFile, "a\r\n");
+    fs::permissions(readOnlyFile, fs::perms::owner_read);
+    const fs::path readOnlyFolder = dir / "locked";
+    fs::create_directory(readOnlyFolder);
+    fs::permissions(readOnlyFolder, fs::perms::owner_read | fs::perms::owner_exec);
+    if (::access(readOnlyFile.c_str(), W_OK) == 0) {
+        GTEST_SKIP() << "permission bits are not enforced for this user";
+    }
+
+    for (const fs::path& file : {readOnlyFile, readOnlyFolder / "new.txt"}) {
+        SCOPED_TRACE(file.string());
+        const auto [code, message] = ErrorOf([&] { AppendLogLine(NameOf(file), u"H", u"b"); });
+        EXPECT_EQ(code, 5);
+        EXPECT_EQ(message, "File access denied");
+    }
+    EXPECT_EQ(ReadBytes(readOnlyFile), "a\r\n");
+    EXPECT_TRUE(fs::is_empty(readOnlyFolder));
+}
+
+// Failures that a test cannot bring about on purpose (a file vanishing
+// between the existence test and the open, the process out of descriptors).
+TEST(EInOutError, ErrnoBecomesTheCodeTheUserSees) {
+    const struct {
+        int err;
+        int code;
+        std::string message;
+    } cases[] = {
+        {ENOENT, 2, "The specified file was not found"},
+        {ENAMETOOLONG, 3, "Invalid file name - a/b"},
+        {EMFILE, 4, "Too many open files"},
+        {ENFILE, 4, "Too many open files"},
+        {EROFS, 5, "File access denied"},
+        {EDQUOT, 112, "I/O error 112"},
+        {EIO, 1117, "I/O error 1117"},
+        {ELOOP, ELOOP, "I/O error " + std::to_string(ELOOP)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.err);
+        const EInOutError e = EInOutError::FromErrno(c.err, u"a/b");
+        EXPECT_EQ(e.ErrorCode(), c.code);
+        EXPECT_EQ(std::string(e.what()), c.message);
+    }
+}
+
+} // namespace

@@ -1,0 +1,121 @@
+// The frame encoder against the decoder, and the cutting of frames into packets.
+
+#include "common/text.h"
+#include "decode/decoded_frame.h"
+#include "sim/frame_expectations.h"
+#include "tools/irigsim/irig_encoder.h"
+#include "tools/irigsim/packetizer.h"
+#include "tools/irigsim/utc_time.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+UtcTime TimeOf(const char* timestamp) {
+    const auto seconds = ParseUtcTimestamp(timestamp);
+    EXPECT_TRUE(seconds.has_value()) << timestamp;
+    return UtcTimeFromSeconds(seconds.value_or(0));
+}
+
+TEST(IrigEncoder, ReproducesTheWorkedExampleFrame) {
+    ControlFields control;
+    control.dst = true;
+    control.offsetNegative = true;
+    control.offsetHours = 5;
+    const std::string text = EncodeFrame(TimeOf("2018-01-28T12:34:56Z"), control);
+    EXPECT_EQ(text, "01100101M001001100M010001000M000100100M000000000M"
+                    "000101000M000111010M000001000M000011110M000110100M");
+    EXPECT_EQ(DecodeFrame(FromLatin1(text)).Parity, 1);
+}
+
+struct CalendarCase {
+    const char* timestamp;
+    int year2;
+    int day;
+    int hours;
+    int minutes;
+    int seconds;
+};
+
+// Day and year ends, leap years (2024, 2000) and a century that is not one (2100).
+const CalendarCase kCalendarCases[] = {
+    {"2018-01-28T12:34:56Z", 18, 28, 12, 34, 56},  {"2024-02-29T06:07:08Z", 24, 60, 6, 7, 8},
+    {"2024-03-01T00:00:00Z", 24, 61, 0, 0, 0},     {"2024-12-31T23:59:59Z", 24, 366, 23, 59, 59},
+    {"2025-01-01T00:00:00Z", 25, 1, 0, 0, 0},      {"2023-12-31T23:59:59Z", 23, 365, 23, 59, 59},
+    {"2000-12-31T12:00:00Z", 0, 366, 12, 0, 0},    {"2100-03-01T09:09:09Z", 0, 60, 9, 9, 9},
+    {"1999-12-31T23:59:59Z", 99, 365, 23, 59, 59}, {"1970-01-01T00:00:00Z", 70, 1, 0, 0, 0},
+};
+
+ControlFields AllControlFieldsSet() {
+    return ControlFields{.leapSecondPending = true,
+                         .leapSecond = true,
+                         .dstPending = true,
+                         .dst = true,
+                         .offsetNegative = true,
+                         .offsetHours = 15,
+                         .offsetHalfHour = true,
+                         .timeQuality = 15,
+                         .continuousTimeQuality = 7};
+}
+
+ControlFields MixedControlFields() {
+    return ControlFields{.leapSecondPending = true,
+                         .offsetHours = 3,
+                         .offsetHalfHour = true,
+                         .timeQuality = 6,
+                         .continuousTimeQuality = 5};
+}
+
+TEST(IrigEncoder, RoundTripsThroughTheDecoderWithEvenParity) {
+    for (const ControlFields& control :
+         {ControlFields{}, AllControlFieldsSet(), MixedControlFields()}) {
+        for (const CalendarCase& c : kCalendarCases) {
+            SCOPED_TRACE(c.timestamp);
+            const std::string text = EncodeFrame(TimeOf(c.timestamp), control);
+            ASSERT_EQ(text.size(), static_cast<size_t>(kFrameTextLength));
+            EXPECT_EQ(WithoutParity(DecodeFrame(FromLatin1(text))),
+                      ExpectedFrame(c.year2, c.day, c.hours, c.minutes, c.seconds, control));
+            EXPECT_TRUE(IsParityEven(text));
+            for (int bit = 9; bit <= kFrameTextLength; ++bit) {
+                EXPECT_EQ(text[static_cast<size_t>(bit - 1)] == 'M', bit % 10 == 9) << bit;
+            }
+        }
+    }
+}
+
+TEST(UtcTime, CountsSecondsAcrossDayAndYearEnds) {
+    const int64_t newYearsEve = ParseUtcTimestamp("2024-12-31T23:59:59Z").value_or(0);
+    const UtcTime next = UtcTimeFromSeconds(newYearsEve + 1);
+    EXPECT_EQ(next.year, 2025);
+    EXPECT_EQ(next.dayOfYear, 1);
+    EXPECT_EQ(next.hour + next.minute + next.second, 0);
+    EXPECT_EQ(ParseUtcTimestamp("2024-03-01T00:00:00Z").value_or(0) -
+                  ParseUtcTimestamp("2024-02-28T00:00:00Z").value_or(0),
+              2 * 86400);
+    EXPECT_EQ(ParseUtcTimestamp("1970-01-01T00:00:00"), 0);
+}
+
+TEST(Packetizer, CutsFramesWithoutLoneMarkers) {
+    const std::string worked = EncodeFrame(TimeOf("2018-01-28T12:34:56Z"), {});
+    const auto packets = CutIntoPackets(worked);
+    ASSERT_GE(packets.size(), 2u);
+    EXPECT_EQ(packets[0], "0110");
+    EXPECT_EQ(packets[1], "0101M");
+
+    // Frames with all bits set, and texts where markers follow one another.
+    const std::string allOnes = EncodeFrame(TimeOf("2024-12-31T23:59:59Z"), AllControlFieldsSet());
+    for (const std::string& text :
+         {worked, allOnes, std::string("M0101MM10M"), std::string("MM1")}) {
+        SCOPED_TRACE(text);
+        std::string joined;
+        for (const std::string& packet : CutIntoPackets(text)) {
+            EXPECT_NE(packet, kBoundaryPacket);
+            EXPECT_FALSE(packet.empty());
+            joined += packet;
+        }
+        EXPECT_EQ(joined, text);
+    }
+    EXPECT_EQ(WirePacket("0110"), "\n0110\r");
+}
+
+} // namespace

@@ -1,0 +1,252 @@
+// The built simulator, run as a child process: standard output, a serial device,
+// and its own pseudo-terminal.
+
+#include "sim/child_process.h"
+#include "sim/frame_expectations.h"
+#include "sim/stream_receiver.h"
+#include "support/pty_pair.h"
+#include "support/temp_dir.h"
+#include "tools/irigsim/device_stream.h"
+#include "tools/irigsim/utc_time.h"
+
+#include <fcntl.h>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kIrigsim = IRIGSIM_PATH;
+constexpr const char* kStartText = "2024-12-31T23:59:59Z";
+
+// What the simulator sends for `count` frames from kStartText.
+std::string ExpectedBytes(int count, const ControlFields& control = {},
+                          const LineFaults& faults = {}) {
+    DeviceStream stream(control, faults);
+    const int64_t start = ParseUtcTimestamp(kStartText).value_or(0);
+    std::string bytes;
+    for (int i = 0; i < count; ++i) {
+        bytes += stream.Next(start + i).bytes;
+    }
+    return bytes;
+}
+
+// Reads until `size` bytes have come, the other side hangs up, or the safety limit passes.
+std::string ReadBytes(int fd, size_t size) {
+    std::string bytes;
+    char buffer[1024];
+    while (bytes.size() < size) {
+        pollfd p{fd, POLLIN, 0};
+        if (poll(&p, 1, 30000) <= 0) {
+            break;
+        }
+        const ssize_t n = read(fd, buffer, std::min(sizeof buffer, size - bytes.size()));
+        if (n <= 0) {
+            break;
+        }
+        bytes.append(buffer, static_cast<size_t>(n));
+    }
+    return bytes;
+}
+
+// Reads up to and including the first boundary packet.
+std::string ReadFirstFrame(int fd) {
+    std::string bytes;
+    while (bytes.find("\nM\r") == std::string::npos) {
+        const std::string more = ReadBytes(fd, 1);
+        if (more.empty()) {
+            break;
+        }
+        bytes += more;
+    }
+    return bytes;
+}
+
+int OpenReader(const fs::path& path) {
+    return open(path.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK);
+}
+
+TEST(IrigsimProgram, StdoutCarriesTheFramesTheCommandLineAsksFor) {
+    const ChildResult run =
+        RunToEnd({kIrigsim, "--stdout", "--fast", "--frames", "3", "--start", kStartText,
+                  "--offset", "-3.5", "--quality", "9", "--ctq", "5", "--dst", "--leap-pending"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const ControlFields control{.leapSecondPending = true,
+                                .dst = true,
+                                .offsetNegative = true,
+                                .offsetHours = 3,
+                                .offsetHalfHour = true,
+                                .timeQuality = 9,
+                                .continuousTimeQuality = 5};
+    EXPECT_EQ(run.out, ExpectedBytes(3, control));
+
+    const ReceivedStream received = ReceiveStream(run.out);
+    ASSERT_EQ(received.frames.size(), 3u);
+    EXPECT_EQ(WithoutParity(received.frames[0]), ExpectedFrame(24, 366, 23, 59, 59, control));
+    EXPECT_EQ(WithoutParity(received.frames[1]), ExpectedFrame(25, 1, 0, 0, 0, control));
+    EXPECT_EQ(WithoutParity(received.frames[2]), ExpectedFrame(25, 1, 0, 0, 1, control));
+    EXPECT_EQ(received.packets.back(), "M");
+}
+
+TEST(IrigsimProgram, LineFaultOptionsShapeTheStream) {
+    const ChildResult run =
+        RunToEnd({kIrigsim, "--stdout", "--fast", "--frames=4", "--start", kStartText, "--garbage",
+                  "--nul", "--empty-packet", "--drop-boundary", "3", "--flip-bits", "0.05",
+                  "--seed", "3", "--leap", "--dst-pending", "--offset", "+0.5"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const ControlFields control{.leapSecond = true, .dstPending = true, .offsetHalfHour = true};
+    const LineFaults faults{.leadingGarbage = true,
+                            .nulBytes = true,
+                            .dropBoundaryEvery = 3,
+                            .flipRate = 0.05,
+                            .seed = 3,
+                            .emptyPacket = true};
+    EXPECT_EQ(run.out, ExpectedBytes(4, control, faults));
+}
+
+TEST(IrigsimProgram, RefusesBadUsageWithExitCodeTwo) {
+    const std::vector<std::vector<std::string>> cases = {
+        {"--frames", "0"},
+        {"--frames"},
+        {"--frames", "3x"},
+        {"--start", "2023-02-29T00:00:00Z"},
+        {"--start", "2024-01-01 00:00:00"},
+        {"--start", "2024-01-01T24:00:00Z"},
+        {"--offset", "+16"},
+        {"--offset", "3.25"},
+        {"--offset", "+-3"},
+        {"--quality", "16"},
+        {"--ctq", "8"},
+        {"--ctq", "-1"},
+        {"--flip-bits", "1.5"},
+        {"--drop-boundary", "0"},
+        {"--seed", "x"},
+        {"--port", ""},
+        {"--bogus"},
+        {"--fast=1"},
+        {"--pty", "--stdout"},
+        {"--stdout", "--link", "/tmp/irigsim-link"},
+    };
+    for (const auto& args : cases) {
+        std::vector<std::string> command{kIrigsim};
+        command.insert(command.end(), args.begin(), args.end());
+        const ChildResult run = RunToEnd(command);
+        SCOPED_TRACE(args.front() + (args.size() > 1 ? " " + args[1] : ""));
+        EXPECT_EQ(run.exitCode, 2);
+        EXPECT_TRUE(run.out.empty());
+        EXPECT_TRUE(run.err.starts_with("irigsim: ")) << run.err;
+    }
+}
+
+TEST(IrigsimProgram, HelpDocumentsEveryOption) {
+    const ChildResult run = RunToEnd({kIrigsim, "--help"});
+    EXPECT_EQ(run.exitCode, 0);
+    for (const char* option :
+         {"--pty",          "--link",          "--port",        "--stdout",  "--fast",
+          "--frames",       "--start",         "--offset",      "--quality", "--ctq",
+          "--leap-pending", "--leap ",         "--dst-pending", "--dst ",    "--garbage",
+          "--nul",          "--drop-boundary", "--flip-bits",   "--seed",    "--empty-packet"}) {
+        EXPECT_NE(run.out.find(option), std::string::npos) << option;
+    }
+}
+
+TEST(IrigsimProgram, WritesToASerialDevice) {
+    PtyPair line;
+    ChildProcess sim(
+        {kIrigsim, "--port", line.SlavePath(), "--fast", "--frames", "2", "--start", kStartText});
+    const std::string expected = ExpectedBytes(2);
+    EXPECT_EQ(ReadBytes(line.MasterFd(), expected.size()), expected);
+    EXPECT_EQ(sim.Wait(), 0);
+
+    const ChildResult missing = RunToEnd({kIrigsim, "--port", "/nonexistent/ttyIRIG", "--fast"});
+    EXPECT_EQ(missing.exitCode, 1);
+    EXPECT_NE(missing.err.find("/nonexistent/ttyIRIG"), std::string::npos);
+}
+
+TEST(IrigsimPty, PrintsThePathKeepsTheLinkAndDeliversEveryByte) {
+    TempDir dir;
+    const fs::path link = dir / "irig-tty";
+    ChildProcess sim({kIrigsim, "--pty", "--link", link.string(), "--fast", "--frames", "3",
+                      "--start", kStartText, "--garbage", "--empty-packet"});
+    const std::string path = sim.ReadStdoutLine();
+    ASSERT_TRUE(path.starts_with("/dev/pts/")) << path;
+    EXPECT_EQ(fs::read_symlink(link), path);
+
+    const int reader = OpenReader(link);
+    ASSERT_GE(reader, 0);
+    const std::string expected =
+        ExpectedBytes(3, {}, {.leadingGarbage = true, .emptyPacket = true});
+    EXPECT_EQ(ReadBytes(reader, expected.size()), expected);
+    EXPECT_EQ(sim.Wait(), 0);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(link)));
+    close(reader);
+}
+
+TEST(IrigsimPty, SendsClockFramesOncePerSecondUntilStopped) {
+    TempDir dir;
+    const fs::path link = dir / "irig-tty";
+    ChildProcess sim({kIrigsim, "--link", link.string()});
+    ASSERT_TRUE(sim.ReadStdoutLine().starts_with("/dev/pts/"));
+
+    const int reader = OpenReader(link);
+    ASSERT_GE(reader, 0);
+    // The time comes from the system clock, so only its consistency is checked.
+    const ReceivedStream received = ReceiveStream(ReadFirstFrame(reader));
+    ASSERT_EQ(received.frames.size(), 1u);
+    const TDecodedFrame& frame = received.frames[0];
+    EXPECT_EQ(frame.SBS, frame.Hours * 3600 + frame.Minutes * 60 + frame.Seconds);
+    std::string frameText;
+    for (size_t i = 0; i + 1 < received.packets.size(); ++i) {
+        frameText += received.packets[i];
+    }
+    ASSERT_EQ(frameText.size(), static_cast<size_t>(kFrameTextLength));
+    EXPECT_TRUE(IsParityEven(frameText));
+    close(reader);
+
+    sim.Signal(SIGTERM);
+    EXPECT_EQ(sim.Wait(), 0);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(link)));
+}
+
+TEST(IrigsimPty, WaitsForAReaderAndStopsOnSigint) {
+    TempDir dir;
+    const fs::path link = dir / "irig-tty";
+    ChildProcess sim({kIrigsim, "--pty", "--link", link.string(), "--fast", "--frames", "1000"});
+    ASSERT_TRUE(sim.ReadStdoutLine().starts_with("/dev/pts/"));
+    ASSERT_TRUE(fs::is_symlink(link));
+    sim.Signal(SIGINT);
+    EXPECT_EQ(sim.Wait(), 0);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(link)));
+}
+
+TEST(IrigsimPty, ANewReaderGetsNothingThePreviousOneLeft) {
+    TempDir dir;
+    const fs::path link = dir / "irig-tty";
+    ChildProcess sim({kIrigsim, "--link", link.string()});
+    ASSERT_TRUE(sim.ReadStdoutLine().starts_with("/dev/pts/"));
+
+    // The first reader takes part of a frame and goes away.
+    const int first = OpenReader(link);
+    ASSERT_GE(first, 0);
+    ASSERT_EQ(ReadBytes(first, 10).size(), 10u);
+    close(first);
+    // At least one second boundary passes with nobody listening.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+
+    const int second = OpenReader(link);
+    ASSERT_GE(second, 0);
+    const std::string bytes = ReadFirstFrame(second);
+    ASSERT_FALSE(bytes.empty());
+    EXPECT_EQ(bytes.front(), '\n');
+    const ReceivedStream received = ReceiveStream(bytes);
+    ASSERT_EQ(received.frames.size(), 1u);
+    EXPECT_EQ(received.packets.size(), 21u); // twenty packets of one whole frame, and the boundary
+    close(second);
+    sim.Signal(SIGTERM);
+    EXPECT_EQ(sim.Wait(), 0);
+}
+
+} // namespace

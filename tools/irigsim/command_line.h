@@ -1,0 +1,32 @@
+#pragma once
+// The simulator's command line.
+
+#include "tools/irigsim/device_stream.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+enum class OutputKind { Pty, Port, Stdout };
+
+struct SimOptions {
+    OutputKind output = OutputKind::Pty;
+    std::string linkPath; // --link, only with --pty
+    std::string portPath; // --port
+    bool fast = false;
+    std::optional<int64_t> frames;   // empty: run until stopped
+    std::optional<int64_t> startUtc; // empty: the system clock
+    ControlFields control;
+    LineFaults faults;
+};
+
+struct ParsedCommandLine {
+    bool showHelp = false;
+    std::string error; // not empty: bad usage, the message to show
+    SimOptions options;
+};
+
+ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args);
+
+std::string UsageText();

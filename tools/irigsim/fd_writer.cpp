@@ -1,0 +1,52 @@
+#include "tools/irigsim/fd_writer.h"
+
+#include "tools/irigsim/stop_request.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <poll.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr std::chrono::milliseconds kPollSlice{100};
+
+} // namespace
+
+WriteResult WriteAll(int fd, std::string_view bytes, std::optional<Deadline> deadline,
+                     bool hangupMeansGone) {
+    while (!bytes.empty()) {
+        if (StopRequested()) {
+            return WriteResult::Stopped;
+        }
+        auto wait = kPollSlice;
+        if (deadline) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                *deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0) {
+                return WriteResult::TimedOut;
+            }
+            wait = std::min(wait, left);
+        }
+        pollfd p{fd, POLLOUT, 0};
+        const int ready = poll(&p, 1, static_cast<int>(wait.count()));
+        if (ready < 0 && errno != EINTR) {
+            return WriteResult::Failed;
+        }
+        if (ready <= 0) {
+            continue;
+        }
+        if (hangupMeansGone && (p.revents & POLLHUP) != 0) {
+            return WriteResult::ReaderGone;
+        }
+        const ssize_t written = write(fd, bytes.data(), bytes.size());
+        if (written > 0) {
+            bytes.remove_prefix(static_cast<size_t>(written));
+        } else if (written < 0 && errno == EPIPE) {
+            return WriteResult::Closed;
+        } else if (written < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
+            return WriteResult::Failed;
+        }
+    }
+    return WriteResult::Written;
+}

@@ -1,0 +1,10 @@
+#pragma once
+// Writing a block of bytes to a file descriptor that may be non-blocking, waiting
+// for room with poll in short slices so that a stop request is noticed.
+
+#include "tools/irigsim/output_sink.h"
+
+// With `hangupMeansGone` a hang-up on the descriptor (a pseudo-terminal master
+// whose other side nobody holds open) ends the write with ReaderGone.
+WriteResult WriteAll(int fd, std::string_view bytes, std::optional<Deadline> deadline,
+                     bool hangupMeansGone);

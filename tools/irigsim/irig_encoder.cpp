@@ -1,0 +1,73 @@
+#include "tools/irigsim/irig_encoder.h"
+
+#include <utility>
+
+namespace {
+
+class FrameBits {
+public:
+    FrameBits() : text_(kFrameTextLength, '0') {
+        for (int marker = 9; marker <= kFrameTextLength; marker += 10) {
+            text_[Index(marker)] = 'M';
+        }
+    }
+
+    // `count` bits from `firstBit` on, least significant bit first.
+    void PutBinary(int firstBit, int count, unsigned value) {
+        for (int i = 0; i < count; ++i) {
+            text_[Index(firstBit + i)] = ((value >> i) & 1u) != 0 ? '1' : '0';
+        }
+    }
+
+    void PutFlag(int bit, bool value) { PutBinary(bit, 1, value ? 1u : 0u); }
+
+    // One BCD digit per group; the tens group (and the hundreds group) holds fewer bits.
+    void PutBcd(int unitsBit, int unitsCount, int tensBit, int tensCount, unsigned value) {
+        PutBinary(unitsBit, unitsCount, value % 10);
+        PutBinary(tensBit, tensCount, value / 10 % 10);
+    }
+
+    bool IsSet(int bit) const { return text_[Index(bit)] == '1'; }
+
+    std::string Take() { return std::move(text_); }
+
+private:
+    static size_t Index(int bit) { return static_cast<size_t>(bit - 1); }
+
+    std::string text_;
+};
+
+} // namespace
+
+std::string EncodeFrame(const UtcTime& time, const ControlFields& control) {
+    FrameBits bits;
+    bits.PutBcd(1, 4, 6, 3, static_cast<unsigned>(time.second));
+    bits.PutBcd(10, 4, 15, 3, static_cast<unsigned>(time.minute));
+    bits.PutBcd(20, 4, 25, 2, static_cast<unsigned>(time.hour));
+    const auto day = static_cast<unsigned>(time.dayOfYear);
+    bits.PutBcd(30, 4, 35, 4, day % 100);
+    bits.PutBinary(40, 2, day / 100 % 10);
+    bits.PutBcd(50, 4, 55, 4, static_cast<unsigned>(time.year % 100));
+
+    bits.PutFlag(60, control.leapSecondPending);
+    bits.PutFlag(61, control.leapSecond);
+    bits.PutFlag(62, control.dstPending);
+    bits.PutFlag(63, control.dst);
+    bits.PutFlag(64, control.offsetNegative);
+    bits.PutBinary(65, 4, static_cast<unsigned>(control.offsetHours));
+    bits.PutFlag(70, control.offsetHalfHour);
+    bits.PutBinary(71, 4, static_cast<unsigned>(control.timeQuality));
+
+    int ones = 0;
+    for (int bit = 1; bit <= 74; ++bit) {
+        ones += bits.IsSet(bit) ? 1 : 0;
+    }
+    bits.PutFlag(75, ones % 2 != 0);
+
+    bits.PutBinary(76, 3, static_cast<unsigned>(control.continuousTimeQuality));
+    const auto secondOfDay =
+        static_cast<unsigned>(time.hour * 3600 + time.minute * 60 + time.second);
+    bits.PutBinary(80, 9, secondOfDay);       // bits 0..8 of the seconds of the day
+    bits.PutBinary(90, 8, secondOfDay >> 9u); // bits 9..16, behind marker P9
+    return bits.Take();
+}

@@ -1,0 +1,31 @@
+#pragma once
+// Encoding of one IRIG-B frame with the IEEE 1344 control functions, the C37.118
+// continuous time quality and the straight binary seconds, as the device's text:
+// one character per bit from bit 1 to bit 99, "1" a one bit, "0" a zero bit and
+// "M" a position marker (P1..P9 at bits 9, 19, ... 89 and P0 at bit 99).
+// The reference marker of bit 0 is not part of the text: the device reports the
+// frame boundary as a packet of its own.
+
+#include "tools/irigsim/utc_time.h"
+
+#include <string>
+
+inline constexpr int kFrameTextLength = 99;
+
+// The IEEE 1344 and C37.118 fields. Numbers wider than their field are cut to
+// the field's width.
+struct ControlFields {
+    bool leapSecondPending = false; // bit 60
+    bool leapSecond = false;        // bit 61: 1 for a negative leap second
+    bool dstPending = false;        // bit 62
+    bool dst = false;               // bit 63
+    bool offsetNegative = false;    // bit 64: sign of the time offset, 1 for minus
+    int offsetHours = 0;            // bits 65-68, 0..15
+    bool offsetHalfHour = false;    // bit 70
+    int timeQuality = 0;            // bits 71-74, 0..15
+    int continuousTimeQuality = 0;  // bits 76-78, 0..7
+};
+
+// The frame carries `time` as it is (hours, minutes, seconds, day of year, the year's
+// last two digits and the seconds of the day); bit 75 is even parity over bits 1 to 74.
+std::string EncodeFrame(const UtcTime& time, const ControlFields& control);

@@ -1,0 +1,37 @@
+#pragma once
+// A pseudo-terminal in raw mode whose other side (the slave) plays the device's
+// serial port for a reader such as irigmon. The master stays open for the whole
+// run; a symbolic link to the slave can be kept while running.
+
+#include "tools/irigsim/output_sink.h"
+
+#include <memory>
+#include <string>
+
+class PtyOutput : public OutputSink {
+public:
+    // Empty `linkPath`: no link. On failure returns null and sets `error`.
+    static std::unique_ptr<PtyOutput> Create(const std::string& linkPath, std::string& error);
+    ~PtyOutput() override; // removes the link (if it still points here), closes the master
+
+    PtyOutput(const PtyOutput&) = delete;
+    PtyOutput& operator=(const PtyOutput&) = delete;
+
+    const std::string& SlavePath() const { return slavePath_; }
+
+    WriteResult Write(std::string_view bytes, std::optional<Deadline> deadline) override;
+    bool ReaderConnected() override;
+    bool WaitForReader() override;
+    void Finish() override;
+
+private:
+    PtyOutput(int master, std::string slavePath);
+    bool MakeLink(const std::string& linkPath, std::string& error);
+    void DiscardUnread();
+    int UnreadBytes() const;
+
+    int master_ = -1;
+    std::string slavePath_;
+    std::string linkPath_;
+    bool unreadMayRemain_ = false;
+};

@@ -1,0 +1,30 @@
+#pragma once
+// Output to a serial device at 9600 baud, 8 data bits, no parity, one stop bit,
+// raw, without flow control; and output to standard output.
+
+#include "tools/irigsim/output_sink.h"
+
+#include <memory>
+#include <string>
+
+class SerialOutput : public OutputSink {
+public:
+    // On failure returns null and sets `error`.
+    static std::unique_ptr<SerialOutput> Open(const std::string& path, std::string& error);
+    ~SerialOutput() override;
+
+    SerialOutput(const SerialOutput&) = delete;
+    SerialOutput& operator=(const SerialOutput&) = delete;
+
+    WriteResult Write(std::string_view bytes, std::optional<Deadline> deadline) override;
+    void Finish() override; // waits until the line has sent everything
+
+private:
+    explicit SerialOutput(int fd) : fd_(fd) {}
+    int fd_ = -1;
+};
+
+class StdoutOutput : public OutputSink {
+public:
+    WriteResult Write(std::string_view bytes, std::optional<Deadline> deadline) override;
+};
