@@ -142,7 +142,7 @@ TEST_F(SessionTest, StartStopCaptionSequence) {
         p.connected = c.alreadyOpen;
         p.refuseOpen = c.refuseOpen;
         std::vector<std::u16string> warned;
-        TMonitorSession session(p, {nullptr, [&](const std::u16string& w) { warned.push_back(w); }},
+        TMonitorSession session(p, {nullptr, [&](const std::u16string& w) { warned.push_back(w); }, nullptr},
                                 [&](bool) { return now; });
         EXPECT_EQ(session.btnStartCaption(), u"Start");
         for (size_t i = 0; i < c.captions.size(); ++i) {

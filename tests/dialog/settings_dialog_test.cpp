@@ -396,8 +396,12 @@ TEST_F(SettingsDialogTest, BrowsePutsTheChosenFolderInTheBox) {
         EXPECT_EQ(call.initial, QStringLiteral("/srv/old"));
         EXPECT_TRUE(call.allowNewFolders);
     }
-    // Browsing does not reload the fields.
+    // Neither browsing nor showing the dialog again reloads the fields.
     EXPECT_EQ(f.company->text(), QStringLiteral("edited"));
+    dialog->hide();
+    dialog->show();
+    EXPECT_EQ(f.company->text(), QStringLiteral("edited"));
+    EXPECT_EQ(f.dataDirectory->text(), QStringLiteral("/srv/new"));
 }
 
 // The menu command: a fresh modal dialog over the main window each time,
@@ -408,6 +412,7 @@ TEST_F(SettingsDialogTest, ShowSettingsDialogOpensAFreshModalDialogEachTime) {
     mainWindow.show();
 
     QPointer<TfrmSettings> seen;
+    int openings = 0;
     QString locationShown;
     bool modal = false;
     QPoint centre;
@@ -418,6 +423,7 @@ TEST_F(SettingsDialogTest, ShowSettingsDialogOpensAFreshModalDialogEachTime) {
             return false;
         }
         seen = dialog;
+        ++openings;
         modal = dialog->isModal();
         centre = dialog->geometry().center();
         Fields f(*dialog);
@@ -440,10 +446,9 @@ TEST_F(SettingsDialogTest, ShowSettingsDialogOpensAFreshModalDialogEachTime) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(seen.isNull());
 
-    TfrmSettings* first = seen.data();
     answer = [](Fields& f) { f.cancel->click(); };
     ShowSettingsDialog(&mainWindow, host);
-    EXPECT_NE(seen.data(), first);
+    EXPECT_EQ(openings, 2);
     EXPECT_EQ(locationShown, QStringLiteral("Berlin"));
     EXPECT_EQ(host.loadSettingsCalls, 1);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

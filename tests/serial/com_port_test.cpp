@@ -201,12 +201,11 @@ TEST_F(ComPortTest, UnpluggedDeviceClosesThePortAndLeavesTheProcessIdle) {
     ASSERT_EQ(faults.size(), 1u);
     EXPECT_FALSE(faults[0].isEmpty());
 
-    // A port left open on a vanished device spins on read errors; closed, the
-    // process waits quietly.
+    // A port left open on a vanished device spins on read errors (a whole core
+    // when the machine is idle); closed, the process waits quietly.
     const double cpuBefore = ProcessCpuSeconds();
     ProcessEventsFor(2s);
-    EXPECT_LT(ProcessCpuSeconds() - cpuBefore, 0.5);
-    fprintf(stderr, "CPU %f\n", ProcessCpuSeconds() - cpuBefore);
+    EXPECT_LT(ProcessCpuSeconds() - cpuBefore, 0.2);
     EXPECT_EQ(faults.size(), 1u);
 
     // The device comes back under the same link.

@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QTimer>
+#include <algorithm>
 #include <chrono>
 
 template <class Condition>
@@ -13,10 +14,14 @@ bool ProcessEventsUntil(Condition done, std::chrono::milliseconds timeout) {
     const QDeadlineTimer deadline(timeout);
     QTimer wakeAtDeadline;
     wakeAtDeadline.setSingleShot(true);
-    wakeAtDeadline.start(timeout);
+    wakeAtDeadline.setTimerType(Qt::PreciseTimer);
     while (!done()) {
         if (deadline.hasExpired()) {
             return false;
+        }
+        if (!wakeAtDeadline.isActive()) {
+            // Also after a timer that fired a little early.
+            wakeAtDeadline.start(std::max<qint64>(1, deadline.remainingTime()));
         }
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }

@@ -9,10 +9,12 @@
 #include "tools/irigsim/device_stream.h"
 #include "tools/irigsim/utc_time.h"
 
+#include <algorithm>
 #include <fcntl.h>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <termios.h>
 #include <unistd.h>
 
 namespace {
@@ -34,29 +36,36 @@ std::string ExpectedBytes(int count, const ControlFields& control = {},
     return bytes;
 }
 
-// Reads until `size` bytes have come, the other side hangs up, or the safety limit passes.
+// One read of at most `limit` bytes once something has come; empty when the
+// other side hung up or the safety limit passed.
+std::string ReadSome(int fd, size_t limit = 1024) {
+    pollfd p{fd, POLLIN, 0};
+    if (poll(&p, 1, 30000) <= 0) {
+        return {};
+    }
+    std::string bytes(std::min<size_t>(limit, 1024), '\0');
+    const ssize_t n = read(fd, bytes.data(), bytes.size());
+    bytes.resize(n > 0 ? static_cast<size_t>(n) : 0);
+    return bytes;
+}
+
 std::string ReadBytes(int fd, size_t size) {
     std::string bytes;
-    char buffer[1024];
     while (bytes.size() < size) {
-        pollfd p{fd, POLLIN, 0};
-        if (poll(&p, 1, 30000) <= 0) {
+        const std::string more = ReadSome(fd, size - bytes.size());
+        if (more.empty()) {
             break;
         }
-        const ssize_t n = read(fd, buffer, std::min(sizeof buffer, size - bytes.size()));
-        if (n <= 0) {
-            break;
-        }
-        bytes.append(buffer, static_cast<size_t>(n));
+        bytes += more;
     }
     return bytes;
 }
 
-// Reads up to and including the first boundary packet.
+// Reads until the first boundary packet has come.
 std::string ReadFirstFrame(int fd) {
     std::string bytes;
     while (bytes.find("\nM\r") == std::string::npos) {
-        const std::string more = ReadBytes(fd, 1);
+        const std::string more = ReadSome(fd);
         if (more.empty()) {
             break;
         }
@@ -161,6 +170,17 @@ TEST(IrigsimProgram, WritesToASerialDevice) {
     EXPECT_EQ(ReadBytes(line.MasterFd(), expected.size()), expected);
     EXPECT_EQ(sim.Wait(), 0);
 
+    // The line keeps the settings the simulator gave it: 9600 8N1, raw, no flow control.
+    const int port = open(line.SlavePath().c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK);
+    ASSERT_GE(port, 0);
+    termios settings{};
+    ASSERT_EQ(tcgetattr(port, &settings), 0);
+    close(port);
+    EXPECT_EQ(cfgetospeed(&settings), static_cast<speed_t>(B9600));
+    EXPECT_EQ(settings.c_cflag & (CSIZE | PARENB | CSTOPB | CRTSCTS), static_cast<tcflag_t>(CS8));
+    EXPECT_EQ(settings.c_lflag & (ICANON | ECHO), 0u);
+    EXPECT_EQ(settings.c_iflag & (ICRNL | IXON), 0u);
+
     const ChildResult missing = RunToEnd({kIrigsim, "--port", "/nonexistent/ttyIRIG", "--fast"});
     EXPECT_EQ(missing.exitCode, 1);
     EXPECT_NE(missing.err.find("/nonexistent/ttyIRIG"), std::string::npos);
@@ -211,7 +231,7 @@ TEST(IrigsimPty, SendsClockFramesOncePerSecondUntilStopped) {
     EXPECT_FALSE(fs::exists(fs::symlink_status(link)));
 }
 
-TEST(IrigsimPty, WaitsForAReaderAndStopsOnSigint) {
+TEST(IrigsimPty, StopsOnSigintWhileNobodyReads) {
     TempDir dir;
     const fs::path link = dir / "irig-tty";
     ChildProcess sim({kIrigsim, "--pty", "--link", link.string(), "--fast", "--frames", "1000"});
@@ -222,7 +242,7 @@ TEST(IrigsimPty, WaitsForAReaderAndStopsOnSigint) {
     EXPECT_FALSE(fs::exists(fs::symlink_status(link)));
 }
 
-TEST(IrigsimPty, ANewReaderGetsNothingThePreviousOneLeft) {
+TEST(IrigsimPty, ALateReaderStartsWithAWholeFrame) {
     TempDir dir;
     const fs::path link = dir / "irig-tty";
     ChildProcess sim({kIrigsim, "--link", link.string()});
@@ -234,7 +254,7 @@ TEST(IrigsimPty, ANewReaderGetsNothingThePreviousOneLeft) {
     ASSERT_EQ(ReadBytes(first, 10).size(), 10u);
     close(first);
     // At least one second boundary passes with nobody listening.
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    std::this_thread::sleep_for(std::chrono::milliseconds(2500));
 
     const int second = OpenReader(link);
     ASSERT_GE(second, 0);

@@ -241,11 +241,12 @@ packet "M". A marker inside a frame never stands alone in a packet.
 
 Output (one of):
   --pty             Create a pseudo-terminal in raw mode (the default). Its path
-                    is printed as the first line on standard output. Frames go
-                    out only while a program has the terminal open: the first
-                    frame waits for a reader, and frames that fall due while no
-                    reader is connected are skipped (with --fast the simulator
-                    waits for the reader instead).
+                    is printed as the first line on standard output. A reader
+                    can connect at any time. In the one-frame-a-second mode a
+                    frame nobody has read by the next second is dropped, so a
+                    reader that connects gets the current frame first; with
+                    --fast nothing is dropped: the simulator waits until the
+                    reader takes the frames.
   --link PATH       With --pty: keep a symbolic link PATH to the terminal while
                     running (an existing symbolic link is replaced); it is
                     removed on exit, SIGINT and SIGTERM.
@@ -258,8 +259,8 @@ Timing:
                     one frame per second at the start of each second of the
                     system clock.
   --frames N        Stop after N frames (N >= 1); by default run until stopped.
-                    With --pty the simulator waits until the reader has taken
-                    everything before it exits.
+                    With --pty the simulator then waits until the reader has
+                    taken everything (giving up after 10 s without progress).
   --start TIME      The first frame's UTC time, e.g. 2024-12-31T23:59:00Z; each
                     next frame carries one second more, across day and year
                     ends. Default: the system clock (UTC) at each frame.

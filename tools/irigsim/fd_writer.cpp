@@ -13,8 +13,7 @@ constexpr std::chrono::milliseconds kPollSlice{100};
 
 } // namespace
 
-WriteResult WriteAll(int fd, std::string_view bytes, std::optional<Deadline> deadline,
-                     bool hangupMeansGone) {
+WriteResult WriteAll(int fd, std::string_view bytes, std::optional<Deadline> deadline) {
     while (!bytes.empty()) {
         if (StopRequested()) {
             return WriteResult::Stopped;
@@ -35,9 +34,6 @@ WriteResult WriteAll(int fd, std::string_view bytes, std::optional<Deadline> dea
         }
         if (ready <= 0) {
             continue;
-        }
-        if (hangupMeansGone && (p.revents & POLLHUP) != 0) {
-            return WriteResult::ReaderGone;
         }
         const ssize_t written = write(fd, bytes.data(), bytes.size());
         if (written > 0) {

@@ -4,7 +4,4 @@
 
 #include "tools/irigsim/output_sink.h"
 
-// With `hangupMeansGone` a hang-up on the descriptor (a pseudo-terminal master
-// whose other side nobody holds open) ends the write with ReaderGone.
-WriteResult WriteAll(int fd, std::string_view bytes, std::optional<Deadline> deadline,
-                     bool hangupMeansGone);
+WriteResult WriteAll(int fd, std::string_view bytes, std::optional<Deadline> deadline);

@@ -7,8 +7,6 @@
 
 namespace {
 
-constexpr long kWaitSliceNs = 50'000'000;
-
 bool SleepUntil(clockid_t clock, const timespec& target) {
     while (!StopRequested()) {
         const int rc = clock_nanosleep(clock, TIMER_ABSTIME, &target, nullptr);
@@ -30,25 +28,15 @@ int64_t NowUtcSeconds() {
     return now.tv_sec;
 }
 
-std::optional<int64_t> WaitForNextSecond(const std::function<void()>& whileWaiting) {
-    timespec now{};
-    clock_gettime(CLOCK_REALTIME, &now);
-    const time_t second = now.tv_sec + 1;
-    for (;;) {
-        timespec slice = now;
-        slice.tv_nsec += kWaitSliceNs;
-        if (slice.tv_nsec >= 1'000'000'000) {
-            slice = timespec{second, 0};
-        }
-        if (!SleepUntil(CLOCK_REALTIME, slice)) {
-            return std::nullopt;
-        }
-        clock_gettime(CLOCK_REALTIME, &now);
-        if (now.tv_sec >= second) {
-            return second;
-        }
-        whileWaiting();
+std::optional<int64_t> WaitForNextSecond() {
+    timespec target{};
+    clock_gettime(CLOCK_REALTIME, &target);
+    target.tv_sec += 1;
+    target.tv_nsec = 0;
+    if (!SleepUntil(CLOCK_REALTIME, target)) {
+        return std::nullopt;
     }
+    return target.tv_sec;
 }
 
 bool SleepUnlessStopped(std::chrono::milliseconds duration) {

@@ -8,7 +8,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <termios.h>
@@ -18,21 +17,15 @@ namespace {
 
 using std::chrono::milliseconds;
 
-// A reader that has just opened the terminal may still be setting it up.
-constexpr milliseconds kReaderSettleTime{200};
-constexpr milliseconds kReaderPollInterval{50};
-// At the end: how long to wait for the reader to take what is queued, and how
-// long to stay after that, so that closing the master does not cut it off.
-constexpr milliseconds kDrainLimit{10000};
+// At the end: the reader is given time to take what is queued as long as it
+// keeps taking; then the simulator stays a moment before closing the master,
+// which hangs up the line.
 constexpr milliseconds kDrainPollInterval{20};
-constexpr milliseconds kLinger{300};
+constexpr milliseconds kDrainGiveUpWithoutProgress{10000};
+constexpr milliseconds kLinger{200};
 
-std::string Describe(const char* what) {
-    return std::string(what) + ": " + std::strerror(errno);
-}
-
-int OpenSlave(const std::string& path) {
-    return open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+std::string Describe(const std::string& what) {
+    return what + ": " + std::strerror(errno);
 }
 
 } // namespace
@@ -55,23 +48,22 @@ std::unique_ptr<PtyOutput> PtyOutput::Create(const std::string& linkPath, std::s
     }
     std::unique_ptr<PtyOutput> pty(new PtyOutput(master, name.data()));
 
-    // Raw mode, so that CR and LF reach the reader untouched. On the master this
-    // sets the slave's line settings.
+    // Opened before any reader: a reader that asks for exclusive use (as serial
+    // libraries do) keeps later openers out, but not this one. Holding the slave
+    // also keeps the master from seeing a hang-up while no reader is connected.
+    pty->slave_ = open(pty->slavePath_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    if (pty->slave_ < 0) {
+        error = Describe("cannot open " + pty->slavePath_);
+        return nullptr;
+    }
+    // Raw mode, so that CR and LF reach the reader untouched.
     termios settings{};
-    if (tcgetattr(master, &settings) == 0) {
+    if (tcgetattr(pty->slave_, &settings) == 0) {
         cfmakeraw(&settings);
         cfsetispeed(&settings, B9600);
         cfsetospeed(&settings, B9600);
-        tcsetattr(master, TCSANOW, &settings);
+        tcsetattr(pty->slave_, TCSANOW, &settings);
     }
-    // Once the slave has been opened and closed, the master reports a hang-up
-    // for as long as no reader holds the slave open.
-    const int probe = OpenSlave(pty->slavePath_);
-    if (probe < 0) {
-        error = Describe("cannot open the pseudo-terminal's slave");
-        return nullptr;
-    }
-    close(probe);
 
     if (!linkPath.empty() && !pty->MakeLink(linkPath, error)) {
         return nullptr;
@@ -88,12 +80,9 @@ bool PtyOutput::MakeLink(const std::string& linkPath, std::string& error) {
     // Made under a temporary name and renamed, so an old link is replaced at once.
     const std::string temporary = linkPath + ".irigsim-" + std::to_string(getpid());
     unlink(temporary.c_str());
-    if (symlink(slavePath_.c_str(), temporary.c_str()) != 0) {
-        error = Describe(("cannot create the link " + linkPath).c_str());
-        return false;
-    }
-    if (rename(temporary.c_str(), linkPath.c_str()) != 0) {
-        error = Describe(("cannot create the link " + linkPath).c_str());
+    if (symlink(slavePath_.c_str(), temporary.c_str()) != 0 ||
+        rename(temporary.c_str(), linkPath.c_str()) != 0) {
+        error = Describe("cannot create the link " + linkPath);
         unlink(temporary.c_str());
         return false;
     }
@@ -109,61 +98,44 @@ PtyOutput::~PtyOutput() {
             unlink(linkPath_.c_str());
         }
     }
+    if (slave_ >= 0) {
+        close(slave_);
+    }
     close(master_);
 }
 
 WriteResult PtyOutput::Write(std::string_view bytes, std::optional<Deadline> deadline) {
-    unreadMayRemain_ = true;
-    return WriteAll(master_, bytes, deadline, true);
-}
-
-bool PtyOutput::ReaderConnected() {
-    pollfd p{master_, POLLOUT, 0};
-    if (poll(&p, 1, 0) < 0 || (p.revents & POLLHUP) != 0) {
-        DiscardUnread();
-        return false;
-    }
-    return true;
-}
-
-bool PtyOutput::WaitForReader() {
-    while (!ReaderConnected()) {
-        if (!SleepUnlessStopped(kReaderPollInterval)) {
-            return false;
-        }
-    }
-    return SleepUnlessStopped(kReaderSettleTime);
-}
-
-void PtyOutput::DiscardUnread() {
-    if (!unreadMayRemain_) {
-        return;
-    }
-    // What the last reader left stays in the slave's input queue for the next
-    // one; only a flush on the slave side removes it.
-    if (const int slave = OpenSlave(slavePath_); slave >= 0) {
-        tcflush(slave, TCIFLUSH);
-        close(slave);
-    }
-    unreadMayRemain_ = false;
+    return WriteAll(master_, bytes, deadline);
 }
 
 int PtyOutput::UnreadBytes() const {
     int unread = 0;
-    if (const int slave = OpenSlave(slavePath_); slave >= 0) {
-        if (ioctl(slave, FIONREAD, &unread) != 0) {
-            unread = 0;
-        }
-        close(slave);
+    return ioctl(slave_, FIONREAD, &unread) == 0 ? unread : 0;
+}
+
+void PtyOutput::DropUnread() {
+    // A frame still unread a second later means nobody is reading: the line's
+    // queue is emptied, as a receiver that is not listening would never see it.
+    if (UnreadBytes() > 0) {
+        tcflush(slave_, TCIFLUSH);
     }
-    return unread;
 }
 
 void PtyOutput::Finish() {
-    for (auto waited = milliseconds(0); waited < kDrainLimit; waited += kDrainPollInterval) {
-        if (!SleepUnlessStopped(kDrainPollInterval) || !ReaderConnected() || UnreadBytes() == 0) {
-            break;
+    int unread = 0;
+    auto lastProgress = std::chrono::steady_clock::now();
+    // The first pause also lets the last write reach the slave's queue.
+    while (SleepUnlessStopped(kDrainPollInterval)) {
+        const int now = UnreadBytes();
+        if (now == 0) {
+            SleepUnlessStopped(kLinger);
+            return;
+        }
+        if (now != unread) {
+            unread = now;
+            lastProgress = std::chrono::steady_clock::now();
+        } else if (std::chrono::steady_clock::now() - lastProgress > kDrainGiveUpWithoutProgress) {
+            return;
         }
     }
-    SleepUnlessStopped(kLinger);
 }

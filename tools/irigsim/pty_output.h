@@ -1,7 +1,8 @@
 #pragma once
-// A pseudo-terminal in raw mode whose other side (the slave) plays the device's
-// serial port for a reader such as irigmon. The master stays open for the whole
-// run; a symbolic link to the slave can be kept while running.
+// A pseudo-terminal in raw mode whose slave side plays the device's serial port
+// for a reader such as irigmon. The simulator keeps both sides open for the whole
+// run: the master to write, the slave to see how much the reader has not taken
+// yet. A symbolic link to the slave can be kept while running.
 
 #include "tools/irigsim/output_sink.h"
 
@@ -12,7 +13,7 @@ class PtyOutput : public OutputSink {
 public:
     // Empty `linkPath`: no link. On failure returns null and sets `error`.
     static std::unique_ptr<PtyOutput> Create(const std::string& linkPath, std::string& error);
-    ~PtyOutput() override; // removes the link (if it still points here), closes the master
+    ~PtyOutput() override; // removes the link (if it still points here), closes both sides
 
     PtyOutput(const PtyOutput&) = delete;
     PtyOutput& operator=(const PtyOutput&) = delete;
@@ -20,18 +21,16 @@ public:
     const std::string& SlavePath() const { return slavePath_; }
 
     WriteResult Write(std::string_view bytes, std::optional<Deadline> deadline) override;
-    bool ReaderConnected() override;
-    bool WaitForReader() override;
+    void DropUnread() override;
     void Finish() override;
 
 private:
     PtyOutput(int master, std::string slavePath);
     bool MakeLink(const std::string& linkPath, std::string& error);
-    void DiscardUnread();
     int UnreadBytes() const;
 
     int master_ = -1;
+    int slave_ = -1;
     std::string slavePath_;
     std::string linkPath_;
-    bool unreadMayRemain_ = false;
 };

@@ -12,54 +12,37 @@ namespace {
 // gone out by then is lost, like the characters of a receiver that does not keep up.
 constexpr std::chrono::milliseconds kPacedWriteWindow{900};
 
-enum class FrameOutcome { Done, Skipped, Stop, Failed };
+enum class FrameOutcome { Done, Stop, Failed };
 
 FrameOutcome SendFrame(const SimOptions& options, OutputSink& output, const SentFrame& frame) {
-    for (;;) {
-        if (!options.fast && !output.ReaderConnected()) {
-            return FrameOutcome::Skipped; // nobody listens: the frame goes nowhere
-        }
-        std::optional<Deadline> deadline;
-        if (!options.fast) {
-            deadline = std::chrono::steady_clock::now() + kPacedWriteWindow;
-        }
-        switch (output.Write(frame.bytes, deadline)) {
-        case WriteResult::Written:
-            return FrameOutcome::Done;
-        case WriteResult::TimedOut:
-            return FrameOutcome::Skipped;
-        case WriteResult::ReaderGone:
-            output.ReaderConnected(); // drops what the reader left
-            if (!options.fast) {
-                return FrameOutcome::Skipped;
-            }
-            // Fast mode is for loss-free runs: wait for a reader, then the whole frame again.
-            if (!output.WaitForReader()) {
-                return FrameOutcome::Stop;
-            }
-            continue;
-        case WriteResult::Stopped:
-        case WriteResult::Closed:
-            return FrameOutcome::Stop;
-        case WriteResult::Failed:
-            return FrameOutcome::Failed;
-        }
+    std::optional<Deadline> deadline;
+    if (!options.fast) {
+        output.DropUnread();
+        deadline = std::chrono::steady_clock::now() + kPacedWriteWindow;
     }
+    switch (output.Write(frame.bytes, deadline)) {
+    case WriteResult::Written:
+    case WriteResult::TimedOut: // the rest of a paced frame is lost
+        return FrameOutcome::Done;
+    case WriteResult::Stopped:
+    case WriteResult::Closed:
+        return FrameOutcome::Stop;
+    case WriteResult::Failed:
+        break;
+    }
+    return FrameOutcome::Failed;
 }
 
 } // namespace
 
 int RunSimulation(const SimOptions& options, OutputSink& output) {
-    if (!output.WaitForReader()) {
-        return 0;
-    }
     DeviceStream stream(options.control, options.faults);
     const int64_t fastStart = options.startUtc.value_or(NowUtcSeconds());
 
     for (int64_t n = 0; !options.frames || n < *options.frames; ++n) {
         int64_t utcSeconds = fastStart + n;
         if (!options.fast) {
-            const auto due = WaitForNextSecond([&output] { output.ReaderConnected(); });
+            const auto due = WaitForNextSecond();
             if (!due) {
                 return 0;
             }
@@ -67,7 +50,6 @@ int RunSimulation(const SimOptions& options, OutputSink& output) {
         }
         switch (SendFrame(options, output, stream.Next(utcSeconds))) {
         case FrameOutcome::Done:
-        case FrameOutcome::Skipped:
             break;
         case FrameOutcome::Stop:
             return 0;

@@ -37,7 +37,7 @@ SerialOutput::~SerialOutput() {
 }
 
 WriteResult SerialOutput::Write(std::string_view bytes, std::optional<Deadline> deadline) {
-    return WriteAll(fd_, bytes, deadline, false);
+    return WriteAll(fd_, bytes, deadline);
 }
 
 void SerialOutput::Finish() {
@@ -45,5 +45,5 @@ void SerialOutput::Finish() {
 }
 
 WriteResult StdoutOutput::Write(std::string_view bytes, std::optional<Deadline> deadline) {
-    return WriteAll(STDOUT_FILENO, bytes, deadline, false);
+    return WriteAll(STDOUT_FILENO, bytes, deadline);
 }
