@@ -105,11 +105,9 @@ void TPacketFramer::FramePending() {
             inPacket_ = true;
         }
 
-        const size_t stop =
-            pending_.find(stop_, consumed_ + std::max(scanFrom_, start_.size()));
+        const size_t stop = pending_.find(stop_, consumed_ + std::max(scanFrom_, start_.size()));
         if (stop == std::u16string::npos) {
-            scanFrom_ =
-                ResumeAfterMiss(pending_.size() - consumed_, stop_.size(), start_.size());
+            scanFrom_ = ResumeAfterMiss(pending_.size() - consumed_, stop_.size(), start_.size());
             return;
         }
 

@@ -7,8 +7,8 @@
 #include <QDir>
 #include <chrono>
 #include <filesystem>
-#include <memory>
 #include <gtest/gtest.h>
+#include <memory>
 #include <string>
 #include <sys/resource.h>
 #include <termios.h>
@@ -18,12 +18,16 @@ using namespace std::chrono_literals;
 
 namespace {
 
-std::u16string U16(const std::string& text) { return QString::fromStdString(text).toStdU16String(); }
+std::u16string U16(const std::string& text) {
+    return QString::fromStdString(text).toStdU16String();
+}
 
 double ProcessCpuSeconds() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
-    const auto seconds = [](const timeval& t) { return t.tv_sec + t.tv_usec / 1e6; };
+    const auto seconds = [](const timeval& t) {
+        return t.tv_sec + t.tv_usec / 1e6;
+    };
     return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
@@ -44,7 +48,9 @@ protected:
             received += bytes;
             framer.ReceiveBytes(bytes);
         };
-        port.OnClosedByFault = [this](const QString& reason) { faults.push_back(reason); };
+        port.OnClosedByFault = [this](const QString& reason) {
+            faults.push_back(reason);
+        };
     }
 
     bool Receives(const std::string& expected) {
@@ -55,7 +61,9 @@ protected:
     TComPort port;
     std::string received;
     std::vector<std::u16string> packets;
-    TPacketFramer framer{[this](const std::u16string& packet) { packets.push_back(packet); }};
+    TPacketFramer framer{[this](const std::u16string& packet) {
+        packets.push_back(packet);
+    }};
     std::vector<QString> faults;
 };
 

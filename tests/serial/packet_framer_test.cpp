@@ -13,7 +13,9 @@ using Packets = std::vector<std::u16string>;
 // records what it delivers.
 struct TRecordingFramer {
     Packets delivered;
-    TPacketFramer framer{[this](const std::u16string& packet) { delivered.push_back(packet); }};
+    TPacketFramer framer{[this](const std::u16string& packet) {
+        delivered.push_back(packet);
+    }};
 
     TRecordingFramer(std::u16string_view start = u"\n", std::u16string_view stop = u"\r") {
         framer.SetStopString(stop);
@@ -38,8 +40,12 @@ struct TFramingCase {
     std::u16string pendingAfter;
 };
 
-std::string Ones(size_t count) { return std::string(count, '1'); }
-std::u16string Ones16(size_t count) { return std::u16string(count, u'1'); }
+std::string Ones(size_t count) {
+    return std::string(count, '1');
+}
+std::u16string Ones16(size_t count) {
+    return std::u16string(count, u'1');
+}
 
 class FramingTest : public ::testing::TestWithParam<TFramingCase> {};
 
@@ -60,11 +66,12 @@ INSTANTIATE_TEST_SUITE_P(
         TFramingCase{"SecondLineFeedStaysInPacket", {{"\n1\n0\r", {u"1\n0"}}}, u""},
         TFramingCase{"LineFeedThenCarriageReturnIsEmptyPacket", {{"\n\r\nM\r", {u"", u"M"}}}, u""},
         TFramingCase{"PacketSplitOverReads", {{"\n10", {}}, {"1\r", {u"101"}}}, u""},
-        TFramingCase{"DelimitersSplitFromTheirPacket", {{"1\r\n", {}}, {"0", {}}, {"\r\n", {u"0"}}},
-                     u"\n"},
+        TFramingCase{
+            "DelimitersSplitFromTheirPacket", {{"1\r\n", {}}, {"0", {}}, {"\r\n", {u"0"}}}, u"\n"},
         TFramingCase{"TextWithoutLineFeedWaits", {{"abc", {}}, {"\r", {}}}, u"abc\r"},
         TFramingCase{"AnyByteIsOneCharacter",
-                     {{std::string("\n\xB0\0\xFF", 4), {}}, {"M\r", {std::u16string(u"\u00B0\u0000\u00FFM", 4)}}},
+                     {{std::string("\n\xB0\0\xFF", 4), {}},
+                      {"M\r", {std::u16string(u"\u00B0\u0000\u00FFM", 4)}}},
                      u""},
         TFramingCase{"PendingTextKeptBelowLimit", {{"\n" + Ones(1022), {}}}, u"\n" + Ones16(1022)},
         TFramingCase{"PendingTextDroppedAtLimit",
@@ -74,9 +81,8 @@ INSTANTIATE_TEST_SUITE_P(
         TFramingCase{"LongPacketCompletedInOneReadDeliveredWhole",
                      {{"\n" + Ones(1000), {}}, {Ones(1000) + "\r\n7", {Ones16(2000)}}},
                      u"\n7"},
-        TFramingCase{"LimitAppliesToTextLeftAfterFraming",
-                     {{"\n1\r\n" + Ones(1100), {u"1"}}},
-                     u""}),
+        TFramingCase{
+            "LimitAppliesToTextLeftAfterFraming", {{"\n1\r\n" + Ones(1100), {u"1"}}}, u""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Framer, SameStreamGivesSamePacketsWhateverTheReadSizes) {

@@ -1,0 +1,89 @@
+// Pushes a long recorded device stream through the whole receiving chain
+// (framer, assembler, decoder, display texts, logs) and reports how many times
+// faster than the serial line (960 characters a second at 9600 8N1) it goes:
+// once with both logs off, once with both logs on a real folder.
+
+#include "app/monitor_session.h"
+#include "settings/ini_functions.h"
+#include "tools/irigsim/device_stream.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace {
+
+constexpr double LineRate = 960.0; // characters per second on the line
+
+class NoPort : public ISerialPort {
+public:
+    void SetPort(const std::u16string& name) override { name_ = name; }
+    std::u16string Port() const override { return name_; }
+    void SetBaudRate(int) override {}
+    void SetParityNone() override {}
+    void SetOneStopBit() override {}
+    void Open() override {}
+    void Close() override {}
+    bool Connected() const override { return false; }
+
+private:
+    std::u16string name_;
+};
+
+std::string RecordStream(int frames) {
+    DeviceStream device(ControlFields{}, LineFaults{});
+    std::string stream;
+    for (int i = 0; i < frames; ++i) {
+        stream += device.Next(1735689540 + i).bytes;
+    }
+    return stream;
+}
+
+// Feeds the stream in blocks the size a serial read returns; chars per second.
+double Run(const std::string& stream, const std::filesystem::path& folder, bool logging,
+           size_t& framesShown) {
+    std::ofstream(SettingsFilePath(), std::ios::binary)
+        << "[General]\nGo Online at Startup=0\nData Directory=" << folder.string() << "/\n"
+        << "Log Raw Data=" << logging << "\nLog Decoded Data=" << logging << "\n";
+    NoPort port;
+    framesShown = 0;
+    TMonitorSession session(port, {[&](const TDisplayTexts&) { ++framesShown; }, nullptr, nullptr});
+    session.LoadSettings();
+    constexpr size_t Block = 32;
+    const auto start = std::chrono::steady_clock::now();
+    for (size_t at = 0; at < stream.size(); at += Block) {
+        session.ReceiveBytes(std::string_view(stream).substr(at, Block));
+    }
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (session.Backlog().WaitingLines() != 0) {
+        std::fprintf(stderr, "log lines were not written: %s\n", session.Backlog().LastError().c_str());
+        std::exit(1);
+    }
+    return stream.size() / seconds;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const int frames = argc > 1 ? std::atoi(argv[1]) : 20000;
+    char folderTemplate[] = "/tmp/irigmon-stream-bench-XXXXXX";
+    const std::filesystem::path folder = mkdtemp(folderTemplate);
+    SetSettingsFilePath(folder / "bench.ini");
+
+    const std::string stream = RecordStream(frames);
+    std::printf("stream: %d frames, %zu characters (%.1f hours of line time)\n", frames,
+                stream.size(), stream.size() / LineRate / 3600);
+    size_t shown = 0;
+    const double bare = Run(stream, folder, false, shown);
+    std::printf("logs off: %.0f chars/s = %.0fx line rate (goal >= 50000x), %zu frames\n", bare,
+                bare / LineRate, shown);
+    const double logged = Run(stream, folder, true, shown);
+    std::printf("logs on:  %.0f chars/s = %.0fx line rate (goal >= 500x), %zu frames\n", logged,
+                logged / LineRate, shown);
+    std::filesystem::remove_all(folder);
+    return 0;
+}
