@@ -7,9 +7,9 @@
 
 QString BrowseForFolder(const QString& Title, const QString& InitialFolder, bool AllowNewFolders) {
     // A folder that does not exist selects nothing: start where a fresh browse starts.
-    const QString startFolder =
-        !InitialFolder.isEmpty() && QFileInfo(InitialFolder).isDir() ? InitialFolder
-                                                                      : QDir::homePath();
+    const QString startFolder = !InitialFolder.isEmpty() && QFileInfo(InitialFolder).isDir()
+                                    ? InitialFolder
+                                    : QDir::homePath();
     QFileDialog::Options options = QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog;
     if (!AllowNewFolders) {
         // A read-only view has no "new folder" button.

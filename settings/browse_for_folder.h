@@ -12,5 +12,5 @@ QString BrowseForFolder(const QString& Title, const QString& InitialFolder, bool
 
 // Anything that picks a folder the way BrowseForFolder does (tests put their
 // own in its place).
-using FolderPicker =
-    std::function<QString(const QString& Title, const QString& InitialFolder, bool AllowNewFolders)>;
+using FolderPicker = std::function<QString(const QString& Title, const QString& InitialFolder,
+                                           bool AllowNewFolders)>;

@@ -6,7 +6,9 @@
 #include "settings/settings_host.h"
 #include "ui_settings_dialog.h"
 
+#include <QCheckBox>
 #include <QFileInfo>
+#include <QLabel>
 #include <QShowEvent>
 #include <string>
 #include <utility>
@@ -34,6 +36,13 @@ void WriteFlag(std::u16string_view Key, bool On) {
     WriteIniString(General, Key, On ? u"1" : u"0");
 }
 
+void WidenToFitText(QWidget* control) {
+    const int needed = control->sizeHint().width();
+    if (needed > control->width()) {
+        control->resize(needed, control->height());
+    }
+}
+
 } // namespace
 
 TfrmSettings::TfrmSettings(ISettingsHost& Host, QWidget* parent)
@@ -48,6 +57,15 @@ TfrmSettings::TfrmSettings(ISettingsHost& Host, QWidget* parent)
     dialogFont.setFamilies({QStringLiteral("Tahoma"), QStringLiteral("Liberation Sans"),
                             QStringLiteral("DejaVu Sans")});
     setFont(dialogFont);
+    // The captions were sized for Tahoma. Where a wider font stands in, they
+    // grow to the right as far as their text needs, as auto-sized labels do,
+    // rather than lose their last letters.
+    for (QLabel* label : findChildren<QLabel*>()) {
+        WidenToFitText(label);
+    }
+    for (QCheckBox* box : findChildren<QCheckBox*>()) {
+        WidenToFitText(box);
+    }
 
     connect(ui->btnOk, &QPushButton::clicked, this, &TfrmSettings::btnOkClick);
     connect(ui->btnCancel, &QPushButton::clicked, this, &TfrmSettings::btnCancelClick);
@@ -57,7 +75,9 @@ TfrmSettings::TfrmSettings(ISettingsHost& Host, QWidget* parent)
 
 TfrmSettings::~TfrmSettings() = default;
 
-void TfrmSettings::SetFolderPicker(FolderPicker Picker) { folderPicker = std::move(Picker); }
+void TfrmSettings::SetFolderPicker(FolderPicker Picker) {
+    folderPicker = std::move(Picker);
+}
 
 void TfrmSettings::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
@@ -143,8 +163,8 @@ void TfrmSettings::btnCancelClick() {
 
 void TfrmSettings::btnBrowseForDataDirClick() {
     RunHandler(this, [&] {
-        const QString chosen = folderPicker(QStringLiteral("Locate data dir"),
-                                            ui->editDataDirectory->text(), true);
+        const QString chosen =
+            folderPicker(QStringLiteral("Locate data dir"), ui->editDataDirectory->text(), true);
         // A cancelled browse leaves the box as it was.
         if (!chosen.isEmpty()) {
             ui->editDataDirectory->setText(chosen);

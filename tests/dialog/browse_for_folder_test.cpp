@@ -68,8 +68,8 @@ TEST_F(BrowseForFolderTest, OpensInTheInitialFolderAndReturnsTheChoice) {
         SCOPED_TRACE(c.name);
         PickerSeen seen;
         AnswerPicker(modals, seen, c.choice);
-        const QString result = BrowseForFolder(QStringLiteral("Pick one"), c.initial,
-                                               c.allowNewFolders);
+        const QString result =
+            BrowseForFolder(QStringLiteral("Pick one"), c.initial, c.allowNewFolders);
         EXPECT_EQ(result, c.choice);
         ASSERT_EQ(seen.openings, 1);
         EXPECT_EQ(seen.title, QStringLiteral("Pick one"));

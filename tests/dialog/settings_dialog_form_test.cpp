@@ -55,7 +55,17 @@ TEST_F(FormTest, EveryControlSitsAtItsPlace) {
         QWidget* control = Find<QWidget>(dialog, p.name);
         ASSERT_NE(control->parentWidget(), nullptr);
         EXPECT_EQ(control->parentWidget()->objectName(), QString::fromLatin1(p.page));
-        EXPECT_EQ(control->geometry(), p.geometry);
+        const QRect actual = control->geometry();
+        if (qobject_cast<QLabel*>(control) || qobject_cast<QCheckBox*>(control)) {
+            // Captions keep their place and may only grow to the right, when
+            // the font standing in for Tahoma needs more room.
+            EXPECT_EQ(actual.topLeft(), p.geometry.topLeft());
+            EXPECT_EQ(actual.height(), p.geometry.height());
+            EXPECT_GE(actual.width(), p.geometry.width());
+            EXPECT_GE(actual.width(), control->sizeHint().width()) << "caption cut off";
+        } else {
+            EXPECT_EQ(actual, p.geometry);
+        }
     }
 }
 
@@ -72,8 +82,7 @@ TEST_F(FormTest, CaptionsAndAccessKeys) {
         {"chkRememberWindowPosition", "Remember window position and size"},
     };
     for (const auto& [name, caption] : captions) {
-        EXPECT_EQ(Find<QAbstractButton>(dialog, name)->text(), QString::fromUtf8(caption))
-            << name;
+        EXPECT_EQ(Find<QAbstractButton>(dialog, name)->text(), QString::fromUtf8(caption)) << name;
     }
     const std::pair<const char*, const char*> labels[] = {
         {"lblComPort", "Com &Port:"},
@@ -99,7 +108,8 @@ TEST_F(FormTest, WindowIsFixedWithOnlyACloseBox) {
     EXPECT_EQ(dialog.maximumSize(), QSize(448, 446));
     const Qt::WindowFlags flags = dialog.windowFlags();
     EXPECT_TRUE(flags.testFlag(Qt::WindowCloseButtonHint));
-    EXPECT_TRUE(flags.testFlag(Qt::CustomizeWindowHint)); // no title-bar buttons but those asked for
+    EXPECT_TRUE(
+        flags.testFlag(Qt::CustomizeWindowHint)); // no title-bar buttons but those asked for
     EXPECT_FALSE(flags.testFlag(Qt::WindowMinimizeButtonHint));
     EXPECT_FALSE(flags.testFlag(Qt::WindowMaximizeButtonHint));
     EXPECT_FALSE(flags.testFlag(Qt::WindowContextHelpButtonHint));
@@ -138,15 +148,22 @@ TEST_F(FormTest, PagesButtonsAndDesignedPortList) {
 
 TEST_F(FormTest, TabOrder) {
     TfrmSettings dialog(host);
-    const QStringList expected = {
-        "PageControl1",      "cboComPort",
-        "editLogStartMinute", "editLogOverlapMinutes",
-        "chkGoOnline",       "chkLogDecodedData",
-        "chkLogRawData",     "chkUTC",
-        "chkRememberWindowPosition", "btnBrowseForDataDir",
-        "editDataDirectory", "editDeviceName",
-        "editLocation",      "editCompany",
-        "btnOk",             "btnCancel"};
+    const QStringList expected = {"PageControl1",
+                                  "cboComPort",
+                                  "editLogStartMinute",
+                                  "editLogOverlapMinutes",
+                                  "chkGoOnline",
+                                  "chkLogDecodedData",
+                                  "chkLogRawData",
+                                  "chkUTC",
+                                  "chkRememberWindowPosition",
+                                  "btnBrowseForDataDir",
+                                  "editDataDirectory",
+                                  "editDeviceName",
+                                  "editLocation",
+                                  "editCompany",
+                                  "btnOk",
+                                  "btnCancel"};
     // The focus chain, from the page control round to it again, by the
     // controls' names (inner parts of composite controls have other names).
     QWidget* first = Find<QWidget>(dialog, "PageControl1");

@@ -1,10 +1,10 @@
 // The dialog at work on real settings files: what it shows, what OK checks
 // and writes, what Cancel leaves alone, and how failures reach the user.
 
+#include "app/serial/com_port.h"
 #include "common/handler_boundary.h"
 #include "dialog/dialog_fixture.h"
 #include "support/qt_wait.h"
-#include "app/serial/com_port.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -31,11 +31,9 @@ struct Fields {
           company(Find<QLineEdit>(dialog, "editCompany")),
           goOnline(Find<QCheckBox>(dialog, "chkGoOnline")),
           logDecoded(Find<QCheckBox>(dialog, "chkLogDecodedData")),
-          logRaw(Find<QCheckBox>(dialog, "chkLogRawData")),
-          utc(Find<QCheckBox>(dialog, "chkUTC")),
+          logRaw(Find<QCheckBox>(dialog, "chkLogRawData")), utc(Find<QCheckBox>(dialog, "chkUTC")),
           rememberWindow(Find<QCheckBox>(dialog, "chkRememberWindowPosition")),
-          ok(Find<QPushButton>(dialog, "btnOk")),
-          cancel(Find<QPushButton>(dialog, "btnCancel")),
+          ok(Find<QPushButton>(dialog, "btnOk")), cancel(Find<QPushButton>(dialog, "btnCancel")),
           browse(Find<QPushButton>(dialog, "btnBrowseForDataDir")) {}
 
     QComboBox* port;
@@ -119,7 +117,9 @@ TEST_F(SettingsDialogTest, OkWritesTheTwelveSettingsInOrderThenAppliesThem) {
     const fs::path data = temp / "data";
     fs::create_directory(data);
     std::string fileWhenApplied;
-    host.onLoadSettings = [&] { fileWhenApplied = ReadFileText(iniPath); };
+    host.onLoadSettings = [&] {
+        fileWhenApplied = ReadFileText(iniPath);
+    };
 
     auto dialog = OpenDialog();
     Fields f(*dialog);
@@ -136,7 +136,9 @@ TEST_F(SettingsDialogTest, OkWritesTheTwelveSettingsInOrderThenAppliesThem) {
 
     const std::string expected = "[General]\r\n"
                                  "Com port=ttyUSB0\r\n"
-                                 "Data Directory=" + data.string() + "/\r\n"
+                                 "Data Directory=" +
+                                 data.string() +
+                                 "/\r\n"
                                  "Log Start Minute=5\r\n"
                                  "Log Overlap=abc\r\n"
                                  "Log Decoded Data=0\r\n"
@@ -236,8 +238,8 @@ TEST_F(SettingsDialogTest, WaysOfClosing) {
     };
     const Case cases[] = {
         {"OK", [](TfrmSettings&, Fields& f) { f.ok->click(); }, true},
-        {"Enter",
-         [](TfrmSettings&, Fields& f) { QTest::keyClick(f.location, Qt::Key_Return); }, true},
+        {"Enter", [](TfrmSettings&, Fields& f) { QTest::keyClick(f.location, Qt::Key_Return); },
+         true},
         {"Cancel", [](TfrmSettings&, Fields& f) { f.cancel->click(); }, false},
         {"Esc", [](TfrmSettings&, Fields& f) { QTest::keyClick(f.location, Qt::Key_Escape); },
          false},
@@ -290,9 +292,13 @@ TEST_F(SettingsDialogTest, RefusedWriteIsShownAndKeepsTheDialogOpen) {
         std::function<void(const fs::path& folder)> spoil;
     };
     const Case cases[] = {
-        {"settings folder missing", [](const fs::path&) {}},
+        {"settings folder missing",
+         [](const fs::path&) {
+         }},
         {"settings folder is a file",
-         [](const fs::path& folder) { WriteFileText(folder, "a file"); }},
+         [](const fs::path& folder) {
+             WriteFileText(folder, "a file");
+         }},
     };
     int n = 0;
     for (const Case& c : cases) {
@@ -351,7 +357,9 @@ TEST_F(SettingsDialogTest, WriteRefusedHalfWayLeavesTheEarlierKeysWritten) {
 }
 
 TEST_F(SettingsDialogTest, FailureInLoadSettingsIsShownAfterEverythingIsStored) {
-    host.onLoadSettings = [] { throw std::runtime_error("Port ttyUSB9 not found"); };
+    host.onLoadSettings = [] {
+        throw std::runtime_error("Port ttyUSB9 not found");
+    };
     auto dialog = OpenDialog();
     Fields f(*dialog);
     f.dataDirectory->setText(QStringLiteral("/"));
@@ -446,7 +454,9 @@ TEST_F(SettingsDialogTest, ShowSettingsDialogOpensAFreshModalDialogEachTime) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(seen.isNull());
 
-    answer = [](Fields& f) { f.cancel->click(); };
+    answer = [](Fields& f) {
+        f.cancel->click();
+    };
     ShowSettingsDialog(&mainWindow, host);
     EXPECT_EQ(openings, 2);
     EXPECT_EQ(locationShown, QStringLiteral("Berlin"));

@@ -1,7 +1,7 @@
 // The built simulator, run as a child process: standard output, a serial device,
 // and its own pseudo-terminal.
 
-#include "sim/child_process.h"
+#include "support/child_process.h"
 #include "sim/frame_expectations.h"
 #include "sim/stream_receiver.h"
 #include "support/pty_pair.h"

@@ -1,0 +1,80 @@
+// The program as a user runs it: the simulator on a pseudo-terminal, the main
+// window connected to it at start-up, labels and both logs checked.
+
+#include "app/main_window.h"
+#include "settings/ini_functions.h"
+#include "support/expected_record.h"
+#include "support/qt_wait.h"
+#include "support/temp_dir.h"
+#include "tools/irigsim/utc_time.h"
+
+#include <QLabel>
+#include <QProcess>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sstream>
+
+namespace {
+
+std::string ReadFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+TEST(MainWindowEndToEnd, SimulatorFramesReachLabelsAndLogs) {
+    constexpr int frames = 30;
+    const std::string start = "2024-12-31T23:59:50Z";
+    TempDir dir;
+    const auto link = dir / "irigsim-tty";
+    const auto logs = dir / "logs";
+    std::filesystem::create_directory(logs);
+
+    QProcess irigsim;
+    irigsim.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    irigsim.start(IRIGSIM_PATH, {"--pty", "--link", QString::fromStdString(link.string()),
+                                 "--frames", QString::number(frames), "--fast", "--start",
+                                 QString::fromStdString(start), "--garbage", "--empty-packet"});
+    ASSERT_TRUE(WaitUntil([&] { return irigsim.canReadLine(); }, 10000));
+
+    SetSettingsFilePath(dir / "irigmon.ini");
+    std::ofstream(dir / "irigmon.ini", std::ios::binary)
+        << "[General]\r\nCom port=" << link.string() << "\r\nData Directory=" << logs.string()
+        << "/\r\nRemember Window Position=0\r\n";
+    const TLogClock clock = [](bool) { return TLogTime{2024, 12, 31, 23, 59, 50, 0}; };
+    TfrmMain window(nullptr, clock);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(WaitUntil([&] { return window.SettingsApplied() && window.PortConnected(); }));
+
+    const auto csv = logs / "241231,2359,0,Richmond,Vantor,ACME.csv";
+    const auto raw = logs / "241231,2359,0,Richmond,Vantor,ACME.txt";
+    const auto csvLines = [&] {
+        const std::string text = ReadFile(csv);
+        return std::count(text.begin(), text.end(), '\n');
+    };
+    ASSERT_TRUE(WaitUntil([&] { return csvLines() == frames + 1; }, 30000)) << ReadFile(csv);
+    ASSERT_TRUE(WaitUntil([&] { return irigsim.state() == QProcess::NotRunning; }, 10000));
+    QCoreApplication::processEvents();
+
+    const int64_t first = *ParseUtcTimestamp(start);
+    std::string expected = "Year,Day,Time,LSP,LS,DSP,DST,TZS,TZOffset,TZ30M,TFOM,Parity,CTQ,SBS\r\n";
+    for (int i = 0; i < frames; ++i) {
+        expected += ExpectedCsvRecord(first + i) + "\r\n";
+    }
+    EXPECT_EQ(ReadFile(csv), expected);
+    EXPECT_EQ(window.findChild<QLabel*>("lblYear")->text(), "25");
+    EXPECT_EQ(window.findChild<QLabel*>("lblDay")->text(), "001");
+    EXPECT_EQ(window.findChild<QLabel*>("lblTime")->text(), "00:00:19");
+    EXPECT_EQ(window.findChild<QLabel*>("lblSBS")->text(), "19");
+
+    // Every packet is a raw line: the frames' packets, boundaries and empty packets.
+    const std::string rawText = ReadFile(raw);
+    EXPECT_EQ(std::count(rawText.begin(), rawText.end(), 'M'), frames * 11);
+    EXPECT_NE(rawText.find("\r\n\r\n"), std::string::npos) << "an empty packet is an empty line";
+    EXPECT_EQ(rawText.find('\xB0'), std::string::npos) << "garbage before the first packet is dropped";
+    SetSettingsFilePath({});
+}
+
+} // namespace

@@ -1,0 +1,143 @@
+// The whole receiving chain against the device simulator: irigsim sends on a
+// pseudo-terminal, the port reads, the framer cuts packets, the assembler
+// collects frames, and both logs are written into a temporary folder.
+
+#include "app/serial/com_port.h"
+#include "app/serial/packet_framer.h"
+#include "decode/decoded_frame.h"
+#include "decode/frame_output.h"
+#include "decode/packet_assembler.h"
+#include "event_wait.h"
+#include "logs/append_log_line.h"
+#include "support/temp_dir.h"
+#include "tools/irigsim/device_stream.h"
+#include "tools/irigsim/utc_time.h"
+
+#include <QProcess>
+#include <bit>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <optional>
+#include <sstream>
+#include <string>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+std::string ReadFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream content;
+    content << in.rdbuf();
+    return content.str();
+}
+
+std::u16string U16(const std::string& text) {
+    return QString::fromStdString(text).toStdU16String();
+}
+
+// The record a frame of this UTC time must give, worked out from the time
+// alone: the IEEE 1344 fields are all zero, and the parity bit makes the
+// number of one bits in bits 1 to 75 even, so it is the parity of the BCD
+// digits' one bits.
+std::string ExpectedCsvRecord(int64_t utcSeconds) {
+    const UtcTime t = UtcTimeFromSeconds(utcSeconds);
+    const int year = t.year % 100;
+    int ones = 0;
+    for (int digit :
+         {t.second % 10, t.second / 10, t.minute % 10, t.minute / 10, t.hour % 10, t.hour / 10,
+          t.dayOfYear % 10, t.dayOfYear / 10 % 10, t.dayOfYear / 100, year % 10, year / 10}) {
+        ones += std::popcount(static_cast<unsigned>(digit));
+    }
+    const int secondsOfDay = t.hour * 3600 + t.minute * 60 + t.second;
+    char record[80];
+    std::snprintf(record, sizeof record, "%.2d,%.3d,%.2d:%.2d:%.2d,0,0,0,0,0,0,0,0,%d,0,%d", year,
+                  t.dayOfYear, t.hour, t.minute, t.second, ones % 2, secondsOfDay);
+    return record;
+}
+
+TEST(EndToEnd, SimulatedDeviceFramesReachBothLogsExactly) {
+    constexpr int frames = 90;
+    const std::string start = "2024-12-31T23:59:00Z";
+    const int64_t startSeconds = *ParseUtcTimestamp(start);
+
+    TempDir dir;
+    const std::u16string csvLog = U16((dir / "irig.csv").string());
+    const std::u16string rawLog = U16((dir / "irig.txt").string());
+
+    TPacketAssembler assembler(
+        [&](const std::u16string& frameText) {
+            AppendLogLine(csvLog, CsvHeader, FormatCsvRecord(DecodeFrame(frameText)));
+        },
+        [&](const std::u16string& packet) { AppendLogLine(rawLog, std::nullopt, packet); });
+    TPacketFramer framer([&](const std::u16string& packet) { assembler.assemble_data(packet); });
+    framer.SetStopString(u"\r");
+    framer.SetStartString(u"\n");
+
+    TComPort port;
+    std::string received;
+    int faultCloses = 0;
+    port.OnBytes = [&](std::string_view bytes) {
+        received += bytes;
+        framer.ReceiveBytes(bytes);
+    };
+    port.OnClosedByFault = [&](const QString&) {
+        ++faultCloses;
+    };
+
+    // Line faults that the chain must get through: noise before the first
+    // packet (a 0xB0 among it), NUL bytes inside packets, empty packets.
+    const std::string link = (dir / "irig-tty").string();
+    QProcess irigsim;
+    irigsim.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    irigsim.start(IRIGSIM_PATH, {"--pty", "--link", QString::fromStdString(link), "--frames",
+                                 QString::number(frames), "--start", QString::fromStdString(start),
+                                 "--fast", "--garbage", "--nul", "--empty-packet"});
+    ASSERT_TRUE(ProcessEventsUntil([&] { return irigsim.canReadLine(); }, 10s))
+        << "irigsim printed no pseudo-terminal";
+
+    port.SetPort(U16(link));
+    port.Open();
+    // irigsim ends once everything is read and then hangs up the line, which
+    // closes the port.
+    ASSERT_TRUE(ProcessEventsUntil(
+        [&] { return irigsim.state() == QProcess::NotRunning && !port.Connected(); }, 60s));
+    EXPECT_EQ(irigsim.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(irigsim.exitCode(), 0);
+    EXPECT_EQ(faultCloses, 1);
+
+    // What was sent, as the simulator's own model of the device computes it.
+    LineFaults faults;
+    faults.leadingGarbage = true;
+    faults.nulBytes = true;
+    faults.emptyPacket = true;
+    DeviceStream stream(ControlFields{}, faults);
+    std::string sent;
+    std::string expectedRaw;
+    std::string expectedCsv =
+        "Year,Day,Time,LSP,LS,DSP,DST,TZS,TZOffset,TZ30M,TFOM,Parity,CTQ,SBS\r\n";
+    bool sentNul = false;
+    bool sentEmptyPacket = false;
+    for (int i = 0; i < frames; ++i) {
+        const SentFrame frame = stream.Next(startSeconds + i);
+        sent += frame.bytes;
+        for (const std::string& packet : frame.packets) {
+            expectedRaw += packet + "\r\n";
+            sentNul = sentNul || packet.find('\0') != std::string::npos;
+            sentEmptyPacket = sentEmptyPacket || packet.empty();
+        }
+        expectedCsv += ExpectedCsvRecord(startSeconds + i) + "\r\n";
+    }
+    ASSERT_TRUE(sentNul && sentEmptyPacket && sent.find('\xB0') != std::string::npos);
+
+    EXPECT_EQ(received, sent) << "the line lost or changed bytes";
+    EXPECT_EQ(ReadFile(dir / "irig.txt"), expectedRaw);
+    EXPECT_EQ(ReadFile(dir / "irig.csv"), expectedCsv);
+    // The year end is among the frames.
+    EXPECT_NE(expectedCsv.find("\r\n24,366,23:59:59,"), std::string::npos);
+    EXPECT_NE(expectedCsv.find("\r\n25,001,00:00:00,"), std::string::npos);
+}
+
+} // namespace
