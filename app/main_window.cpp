@@ -12,7 +12,9 @@
 
 namespace {
 
-QString Q(const std::u16string& text) { return QString::fromStdU16String(text); }
+QString Q(const std::u16string& text) {
+    return QString::fromStdU16String(text);
+}
 
 // Tahoma and Consolas where installed, else the closest installed faces.
 const QStringList FormFonts = {"Tahoma", "Liberation Sans", "DejaVu Sans"};
@@ -25,7 +27,9 @@ TfrmMain::TfrmMain(QWidget* parent, TLogClock clock)
       session_(ComPort1,
                {[this](const TDisplayTexts& texts) { ShowFrame(texts); },
                 [this](const std::u16string& text) { ShowWarningBox(this, Q(text)); },
-                [this] { ShowNotice(); }},
+                [this] {
+                    ShowNotice();
+                }},
                std::move(clock)) {
     ui->setupUi(this);
     ApplyFonts();
@@ -43,8 +47,12 @@ TfrmMain::TfrmMain(QWidget* parent, TLogClock clock)
     connect(ui->About1, &QAction::triggered, this,
             [this] { RunHandler(this, [this] { About1Click(); }); });
 
-    ComPort1.OnBytes = [this](std::string_view bytes) { ReceiveBytes(bytes); };
-    ComPort1.OnClosedByFault = [this](const QString& reason) { PortClosedByFault(reason); };
+    ComPort1.OnBytes = [this](std::string_view bytes) {
+        ReceiveBytes(bytes);
+    };
+    ComPort1.OnClosedByFault = [this](const QString& reason) {
+        PortClosedByFault(reason);
+    };
 
     tmrFileNameChange.setInterval(1000);
     connect(&tmrFileNameChange, &QTimer::timeout, this,
@@ -76,9 +84,14 @@ void TfrmMain::ApplyFonts() {
     }
 }
 
-bool TfrmMain::PortConnected() const { return ComPort1.Connected(); }
+bool TfrmMain::PortConnected() const {
+    return ComPort1.Connected();
+}
 
-void TfrmMain::LoadSettings() { session_.LoadSettings(); }
+void TfrmMain::LoadSettings() {
+    session_.LoadSettings();
+    ShowNotice();
+}
 
 bool TfrmMain::event(QEvent* event) {
     // The settings are applied once per run, when the shown window first
@@ -94,8 +107,8 @@ bool TfrmMain::event(QEvent* event) {
 QMargins TfrmMain::FrameMargins() const {
     const QRect outer = frameGeometry();
     const QRect inner = geometry();
-    return {inner.left() - outer.left(), inner.top() - outer.top(),
-            outer.right() - inner.right(), outer.bottom() - inner.bottom()};
+    return {inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+            outer.bottom() - inner.bottom()};
 }
 
 void TfrmMain::FormActivate() {
@@ -106,8 +119,8 @@ void TfrmMain::FormActivate() {
         move(StrToInt(ReadIniString(u"Window", u"Left", u"0")), pos().y());
         resize(StrToInt(ReadIniString(u"Window", u"Width", u"600")) - frame.left() - frame.right(),
                height());
-        resize(width(),
-               StrToInt(ReadIniString(u"Window", u"Height", u"340")) - frame.top() - frame.bottom());
+        resize(width(), StrToInt(ReadIniString(u"Window", u"Height", u"340")) - frame.top() -
+                            frame.bottom());
     }
     LoadSettings();
 }
@@ -139,18 +152,30 @@ void TfrmMain::btnStartClick() {
     // The caption is updated even when the open fails and the warning shows.
     struct CaptionSync {
         TfrmMain* self;
-        ~CaptionSync() { self->ui->btnStart->setText(Q(self->session_.btnStartCaption())); }
+        ~CaptionSync() {
+            self->ui->btnStart->setText(Q(self->session_.btnStartCaption()));
+            self->ShowNotice();
+        }
     } sync{this};
     session_.btnStartClick();
 }
 
-void TfrmMain::Startmonitoring1Click() { session_.Startmonitoring1Click(); }
+void TfrmMain::Startmonitoring1Click() {
+    session_.Startmonitoring1Click();
+    ShowNotice();
+}
 
-void TfrmMain::Stopmonitoring1Click() { session_.Stopmonitoring1Click(); }
+void TfrmMain::Stopmonitoring1Click() {
+    session_.Stopmonitoring1Click();
+}
 
-void TfrmMain::tmrFileNameChangeTimer() { session_.tmrFileNameChangeTimer(); }
+void TfrmMain::tmrFileNameChangeTimer() {
+    session_.tmrFileNameChangeTimer();
+}
 
-void TfrmMain::Settings1Click() { ShowSettingsDialog(this, *this); }
+void TfrmMain::Settings1Click() {
+    ShowSettingsDialog(this, *this);
+}
 
 void TfrmMain::About1Click() {
     QMessageBox::about(this, tr("About irigmon"),
@@ -159,9 +184,9 @@ void TfrmMain::About1Click() {
 
 void TfrmMain::ShowFrame(const TDisplayTexts& texts) {
     QLabel* const labels[ValueLabelCount] = {
-        ui->lblYear, ui->lblTime,     ui->lblDay,   ui->lblLSP,    ui->lblLS,
-        ui->lblDSP,  ui->lblDST,      ui->lblTZS,   ui->lblTZOffset, ui->lblTZ30M,
-        ui->lblTFOM, ui->lblParity,   ui->lblCTQ,   ui->lblSBS};
+        ui->lblYear, ui->lblTime,   ui->lblDay, ui->lblLSP,      ui->lblLS,
+        ui->lblDSP,  ui->lblDST,    ui->lblTZS, ui->lblTZOffset, ui->lblTZ30M,
+        ui->lblTFOM, ui->lblParity, ui->lblCTQ, ui->lblSBS};
     for (size_t i = 0; i < ValueLabelCount; ++i) {
         labels[i]->setText(Q(texts[i]));
     }
@@ -183,7 +208,7 @@ void TfrmMain::ReceiveBytes(std::string_view bytes) {
 }
 
 void TfrmMain::PortClosedByFault(const QString& reason) {
-    portNotice_ = tr("Port %1 was closed: %2").arg(Q(ComPort1.Port()), reason);
+    portNotice_ = reason;
     ShowNotice();
 }
 

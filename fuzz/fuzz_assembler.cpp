@@ -35,9 +35,9 @@ struct TOptions {
 };
 
 // Characters beyond Latin-1 that look like bits or markers but are none.
-constexpr std::array<char16_t, 16> WideCharacters = {
-    0xFF2D, 0xFF4D, 0xFF11, 0x2160, 0x216F, 0x0131, 0x1E3E, 0x00B9,
-    0xD800, 0xDC00, 0xFEFF, 0x0100, 0x2028, 0x004D, 0x006D, 0x0031};
+constexpr std::array<char16_t, 16> WideCharacters = {0xFF2D, 0xFF4D, 0xFF11, 0x2160, 0x216F, 0x0131,
+                                                     0x1E3E, 0x00B9, 0xD800, 0xDC00, 0xFEFF, 0x0100,
+                                                     0x2028, 0x004D, 0x006D, 0x0031};
 
 std::u16string PacketText(std::string_view bytes, const TOptions& options) {
     std::u16string text;
@@ -77,9 +77,9 @@ std::vector<std::u16string> SplitAtCommas(std::u16string_view record) {
 }
 
 std::string ShowFrame(const TDecodedFrame& f) {
-    const int32_t values[] = {f.Seconds, f.Minutes, f.Hours,    f.Day,   f.Year, f.LSP,
-                              f.LS,      f.DSP,     f.DST,      f.TZS,   f.TZOffset,
-                              f.TZ30M,   f.TFOM,    f.Parity,   f.CTQ,   f.SBS};
+    const int32_t values[] = {f.Seconds, f.Minutes, f.Hours, f.Day, f.Year,     f.LSP,
+                              f.LS,      f.DSP,     f.DST,   f.TZS, f.TZOffset, f.TZ30M,
+                              f.TFOM,    f.Parity,  f.CTQ,   f.SBS};
     std::string out;
     for (const int32_t v : values) {
         out += std::to_string(v) + " ";
@@ -112,33 +112,40 @@ void DecodeAndCheck(std::u16string_view frameText) {
         int32_t max;
     };
     const TWidth widths[] = {
-        {"Seconds", frame.Seconds, 85}, {"Minutes", frame.Minutes, 85},
-        {"Hours", frame.Hours, 45},     {"Day", frame.Day, 465},
-        {"Year", frame.Year, 165},      {"LSP", frame.LSP, 1},
-        {"LS", frame.LS, 1},            {"DSP", frame.DSP, 1},
-        {"DST", frame.DST, 1},          {"TZS", frame.TZS, 1},
-        {"TZOffset", frame.TZOffset, 15}, {"TZ30M", frame.TZ30M, 1},
-        {"TFOM", frame.TFOM, 15},       {"Parity", frame.Parity, 1},
-        {"CTQ", frame.CTQ, 7},          {"SBS", frame.SBS, 131071},
+        {"Seconds", frame.Seconds, 85},
+        {"Minutes", frame.Minutes, 85},
+        {"Hours", frame.Hours, 45},
+        {"Day", frame.Day, 465},
+        {"Year", frame.Year, 165},
+        {"LSP", frame.LSP, 1},
+        {"LS", frame.LS, 1},
+        {"DSP", frame.DSP, 1},
+        {"DST", frame.DST, 1},
+        {"TZS", frame.TZS, 1},
+        {"TZOffset", frame.TZOffset, 15},
+        {"TZ30M", frame.TZ30M, 1},
+        {"TFOM", frame.TFOM, 15},
+        {"Parity", frame.Parity, 1},
+        {"CTQ", frame.CTQ, 7},
+        {"SBS", frame.SBS, 131071},
     };
     for (const TWidth& w : widths) {
-        FUZZ_CHECK(w.value >= 0 && w.value <= w.max,
-                   std::string(w.name) + " = " + std::to_string(w.value) + " from " +
-                       Show(frameText));
+        FUZZ_CHECK(w.value >= 0 && w.value <= w.max, std::string(w.name) + " = " +
+                                                         std::to_string(w.value) + " from " +
+                                                         Show(frameText));
     }
 
     const TDisplayTexts texts = FormatDisplayTexts(frame);
-    const std::u16string time = Printf("%.2d", frame.Hours) + u":" +
-                                Printf("%.2d", frame.Minutes) + u":" +
-                                Printf("%.2d", frame.Seconds);
+    const std::u16string time = Printf("%.2d", frame.Hours) + u":" + Printf("%.2d", frame.Minutes) +
+                                u":" + Printf("%.2d", frame.Seconds);
     const std::array<std::u16string, ValueLabelCount> labels = {
-        Printf("%.2d", frame.Year),  time,
-        Printf("%.3d", frame.Day),   Printf("%d", frame.LSP),
-        Printf("%d", frame.LS),      Printf("%d", frame.DSP),
-        Printf("%d", frame.DST),     Printf("%d", frame.TZS),
+        Printf("%.2d", frame.Year),   time,
+        Printf("%.3d", frame.Day),    Printf("%d", frame.LSP),
+        Printf("%d", frame.LS),       Printf("%d", frame.DSP),
+        Printf("%d", frame.DST),      Printf("%d", frame.TZS),
         Printf("%d", frame.TZOffset), Printf("%d", frame.TZ30M),
-        Printf("%d", frame.TFOM),    Printf("%d", frame.Parity),
-        Printf("%d", frame.CTQ),     Printf("%d", frame.SBS)};
+        Printf("%d", frame.TFOM),     Printf("%d", frame.Parity),
+        Printf("%d", frame.CTQ),      Printf("%d", frame.SBS)};
     for (size_t i = 0; i < ValueLabelCount; ++i) {
         FUZZ_CHECK(texts[i] == labels[i], "label " + std::to_string(i) + ": " + Show(texts[i]) +
                                               ", expected " + Show(labels[i]));
@@ -148,7 +155,7 @@ void DecodeAndCheck(std::u16string_view frameText) {
     FUZZ_CHECK(std::count(record.begin(), record.end(), u',') == 13, "record " + Show(record));
     const std::vector<std::u16string> fields = SplitAtCommas(record);
     // Columns: Year, Day, Time, then the eleven plain values in label order.
-    const std::array<size_t, ValueLabelCount> labelOfColumn = {0, 2, 1, 3, 4, 5, 6,
+    const std::array<size_t, ValueLabelCount> labelOfColumn = {0, 2, 1, 3,  4,  5,  6,
                                                                7, 8, 9, 10, 11, 12, 13};
     for (size_t column = 0; column < fields.size(); ++column) {
         FUZZ_CHECK(fields[column] == labels[labelOfColumn[column]],
@@ -255,12 +262,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         FUZZ_CHECK(failed == expectFailure, where);
         FUZZ_CHECK(events == expected,
                    where + ": " + std::to_string(events.size()) + " calls, first " +
-                       (events.empty() ? std::string("none") : Show(events[0])) +
-                       "; expected " + std::to_string(expected.size()) + ", first " +
+                       (events.empty() ? std::string("none") : Show(events[0])) + "; expected " +
+                       std::to_string(expected.size()) + ", first " +
                        (expected.empty() ? std::string("none") : Show(expected[0])));
-        FUZZ_CHECK(assembler.FrameText() == frameText,
-                   where + ": frame text " + Show(assembler.FrameText()) + ", expected " +
-                       Show(frameText));
+        FUZZ_CHECK(assembler.FrameText() == frameText, where + ": frame text " +
+                                                           Show(assembler.FrameText()) +
+                                                           ", expected " + Show(frameText));
         FUZZ_CHECK(assembler.FrameText().size() <= TPacketAssembler::MaxFrameTextLength, where);
     }
     return 0;

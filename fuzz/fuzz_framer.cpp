@@ -24,8 +24,8 @@ namespace {
 
 constexpr std::array<std::u16string_view, 8> Delimiters = {u"\n", u"\r", u"",     u"<<",
                                                            u">>", u"M",  u"\r\n", u"\n\n"};
-constexpr std::array<std::string_view, 6> Feeds = {"\n",   "\r",    "\nM\r", "\n0110\r\n1",
-                                                   "xyz", "\r\n\r"};
+constexpr std::array<std::string_view, 6> Feeds = {"\n",          "\r",  "\nM\r",
+                                                   "\n0110\r\n1", "xyz", "\r\n\r"};
 
 // Only the first packets of a run act, so that fed bytes cannot feed forever.
 constexpr size_t ActingPackets = 32;
@@ -39,9 +39,8 @@ struct TAction {
 
 TAction ActionFrom(uint8_t byte) {
     static constexpr std::array<TActionKind, 8> Kinds = {
-        TActionKind::None,     TActionKind::None,    TActionKind::None,
-        TActionKind::Fail,     TActionKind::Feed,    TActionKind::SetStart,
-        TActionKind::SetStop,  TActionKind::FeedThenFail};
+        TActionKind::None, TActionKind::None,     TActionKind::None,    TActionKind::Fail,
+        TActionKind::Feed, TActionKind::SetStart, TActionKind::SetStop, TActionKind::FeedThenFail};
     return {Kinds[byte % 8], static_cast<size_t>(byte >> 3)};
 }
 
@@ -129,7 +128,8 @@ TScript ReadScript(TInputReader& in) {
         if (delimiterSteps && static_cast<uint8_t>(stream[next]) == 0xFE &&
             next + 1 < stream.size()) {
             const auto choice = static_cast<uint8_t>(stream[next + 1]);
-            script.steps.push_back({false, {}, (choice & 1) != 0, static_cast<size_t>(choice >> 1u)});
+            script.steps.push_back(
+                {false, {}, (choice & 1) != 0, static_cast<size_t>(choice >> 1u)});
             next += 2;
             continue;
         }
@@ -207,7 +207,11 @@ template <class Framer> std::vector<std::u16string> Run(const TScript& script, c
             try {
                 framer.ReceiveBytes(step.bytes);
                 log.push_back(u"read done");
-                FUZZ_CHECK(framer.PendingText().size() < Framer::MaxBufferSize,
+                // A read whose pass ran to its end leaves less than the limit.
+                // (After a failed pass the rest of the read stays whole until
+                // the next read; an empty read runs no pass.)
+                FUZZ_CHECK(step.bytes.empty() ||
+                               framer.PendingText().size() < Framer::MaxBufferSize,
                            std::string(name) + ": pending text of " +
                                std::to_string(framer.PendingText().size()) +
                                " characters after read " + std::to_string(i));
@@ -215,7 +219,8 @@ template <class Framer> std::vector<std::u16string> Run(const TScript& script, c
                 log.push_back(u"read failed");
             }
         }
-        log.push_back(u"pending " + framer.PendingText() + (framer.InPacket() ? u" [in]" : u" [out]"));
+        log.push_back(u"pending " + framer.PendingText() +
+                      (framer.InPacket() ? u" [in]" : u" [out]"));
         if (i == 0 && script.firstBlockBeforeSettings) {
             applySettings();
             log.push_back(u"settings applied, pending " + framer.PendingText());

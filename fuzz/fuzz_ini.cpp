@@ -36,19 +36,39 @@ constexpr size_t MaxOperations = 48;
 constexpr size_t MaxFileOperations = 12;
 constexpr size_t MaxProbes = 40;
 
-const std::array<std::u16string_view, 28> Names = {
-    u"General",      u"general",          u" GENERAL\t",   u"Comnames",
-    u"Window",       u"Com port",         u"COM PORT",     u"Data Directory",
-    u"Log Start Minute", u"Use UTC",      u"Go Online at Startup", u"Go online at Startup",
-    u"Top",          u"Left",             u"",             u" ",
-    u"A",            u"a",                u"\u00C9t\u00E9", u"\u00E9T\u00C9",
-    u"[x",           u";c",               u"a=b",          u"x]",
-    u"\u212A",       u"k",                u"s",            u"\u017F"};
+const std::array<std::u16string_view, 28> Names = {u"General",
+                                                   u"general",
+                                                   u" GENERAL\t",
+                                                   u"Comnames",
+                                                   u"Window",
+                                                   u"Com port",
+                                                   u"COM PORT",
+                                                   u"Data Directory",
+                                                   u"Log Start Minute",
+                                                   u"Use UTC",
+                                                   u"Go Online at Startup",
+                                                   u"Go online at Startup",
+                                                   u"Top",
+                                                   u"Left",
+                                                   u"",
+                                                   u" ",
+                                                   u"A",
+                                                   u"a",
+                                                   u"\u00C9t\u00E9",
+                                                   u"\u00E9T\u00C9",
+                                                   u"[x",
+                                                   u";c",
+                                                   u"a=b",
+                                                   u"x]",
+                                                   u"\u212A",
+                                                   u"k",
+                                                   u"s",
+                                                   u"\u017F"};
 
 const std::array<std::u16string_view, 18> Values = {
-    u"1",         u"0",          u"",           u"  padded \t", u"\"quoted\"", u"'q'",
-    u"\"",        u"/data/logs/", u"a=b",       u"[General]",   u";no comment", u"\u00B0",
-    u"\u20AC",    u"x\ry",       u"x\ny",       u"\xD800",      u"\t",          u"57"};
+    u"1",      u"0",           u"",     u"  padded \t", u"\"quoted\"",  u"'q'",
+    u"\"",     u"/data/logs/", u"a=b",  u"[General]",   u";no comment", u"\u00B0",
+    u"\u20AC", u"x\ry",        u"x\ny", u"\xD800",      u"\t",          u"57"};
 
 // Bytes 0xF0 and above stand for characters that test the encodings and the
 // case rules; the others are their own Latin-1 characters.
@@ -89,9 +109,15 @@ std::u16string Value(TInputReader& in) {
     return value;
 }
 
-bool IsBlank(char16_t c) { return c == u' ' || c == u'\t'; }
-bool IsLineBreak(char16_t c) { return c == u'\r' || c == u'\n'; }
-bool HasLineBreak(std::u16string_view s) { return std::any_of(s.begin(), s.end(), IsLineBreak); }
+bool IsBlank(char16_t c) {
+    return c == u' ' || c == u'\t';
+}
+bool IsLineBreak(char16_t c) {
+    return c == u'\r' || c == u'\n';
+}
+bool HasLineBreak(std::u16string_view s) {
+    return std::any_of(s.begin(), s.end(), IsLineBreak);
+}
 
 std::u16string_view TrimBlanks(std::u16string_view s) {
     while (!s.empty() && IsBlank(s.front())) {
@@ -184,8 +210,7 @@ void AddNamesOfFile(std::u16string_view text, std::vector<TKeyName>& probes) {
         while (lineEnd < text.size() && !IsLineBreak(text[lineEnd])) {
             ++lineEnd;
         }
-        const std::u16string_view line =
-            TrimBlanks(text.substr(lineBegin, lineEnd - lineBegin));
+        const std::u16string_view line = TrimBlanks(text.substr(lineBegin, lineEnd - lineBegin));
         const size_t close = line.rfind(u']');
         const size_t equals = line.find(u'=');
         if (!line.empty() && line.front() == u'[' && close != std::u16string_view::npos) {
@@ -224,11 +249,38 @@ TChange Change(std::u16string_view before, std::u16string_view after) {
     }
     size_t suffix = 0;
     const size_t room = std::min(before.size(), after.size()) - prefix;
-    while (suffix < room && before[before.size() - 1 - suffix] == after[after.size() - 1 - suffix]) {
+    while (suffix < room &&
+           before[before.size() - 1 - suffix] == after[after.size() - 1 - suffix]) {
         ++suffix;
     }
     return {before.substr(prefix, before.size() - prefix - suffix),
             after.substr(prefix, after.size() - prefix - suffix)};
+}
+
+// The lines of a text without their line ends (CR LF, LF or a lone CR).
+std::vector<std::u16string_view> Lines(std::u16string_view text) {
+    std::vector<std::u16string_view> lines;
+    for (size_t begin = 0; begin < text.size();) {
+        size_t end = begin;
+        while (end < text.size() && !IsLineBreak(text[end])) {
+            ++end;
+        }
+        lines.push_back(text.substr(begin, end - begin));
+        begin = end + (text.substr(end, 2) == u"\r\n" ? 2 : 1);
+    }
+    return lines;
+}
+
+// Whether after holds every line of before, in order, and at most two more
+// (a section line and a key line).
+bool OnlyLinesAdded(std::u16string_view before, std::u16string_view after) {
+    const auto old = Lines(before);
+    const auto now = Lines(after);
+    size_t matched = 0;
+    for (size_t i = 0; i < now.size() && matched < old.size(); ++i) {
+        matched += now[i] == old[matched] ? 1 : 0;
+    }
+    return matched == old.size() && now.size() <= old.size() + 2;
 }
 
 // One write to the document with every check on it. Returns whether the
@@ -245,10 +297,10 @@ bool CheckedSet(IniDocument& document, const TKeyName& name, std::u16string_view
     const std::string what = "write " + Where(name) + " = " + Show(value);
     if (!stored) {
         const std::u16string_view key = TrimBlanks(name.key);
-        const bool breaksLayout =
-            HasLineBreak(name.section) || HasLineBreak(name.key) || HasLineBreak(value) ||
-            key.find(u'=') != std::u16string_view::npos ||
-            (!key.empty() && (key.front() == u';' || key.front() == u'['));
+        const bool breaksLayout = HasLineBreak(name.section) || HasLineBreak(name.key) ||
+                                  HasLineBreak(value) ||
+                                  key.find(u'=') != std::u16string_view::npos ||
+                                  (!key.empty() && (key.front() == u';' || key.front() == u'['));
         FUZZ_CHECK(breaksLayout, "refused without reason: " + what);
         FUZZ_CHECK(document.Text() == textBefore, "a refused write changed the text: " + what);
         return false;
@@ -259,16 +311,13 @@ bool CheckedSet(IniDocument& document, const TKeyName& name, std::u16string_view
                what + " reads back as " + (read ? Show(*read) : std::string("nothing")));
 
     for (size_t i = 0; i < probes.size(); ++i) {
-        if (MaySameName(probes[i].section, name.section) &&
-            MaySameName(probes[i].key, name.key)) {
+        if (MaySameName(probes[i].section, name.section) && MaySameName(probes[i].key, name.key)) {
             continue;
         }
-        const std::optional<std::u16string> after =
-            document.Find(probes[i].section, probes[i].key);
-        FUZZ_CHECK(after == before[i],
-                   what + " changed " + Where(probes[i]) + " from " +
-                       (before[i] ? Show(*before[i]) : "nothing") + " to " +
-                       (after ? Show(*after) : "nothing"));
+        const std::optional<std::u16string> after = document.Find(probes[i].section, probes[i].key);
+        FUZZ_CHECK(after == before[i], what + " changed " + Where(probes[i]) + " from " +
+                                           (before[i] ? Show(*before[i]) : "nothing") + " to " +
+                                           (after ? Show(*after) : "nothing"));
     }
 
     // Either one stretch within a line was replaced (the value), or lines
@@ -278,6 +327,8 @@ bool CheckedSet(IniDocument& document, const TKeyName& name, std::u16string_view
                what + " replaced " + Show(change.removed) + " by " + Show(change.added));
     FUZZ_CHECK(change.removed.empty() || !HasLineBreak(change.added),
                what + " replaced " + Show(change.removed) + " by " + Show(change.added));
+    FUZZ_CHECK(!HasLineBreak(change.added) || OnlyLinesAdded(textBefore, document.Text()),
+               what + " changed lines of " + Show(textBefore) + ": " + Show(document.Text()));
 
     if (probes.size() < MaxProbes) {
         probes.push_back(name);
@@ -303,8 +354,8 @@ class TScratchFolder {
 public:
     TScratchFolder() {
         std::error_code ec;
-        const fs::path base = fs::is_directory("/dev/shm", ec) ? fs::path("/dev/shm")
-                                                                : fs::temp_directory_path();
+        const fs::path base =
+            fs::is_directory("/dev/shm", ec) ? fs::path("/dev/shm") : fs::temp_directory_path();
         std::string pattern = (base / "irigmon-fuzz-ini.XXXXXX").string();
         if (mkdtemp(pattern.data()) == nullptr) {
             FuzzFail("mkdtemp", pattern);
@@ -331,8 +382,8 @@ std::optional<std::string> FileBytes(const fs::path& path) {
 
 void RunInMemory(std::string_view fileBytes, TInputReader& in) {
     IniDocument document(fileBytes);
-    FUZZ_CHECK(document.Bytes() == fileBytes, "an untouched file changes: " +
-                                                  Show(std::u16string(document.Text())));
+    FUZZ_CHECK(document.Bytes() == fileBytes,
+               "an untouched file changes: " + Show(std::u16string(document.Text())));
     std::vector<TKeyName> probes = DefaultProbes();
     AddNamesOfFile(document.Text(), probes);
     for (size_t n = 0; n < MaxOperations && !in.Empty(); ++n) {
@@ -355,8 +406,8 @@ void RunOnFile(std::string_view fileBytes, bool noFile, TInputReader& in) {
     std::error_code ec;
     fs::remove(path, ec);
     if (!noFile) {
-        std::ofstream(path, std::ios::binary).write(fileBytes.data(),
-                                                    static_cast<std::streamsize>(fileBytes.size()));
+        std::ofstream(path, std::ios::binary)
+            .write(fileBytes.data(), static_cast<std::streamsize>(fileBytes.size()));
     }
     SetSettingsFilePath(path);
 

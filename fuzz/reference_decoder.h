@@ -11,11 +11,14 @@
 #include <string>
 #include <string_view>
 
+// The frame text without its markers, as far as the fields reach (stripped
+// position 88); the rest of a long text is never read.
 inline std::u16string StripMarkers(std::u16string_view frameText) {
+    constexpr size_t FieldsEnd = 88;
     std::u16string stripped;
-    for (const char16_t c : frameText) {
-        if (c != u'M' && c != u'm') {
-            stripped += c;
+    for (size_t i = 0; i < frameText.size() && stripped.size() < FieldsEnd; ++i) {
+        if (frameText[i] != u'M' && frameText[i] != u'm') {
+            stripped += frameText[i];
         }
     }
     return stripped;
@@ -39,8 +42,8 @@ inline TDecodedFrame ReferenceDecode(std::u16string_view frameText) {
     f.Seconds = ReferencePiece(s, 1, 4) + 10 * ReferencePiece(s, 6, 3);
     f.Minutes = ReferencePiece(s, 9, 4) + 10 * ReferencePiece(s, 14, 3);
     f.Hours = ReferencePiece(s, 18, 4) + 10 * ReferencePiece(s, 23, 2);
-    f.Day = ReferencePiece(s, 27, 4) + 10 * ReferencePiece(s, 32, 4) +
-            100 * ReferencePiece(s, 36, 2);
+    f.Day =
+        ReferencePiece(s, 27, 4) + 10 * ReferencePiece(s, 32, 4) + 100 * ReferencePiece(s, 36, 2);
     f.Year = ReferencePiece(s, 45, 4) + 10 * ReferencePiece(s, 50, 4);
     f.LSP = ReferencePiece(s, 54, 1);
     f.LS = ReferencePiece(s, 55, 1);

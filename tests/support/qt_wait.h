@@ -4,18 +4,22 @@
 
 #include <QApplication>
 #include <QDeadlineTimer>
+#include <QEventLoop>
 #include <QMessageBox>
 #include <QTimer>
 #include <functional>
 
-// Processes events until the condition holds or the time is up.
+// Runs the event loop until the condition holds or the time is up. The loop
+// sleeps while nothing happens, so a test can also measure an idle program.
 inline bool WaitUntil(const std::function<bool()>& condition, int timeoutMs = 5000) {
     QDeadlineTimer deadline(timeoutMs);
     while (!condition()) {
         if (deadline.hasExpired()) {
             return false;
         }
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QEventLoop loop;
+        QTimer::singleShot(10, &loop, &QEventLoop::quit);
+        loop.exec();
     }
     return true;
 }

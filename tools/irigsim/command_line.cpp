@@ -70,6 +70,11 @@ const std::map<std::string_view, FlagHandler>& Flags() {
          [](SimOptions& o) {
              o.fast = true;
          }},
+        {"--line-rate",
+         [](SimOptions& o) {
+             o.fast = true;
+             o.lineRate = true;
+         }},
         {"--garbage",
          [](SimOptions& o) {
              o.faults.leadingGarbage = true;
@@ -258,6 +263,9 @@ Timing:
   --fast            Send frames as fast as the output takes them, instead of
                     one frame per second at the start of each second of the
                     system clock.
+  --line-rate       Like --fast, but no faster than a real line: 960 characters
+                    a second (9600 baud, 8 data bits, no parity, 1 stop bit),
+                    frames back to back. For long runs at full line speed.
   --frames N        Stop after N frames (N >= 1); by default run until stopped.
                     With --pty the simulator then waits until the reader has
                     taken everything (giving up after 10 s without progress).

@@ -38,6 +38,10 @@ FrameOutcome SendFrame(const SimOptions& options, OutputSink& output, const Sent
 int RunSimulation(const SimOptions& options, OutputSink& output) {
     DeviceStream stream(options.control, options.faults);
     const int64_t fastStart = options.startUtc.value_or(NowUtcSeconds());
+    // With --line-rate every byte is due at the time the line would carry it.
+    constexpr double kLineCharsPerSecond = 960.0;
+    const auto lineStart = std::chrono::steady_clock::now();
+    uint64_t bytesSent = 0;
 
     for (int64_t n = 0; !options.frames || n < *options.frames; ++n) {
         int64_t utcSeconds = fastStart + n;
@@ -48,8 +52,20 @@ int RunSimulation(const SimOptions& options, OutputSink& output) {
             }
             utcSeconds = options.startUtc ? *options.startUtc + n : *due;
         }
-        switch (SendFrame(options, output, stream.Next(utcSeconds))) {
+        const SentFrame frame = stream.Next(utcSeconds);
+        switch (SendFrame(options, output, frame)) {
         case FrameOutcome::Done:
+            bytesSent += frame.bytes.size();
+            if (options.lineRate) {
+                const auto due =
+                    lineStart + std::chrono::duration_cast<std::chrono::milliseconds>(
+                                    std::chrono::duration<double>(bytesSent / kLineCharsPerSecond));
+                const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(
+                    due - std::chrono::steady_clock::now());
+                if (wait.count() > 0 && !SleepUnlessStopped(wait)) {
+                    return 0;
+                }
+            }
             break;
         case FrameOutcome::Stop:
             return 0;

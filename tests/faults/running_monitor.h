@@ -1,0 +1,142 @@
+#pragma once
+// A monitor as it runs on a rack computer: the main window connected at start-up
+// to the simulator on a pseudo-terminal, logging into a folder of its own.
+// Checks that it is alive, responsive, idle and has lost no line.
+
+#include "app/main_window.h"
+#include "settings/ini_functions.h"
+#include "support/expected_record.h"
+#include "support/qt_wait.h"
+#include "support/temp_dir.h"
+
+#include <QLabel>
+#include <QProcess>
+#include <QPushButton>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <memory>
+#include <sstream>
+#include <sys/resource.h>
+
+inline std::string ReadFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// The first frame the simulator sends in every test.
+inline constexpr int64_t FirstFrameUtc = 1735689540; // 2025-01-01T00:00:00Z minus 60 s
+
+class RunningMonitor : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::filesystem::create_directory(logs);
+        SetSettingsFilePath(dir / "irigmon.ini");
+    }
+    void TearDown() override {
+        window.reset();
+        StopSimulator();
+        SetSettingsFilePath({});
+    }
+
+    void WriteSettings(const std::string& extra = "") {
+        std::ofstream(dir / "irigmon.ini", std::ios::binary)
+            << "[General]\r\nCom port=" << link.string() << "\r\nData Directory=" << logs.string()
+            << "/\r\nRemember Window Position=0\r\n"
+            << extra;
+    }
+
+    // Sends `frames` frames from the given frame on; --line-rate paces them as a
+    // real line would, so that a fault can strike in the middle of reception.
+    void StartSimulator(int frames, int64_t firstFrame, bool lineRate = true) {
+        simulator = std::make_unique<QProcess>();
+        simulator->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        const QString start = QString::fromStdString(FormatUtc(firstFrame));
+        simulator->start(IRIGSIM_PATH, {"--pty", "--link", QString::fromStdString(link.string()),
+                                        "--frames", QString::number(frames), "--start", start,
+                                        lineRate ? "--line-rate" : "--fast"});
+        ASSERT_TRUE(WaitUntil([&] { return simulator->canReadLine(); }, 10000));
+    }
+    void StopSimulator() {
+        if (simulator) {
+            simulator->terminate();
+            simulator->waitForFinished(5000);
+            simulator.reset();
+        }
+    }
+    bool SimulatorDone() const { return simulator->state() == QProcess::NotRunning; }
+
+    void StartWindow() {
+        window = std::make_unique<TfrmMain>(nullptr, clock);
+        window->show();
+        window->activateWindow();
+        ASSERT_TRUE(WaitUntil([&] { return window->SettingsApplied(); }));
+        QCoreApplication::processEvents();
+    }
+
+    QString Notice() const { return window->findChild<QLabel*>("lblNotice")->text(); }
+    bool LinesWaiting() const { return window->Session().Backlog().WaitingLines() > 0; }
+    std::filesystem::path Log(const std::string& ext) const {
+        return logs / ("241231,2359,0,Richmond,Vantor,ACME" + ext);
+    }
+    int Records() const {
+        const std::string csv = ReadFile(Log(".csv"));
+        return std::max<int>(0, static_cast<int>(std::count(csv.begin(), csv.end(), '\n')) - 1);
+    }
+    bool WaitForRecords(int records, int timeoutMs = 30000) const {
+        return WaitUntil([&] { return Records() >= records; }, timeoutMs);
+    }
+
+    // Every frame sent is one record, in order, and nothing else.
+    void ExpectNoLineLost(int frames) const {
+        std::string expected =
+            "Year,Day,Time,LSP,LS,DSP,DST,TZS,TZOffset,TZ30M,TFOM,Parity,CTQ,SBS\r\n";
+        for (int i = 0; i < frames; ++i) {
+            expected += ExpectedCsvRecord(FirstFrameUtc + i) + "\r\n";
+        }
+        EXPECT_EQ(ReadFile(Log(".csv")), expected);
+        const std::string raw = ReadFile(Log(".txt"));
+        EXPECT_EQ(std::count(raw.begin(), raw.end(), '\n'), frames * 21)
+            << "twenty packets and a boundary per frame";
+    }
+
+    // Alive and responsive: a queued call runs at once; idle: the process
+    // spends next to no CPU time while nothing arrives.
+    void ExpectAliveAndIdle() const {
+        bool ran = false;
+        QMetaObject::invokeMethod(
+            window.get(), [&] { ran = true; }, Qt::QueuedConnection);
+        EXPECT_TRUE(WaitUntil([&] { return ran; }, 1000)) << "the event loop does not answer";
+        EXPECT_TRUE(window->isVisible());
+        const double before = CpuSeconds();
+        WaitUntil([] { return false; }, 2000);
+        EXPECT_LT(CpuSeconds() - before, 0.3) << "busy while idle";
+    }
+
+    static double CpuSeconds() {
+        rusage usage{};
+        getrusage(RUSAGE_SELF, &usage);
+        return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
+               (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    }
+
+    static std::string FormatUtc(int64_t seconds) {
+        const time_t t = static_cast<time_t>(seconds);
+        tm parts{};
+        gmtime_r(&t, &parts);
+        char text[32];
+        strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &parts);
+        return text;
+    }
+
+    TempDir dir;
+    std::filesystem::path logs = dir / "logs";
+    std::filesystem::path link = dir / "irigsim-tty";
+    TLogClock clock = [](bool) {
+        return TLogTime{2024, 12, 31, 23, 59, 0, 0};
+    };
+    std::unique_ptr<QProcess> simulator;
+    std::unique_ptr<TfrmMain> window;
+    ModalBoxAnswerer answerer;
+};

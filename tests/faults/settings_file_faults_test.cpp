@@ -1,0 +1,73 @@
+#include "running_monitor.h"
+
+namespace {
+
+class SettingsFileFaults : public RunningMonitor,
+                           public ::testing::WithParamInterface<const char*> {};
+
+// Each kind of damaged or unusual settings file, with the keys the monitor
+// needs somewhere in it (or none, for garbage).
+std::string SettingsFile(const std::string& kind, const std::string& keys) {
+    if (kind == "binary garbage") {
+        std::string garbage;
+        for (int i = 0; i < 4096; ++i) {
+            garbage += static_cast<char>((i * 131 + 7) % 256);
+        }
+        return garbage;
+    }
+    if (kind == "10 MB") {
+        std::string big = "[General]\r\n" + keys;
+        const std::string filler = "; a long comment line that fills the settings file up\r\n";
+        while (big.size() < 10 * 1024 * 1024) {
+            big += filler;
+        }
+        return big;
+    }
+    if (kind == "no final line end") {
+        return "[General]\r\n" + keys.substr(0, keys.size() - 2);
+    }
+    if (kind == "LF") {
+        std::string lf = "[General]\n" + keys;
+        std::erase(lf, '\r');
+        return lf;
+    }
+    if (kind == "UTF-8 byte order mark") {
+        return "\xEF\xBB\xBF[General]\r\n" + keys;
+    }
+    return "[General]\r\n" + keys; // CR LF
+}
+
+TEST_P(SettingsFileFaults, MonitorStartsAndRuns) {
+    const std::string kind = GetParam();
+    const std::string keys = "Com port=" + link.string() + "\r\nData Directory=" + logs.string() +
+                             "/\r\nRemember Window Position=0\r\n";
+    std::ofstream(dir / "irigmon.ini", std::ios::binary) << SettingsFile(kind, keys);
+    StartSimulator(3, FirstFrameUtc, false);
+    StartWindow();
+
+    if (kind == "binary garbage") {
+        // Nothing readable: the defaults apply and COM1 cannot be opened here.
+        ASSERT_TRUE(WaitUntil([&] { return !answerer.texts.isEmpty(); }));
+        EXPECT_EQ(answerer.texts, QStringList{"Can not open port!"});
+        EXPECT_TRUE(window->Session().Runtime().LogRawData);
+    } else {
+        ASSERT_TRUE(window->PortConnected());
+        ASSERT_TRUE(WaitForRecords(3));
+        ExpectNoLineLost(3);
+        EXPECT_TRUE(answerer.texts.isEmpty());
+    }
+    ExpectAliveAndIdle();
+    window->close();
+    EXPECT_TRUE(answerer.texts.size() <= 1) << "closing showed an error";
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, SettingsFileFaults,
+                         ::testing::Values("binary garbage", "10 MB", "no final line end", "LF",
+                                           "CR LF", "UTF-8 byte order mark"),
+                         [](const auto& info) {
+                             std::string name = info.param;
+                             std::erase_if(name, [](char c) { return !std::isalnum(c); });
+                             return name;
+                         });
+
+} // namespace
