@@ -9,12 +9,12 @@
 #include "decode/packet_assembler.h"
 #include "event_wait.h"
 #include "logs/append_log_line.h"
+#include "support/expected_record.h"
 #include "support/temp_dir.h"
 #include "tools/irigsim/device_stream.h"
 #include "tools/irigsim/utc_time.h"
 
 #include <QProcess>
-#include <bit>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -36,26 +36,6 @@ std::string ReadFile(const std::filesystem::path& path) {
 
 std::u16string U16(const std::string& text) {
     return QString::fromStdString(text).toStdU16String();
-}
-
-// The record a frame of this UTC time must give, worked out from the time
-// alone: the IEEE 1344 fields are all zero, and the parity bit makes the
-// number of one bits in bits 1 to 75 even, so it is the parity of the BCD
-// digits' one bits.
-std::string ExpectedCsvRecord(int64_t utcSeconds) {
-    const UtcTime t = UtcTimeFromSeconds(utcSeconds);
-    const int year = t.year % 100;
-    int ones = 0;
-    for (int digit :
-         {t.second % 10, t.second / 10, t.minute % 10, t.minute / 10, t.hour % 10, t.hour / 10,
-          t.dayOfYear % 10, t.dayOfYear / 10 % 10, t.dayOfYear / 100, year % 10, year / 10}) {
-        ones += std::popcount(static_cast<unsigned>(digit));
-    }
-    const int secondsOfDay = t.hour * 3600 + t.minute * 60 + t.second;
-    char record[80];
-    std::snprintf(record, sizeof record, "%.2d,%.3d,%.2d:%.2d:%.2d,0,0,0,0,0,0,0,0,%d,0,%d", year,
-                  t.dayOfYear, t.hour, t.minute, t.second, ones % 2, secondsOfDay);
-    return record;
 }
 
 TEST(EndToEnd, SimulatedDeviceFramesReachBothLogsExactly) {
@@ -88,13 +68,13 @@ TEST(EndToEnd, SimulatedDeviceFramesReachBothLogsExactly) {
     };
 
     // Line faults that the chain must get through: noise before the first
-    // packet (a 0xB0 among it), NUL bytes inside packets, empty packets.
+    // packet, NUL and 0xB0 bytes inside packets, empty packets.
     const std::string link = (dir / "irig-tty").string();
     QProcess irigsim;
     irigsim.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     irigsim.start(IRIGSIM_PATH, {"--pty", "--link", QString::fromStdString(link), "--frames",
                                  QString::number(frames), "--start", QString::fromStdString(start),
-                                 "--fast", "--garbage", "--nul", "--empty-packet"});
+                                 "--fast", "--garbage", "--nul", "--high-byte", "--empty-packet"});
     ASSERT_TRUE(ProcessEventsUntil([&] { return irigsim.canReadLine(); }, 10s))
         << "irigsim printed no pseudo-terminal";
 
@@ -112,6 +92,7 @@ TEST(EndToEnd, SimulatedDeviceFramesReachBothLogsExactly) {
     LineFaults faults;
     faults.leadingGarbage = true;
     faults.nulBytes = true;
+    faults.highBytes = true;
     faults.emptyPacket = true;
     DeviceStream stream(ControlFields{}, faults);
     std::string sent;
@@ -119,6 +100,7 @@ TEST(EndToEnd, SimulatedDeviceFramesReachBothLogsExactly) {
     std::string expectedCsv =
         "Year,Day,Time,LSP,LS,DSP,DST,TZS,TZOffset,TZ30M,TFOM,Parity,CTQ,SBS\r\n";
     bool sentNul = false;
+    bool sentHighByte = false;
     bool sentEmptyPacket = false;
     for (int i = 0; i < frames; ++i) {
         const SentFrame frame = stream.Next(startSeconds + i);
@@ -126,11 +108,12 @@ TEST(EndToEnd, SimulatedDeviceFramesReachBothLogsExactly) {
         for (const std::string& packet : frame.packets) {
             expectedRaw += packet + "\r\n";
             sentNul = sentNul || packet.find('\0') != std::string::npos;
+            sentHighByte = sentHighByte || packet.find('\xB0') != std::string::npos;
             sentEmptyPacket = sentEmptyPacket || packet.empty();
         }
         expectedCsv += ExpectedCsvRecord(startSeconds + i) + "\r\n";
     }
-    ASSERT_TRUE(sentNul && sentEmptyPacket && sent.find('\xB0') != std::string::npos);
+    ASSERT_TRUE(sentNul && sentHighByte && sentEmptyPacket);
 
     EXPECT_EQ(received, sent) << "the line lost or changed bytes";
     EXPECT_EQ(ReadFile(dir / "irig.txt"), expectedRaw);

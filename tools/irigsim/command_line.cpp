@@ -83,6 +83,10 @@ const std::map<std::string_view, FlagHandler>& Flags() {
          [](SimOptions& o) {
              o.faults.nulBytes = true;
          }},
+        {"--high-byte",
+         [](SimOptions& o) {
+             o.faults.highBytes = true;
+         }},
         {"--empty-packet",
          [](SimOptions& o) {
              o.faults.emptyPacket = true;
@@ -287,6 +291,8 @@ Frame fields (the same in every frame; the carried time is not shifted):
 Line faults:
   --garbage         Garbage bytes before the first LF (a 0xB0 byte among them).
   --nul             A zero bit sent as a NUL byte in every third packet.
+  --high-byte       A zero bit sent as the byte 0xB0 in every third packet
+                    (another third of the packets than --nul).
   --drop-boundary N Leave out the boundary packet after every Nth frame.
   --flip-bits RATE  Flip each "0"/"1" with probability RATE (0..1); markers and
                     parity are not corrected.

@@ -34,13 +34,20 @@ SentFrame DeviceStream::Next(int64_t utcSeconds) {
     FlipBits(text);
 
     std::vector<std::string> packets = CutIntoPackets(text);
-    if (faults_.nulBytes) {
-        // A NUL counts as a zero bit for the receiver, so the frame keeps its values.
-        for (size_t i = 1; i < packets.size(); i += kNulEveryNthPacket) {
+    // A NUL or any other byte counts as a zero bit for the receiver, so the
+    // frame keeps its values.
+    const auto replaceZeros = [&](size_t first, char byte) {
+        for (size_t i = first; i < packets.size(); i += kNulEveryNthPacket) {
             if (const size_t zero = packets[i].find('0'); zero != std::string::npos) {
-                packets[i][zero] = '\0';
+                packets[i][zero] = byte;
             }
         }
+    };
+    if (faults_.nulBytes) {
+        replaceZeros(1, '\0');
+    }
+    if (faults_.highBytes) {
+        replaceZeros(2, '\xB0');
     }
 
     if (framesSent_ == 0 && faults_.leadingGarbage) {

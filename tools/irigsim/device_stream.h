@@ -14,6 +14,7 @@
 struct LineFaults {
     bool leadingGarbage = false; // bytes before the first line feed, a 0xB0 among them
     bool nulBytes = false;       // a zero bit sent as a NUL byte in every third packet
+    bool highBytes = false;      // a zero bit sent as byte 0xB0 in every third packet
     int dropBoundaryEvery = 0;   // no boundary after every Nth frame; 0 keeps them all
     double flipRate = 0.0;       // probability that a bit character is flipped
     uint64_t seed = 1;           // seed of the bit flips
