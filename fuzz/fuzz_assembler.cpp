@@ -39,12 +39,16 @@ constexpr std::array<char16_t, 16> WideCharacters = {0xFF2D, 0xFF4D, 0xFF11, 0x2
                                                      0x1E3E, 0x00B9, 0xD800, 0xDC00, 0xFEFF, 0x0100,
                                                      0x2028, 0x004D, 0x006D, 0x0031};
 
-std::u16string PacketText(std::string_view bytes, const TOptions& options) {
+// longBudget: characters that long packets may still take in this input,
+// enough to pass the assembler's bound a few times and keep the runs fast.
+std::u16string PacketText(std::string_view bytes, const TOptions& options, size_t& longBudget) {
     std::u16string text;
-    if (options.longPackets && bytes.size() >= 2 && bytes[0] == '\x01') {
+    const size_t length = bytes.size() >= 2 ? (static_cast<uint8_t>(bytes[1]) + 1u) * 320u : 0;
+    if (options.longPackets && bytes.size() >= 2 && bytes[0] == '\x01' && length <= longBudget) {
         // Long enough to pass the assembler's bound in a few packets.
-        const size_t length = (static_cast<uint8_t>(bytes[1]) + 1u) * 320u;
-        const std::u16string pattern = PacketText(bytes.substr(2), TOptions{});
+        longBudget -= length;
+        size_t noBudget = 0;
+        const std::u16string pattern = PacketText(bytes.substr(2), TOptions{}, noBudget);
         while (!pattern.empty() && text.size() < length) {
             text += pattern;
         }
@@ -181,11 +185,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const char separator = static_cast<char>(in.Byte());
 
     std::vector<std::u16string> packets;
+    size_t longBudget = 4 * TPacketAssembler::MaxFrameTextLength;
     if (!in.Empty()) {
         const std::string_view rest = in.Rest();
         for (size_t begin = 0;;) {
             const size_t end = std::min(rest.find(separator, begin), rest.size());
-            packets.push_back(PacketText(rest.substr(begin, end - begin), options));
+            packets.push_back(PacketText(rest.substr(begin, end - begin), options, longBudget));
             if (end == rest.size()) {
                 break;
             }

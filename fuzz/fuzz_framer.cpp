@@ -123,6 +123,9 @@ TScript ReadScript(TInputReader& in) {
         sizes.push_back(BlockSize(in.Byte()));
     }
     const std::string_view stream = in.Rest();
+    // Long blocks in all, per input: enough to cross the limit many times,
+    // few enough to keep the runs fast.
+    size_t longBudget = 32768;
     size_t next = 0;
     for (size_t block = 0; next < stream.size(); ++block) {
         if (delimiterSteps && static_cast<uint8_t>(stream[next]) == 0xFE &&
@@ -137,7 +140,9 @@ TScript ReadScript(TInputReader& in) {
         if (size.repeated) {
             const size_t patternLength = static_cast<uint8_t>(stream[next]) % 8 + 1u;
             const std::string_view pattern = stream.substr(next + 1, patternLength);
-            script.steps.push_back({true, Repeated(pattern, size.size), false, 0});
+            const size_t length = size.size <= longBudget ? size.size : pattern.size();
+            longBudget -= std::min(longBudget, length);
+            script.steps.push_back({true, Repeated(pattern, length), false, 0});
             next += 1 + pattern.size();
             continue;
         }

@@ -35,6 +35,9 @@ namespace {
 constexpr size_t MaxOperations = 48;
 constexpr size_t MaxFileOperations = 12;
 constexpr size_t MaxProbes = 40;
+// Characters that long values may take in all, per input: a few values past
+// the 2047 a read delivers, few enough to keep the runs fast.
+constexpr size_t MaxLongValues = 12288;
 
 const std::array<std::u16string_view, 28> Names = {u"General",
                                                    u"general",
@@ -91,7 +94,8 @@ std::u16string Name(TInputReader& in) {
                          : Characters(in, choice & 0x1F);
 }
 
-std::u16string Value(TInputReader& in) {
+// longBudget: characters that long values may still take in this input.
+std::u16string Value(TInputReader& in, size_t& longBudget) {
     const uint8_t choice = in.Byte();
     if (choice < 0x60) {
         return std::u16string(Values[choice % Values.size()]);
@@ -101,7 +105,9 @@ std::u16string Value(TInputReader& in) {
     }
     // Long values, around and beyond the 2047 characters a read delivers.
     const std::u16string pattern = Characters(in, (choice & 0x0F) + 1u);
-    const size_t length = (in.Byte() + 1u) * 16u;
+    size_t length = (in.Byte() + 1u) * 16u;
+    length = length <= longBudget ? length : pattern.size();
+    longBudget -= std::min(longBudget, length);
     std::u16string value;
     while (!pattern.empty() && value.size() < length) {
         value += pattern;
@@ -386,6 +392,7 @@ void RunInMemory(std::string_view fileBytes, TInputReader& in) {
                "an untouched file changes: " + Show(std::u16string(document.Text())));
     std::vector<TKeyName> probes = DefaultProbes();
     AddNamesOfFile(document.Text(), probes);
+    size_t longBudget = MaxLongValues;
     for (size_t n = 0; n < MaxOperations && !in.Empty(); ++n) {
         const uint8_t operation = in.Byte();
         if (operation % 4 == 3) {
@@ -393,7 +400,7 @@ void RunInMemory(std::string_view fileBytes, TInputReader& in) {
             continue;
         }
         const TKeyName name{Name(in), Name(in)};
-        CheckedSet(document, name, Value(in), probes);
+        CheckedSet(document, name, Value(in, longBudget), probes);
     }
     CheckedReparse(document);
 }
@@ -415,6 +422,7 @@ void RunOnFile(std::string_view fileBytes, bool noFile, TInputReader& in) {
     std::vector<TKeyName> probes = DefaultProbes();
     AddNamesOfFile(expected.Text(), probes);
     const std::u16string missing = u"\x01missing";
+    size_t longBudget = MaxLongValues;
     for (size_t n = 0; n < MaxFileOperations && !in.Empty(); ++n) {
         const uint8_t operation = in.Byte();
         if (operation % 4 == 3) {
@@ -430,7 +438,7 @@ void RunOnFile(std::string_view fileBytes, bool noFile, TInputReader& in) {
             continue;
         }
         const TKeyName name{Name(in), Name(in)};
-        const std::u16string value = Value(in);
+        const std::u16string value = Value(in, longBudget);
         const bool stored = CheckedSet(expected, name, value, probes);
         bool refused = false;
         try {

@@ -1,5 +1,7 @@
 #include "app/serial/packet_framer.h"
 
+#include "common/text.h"
+
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -54,10 +56,7 @@ void TPacketFramer::ReceiveBytes(std::string_view bytes) {
     }
     if (stop_.empty()) {
         // Not framing: the block as read is one packet.
-        std::u16string packet(bytes.size(), u'\0');
-        std::transform(bytes.begin(), bytes.end(), packet.begin(),
-                       [](char byte) { return static_cast<char16_t>(static_cast<uint8_t>(byte)); });
-        onPacket_(packet);
+        onPacket_(FromLatin1(bytes));
         return;
     }
 
