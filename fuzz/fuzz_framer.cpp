@@ -212,17 +212,15 @@ template <class Framer> std::vector<std::u16string> Run(const TScript& script, c
             try {
                 framer.ReceiveBytes(step.bytes);
                 log.push_back(u"read done");
-                // A read whose pass ran to its end leaves less than the limit.
-                // (After a failed pass the rest of the read stays whole until
-                // the next read; an empty read runs no pass.)
-                FUZZ_CHECK(step.bytes.empty() ||
-                               framer.PendingText().size() < Framer::MaxBufferSize,
-                           std::string(name) + ": pending text of " +
-                               std::to_string(framer.PendingText().size()) +
-                               " characters after read " + std::to_string(i));
             } catch (const TPacketFailure&) {
                 log.push_back(u"read failed");
             }
+            // Every read that ran a pass, failed or not, leaves less than the
+            // limit (an empty read runs none).
+            FUZZ_CHECK(step.bytes.empty() || framer.PendingText().size() < Framer::MaxBufferSize,
+                       std::string(name) + ": pending text of " +
+                           std::to_string(framer.PendingText().size()) +
+                           " characters after read " + std::to_string(i));
         }
         log.push_back(u"pending " + framer.PendingText() +
                       (framer.InPacket() ? u" [in]" : u" [out]"));

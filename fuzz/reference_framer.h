@@ -1,4 +1,5 @@
 #pragma once
+#include <exception>
 // The framing of the serial line written the plain way, for the framer fuzzer
 // to compare TPacketFramer with: the pending text is searched from its start
 // on every pass and cut from the front after each packet. Slow, but each step
@@ -52,16 +53,15 @@ public:
             return;
         }
         passRunning_ = true;
-        try {
-            Pass();
-        } catch (...) {
-            // A failing handler ends the pass; the rest waits for the next read.
-            passRunning_ = false;
-            throw;
-        }
+        // A failing handler does not end the pass; its first error is raised
+        // once the read is framed and the limit applied.
+        const std::exception_ptr error = Pass();
         passRunning_ = false;
         if (pending_.size() >= MaxBufferSize) {
             Drop();
+        }
+        if (error) {
+            std::rethrow_exception(error);
         }
     }
 
@@ -76,25 +76,33 @@ private:
 
     // Drop what precedes the first start string; the packet is the text from
     // behind it to the first stop string after it; repeat on what follows.
-    void Pass() {
+    std::exception_ptr Pass() {
+        std::exception_ptr firstError;
         while (!stop_.empty()) {
             if (!inPacket_) {
                 const size_t start = pending_.find(start_);
                 if (start == std::u16string::npos) {
-                    return;
+                    return firstError;
                 }
                 pending_.erase(0, start);
                 inPacket_ = true;
             }
             const size_t stop = pending_.find(stop_, start_.size());
             if (stop == std::u16string::npos) {
-                return;
+                return firstError;
             }
             const std::u16string packet = pending_.substr(start_.size(), stop - start_.size());
             pending_.erase(0, stop + stop_.size());
             inPacket_ = false;
-            onPacket_(packet);
+            try {
+                onPacket_(packet);
+            } catch (...) {
+                if (!firstError) {
+                    firstError = std::current_exception();
+                }
+            }
         }
+        return firstError;
     }
 
     PacketHandler onPacket_;

@@ -19,3 +19,6 @@ echo "== build with AddressSanitizer and UBSan"
 bash scripts/build.sh build-asan -DIRIGMON_SANITIZE=ON -DIRIGMON_BENCH=OFF
 echo "== tests with AddressSanitizer and UBSan"
 ctest --test-dir build-asan --output-on-failure -j2
+
+echo "== fuzzing (30 s a target; bash fuzz/run.sh SECONDS for longer runs)"
+bash fuzz/run.sh 30

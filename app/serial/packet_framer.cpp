@@ -82,14 +82,20 @@ void TPacketFramer::ReceiveBytes(std::string_view bytes) {
         }
     } endOfPass{*this};
 
-    FramePending();
+    const std::exception_ptr error = FramePending();
 
     if (pending_.size() - consumed_ >= MaxBufferSize) {
         DropPending();
     }
+    if (error) {
+        std::rethrow_exception(error);
+    }
 }
 
-void TPacketFramer::FramePending() {
+std::exception_ptr TPacketFramer::FramePending() {
+    // A failing handler does not end the pass: the rest of the read would
+    // otherwise wait, one packet per read, and pile up past the limit.
+    std::exception_ptr firstError;
     while (!stop_.empty()) {
         if (!inPacket_) {
             const size_t start = pending_.find(start_, consumed_ + scanFrom_);
@@ -97,7 +103,7 @@ void TPacketFramer::FramePending() {
                 // Text before a start string stays until one arrives (or the
                 // limit drops it).
                 scanFrom_ = ResumeAfterMiss(pending_.size() - consumed_, start_.size(), 0);
-                return;
+                return firstError;
             }
             consumed_ = start;
             scanFrom_ = start_.size();
@@ -107,7 +113,7 @@ void TPacketFramer::FramePending() {
         const size_t stop = pending_.find(stop_, consumed_ + std::max(scanFrom_, start_.size()));
         if (stop == std::u16string::npos) {
             scanFrom_ = ResumeAfterMiss(pending_.size() - consumed_, stop_.size(), start_.size());
-            return;
+            return firstError;
         }
 
         const size_t textBegin = consumed_ + start_.size();
@@ -115,6 +121,13 @@ void TPacketFramer::FramePending() {
         consumed_ = stop + stop_.size();
         scanFrom_ = 0;
         inPacket_ = false;
-        onPacket_(packet);
+        try {
+            onPacket_(packet);
+        } catch (...) {
+            if (!firstError) {
+                firstError = std::current_exception();
+            }
+        }
     }
+    return firstError;
 }

@@ -3,6 +3,7 @@
 // between a start string (LF) and the next stop string (CR) behind it.
 
 #include <cstddef>
+#include <exception>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -24,7 +25,9 @@ public:
 
     // One block read from the port; each byte becomes the character of the
     // same code. Packets are delivered in order before this returns. While the
-    // stop string is empty the whole block is one packet.
+    // stop string is empty the whole block is one packet. When the packet
+    // handler raises an error, the read's other packets are still delivered
+    // and the first error is raised at the end.
     void ReceiveBytes(std::string_view bytes);
 
     const std::u16string& PendingText() const { return pending_; }
@@ -32,7 +35,8 @@ public:
 
 private:
     void DropPending();
-    void FramePending();
+    // Delivers every complete packet; the first error a handler raised.
+    std::exception_ptr FramePending();
 
     PacketHandler onPacket_;
     std::u16string start_;

@@ -156,12 +156,25 @@ TEST(Framer, HandlerThatFailsOrFeedsMoreBytesKeepsOrderOfReception) {
     EXPECT_EQ(delivered, (Packets{u"feed", u"1", u"fed"}));
 
     delivered.clear();
-    EXPECT_THROW(framer.ReceiveBytes("\nfail\r\n2\r\n3"), std::runtime_error);
-    EXPECT_EQ(delivered, Packets{u"fail"});
-    // The failed packet is not delivered again; the rest follows with the next read.
+    // The failure leaves after the read's other packets are delivered.
+    EXPECT_THROW(framer.ReceiveBytes("\nfail\r\n2\r\nfail\r\n3"), std::runtime_error);
+    EXPECT_EQ(delivered, (Packets{u"fail", u"2", u"fail"}));
     framer.ReceiveBytes("\r");
-    EXPECT_EQ(delivered, (Packets{u"fail", u"2", u"3"}));
+    EXPECT_EQ(delivered, (Packets{u"fail", u"2", u"fail", u"3"}));
     EXPECT_EQ(framer.PendingText(), u"");
+
+    // A handler failing on every packet never lets the pending text grow.
+    TPacketFramer failing([](const std::u16string&) { throw std::runtime_error("x"); });
+    failing.SetStopString(u"\r");
+    failing.SetStartString(u"\n");
+    std::string read;
+    for (int i = 0; i < 20; ++i) {
+        read += "\nM\r";
+    }
+    for (int n = 0; n < 100; ++n) {
+        EXPECT_THROW(failing.ReceiveBytes(read), std::runtime_error);
+    }
+    EXPECT_EQ(failing.PendingText(), u"");
 }
 
 } // namespace
