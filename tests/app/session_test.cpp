@@ -3,26 +3,13 @@
 #include "fake_serial_port.h"
 #include "settings/ini_functions.h"
 #include "support/temp_dir.h"
+#include "support/test_files.h"
 
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sstream>
 
 namespace {
-
-const std::string WorkedExample = "01100101M001001100M010001000M000100100M000000000M000101000M"
-                                  "000111010M000001000M000011110M000110100M";
-
-std::string ReadFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void WriteFile(const std::filesystem::path& path, const std::string& text) {
-    std::ofstream(path, std::ios::binary) << text;
-}
 
 class SessionTest : public ::testing::Test {
 protected:
@@ -43,7 +30,9 @@ protected:
             port,
             {[this](const TDisplayTexts& t) { shown.push_back(t); },
              [this](const std::u16string& w) { warnings.push_back(w); },
-             [this] { ++logStateChanges; }},
+             [this] {
+                 ++logStateChanges;
+             }},
             [this](bool utc) {
                 clockUtc.push_back(utc);
                 return now;
@@ -142,8 +131,9 @@ TEST_F(SessionTest, StartStopCaptionSequence) {
         p.connected = c.alreadyOpen;
         p.refuseOpen = c.refuseOpen;
         std::vector<std::u16string> warned;
-        TMonitorSession session(p, {nullptr, [&](const std::u16string& w) { warned.push_back(w); }, nullptr},
-                                [&](bool) { return now; });
+        TMonitorSession session(
+            p, {nullptr, [&](const std::u16string& w) { warned.push_back(w); }, nullptr},
+            [&](bool) { return now; });
         EXPECT_EQ(session.btnStartCaption(), u"Start");
         for (size_t i = 0; i < c.captions.size(); ++i) {
             session.btnStartClick();
@@ -188,21 +178,21 @@ TEST_F(SessionTest, BytesBecomeLabelsCsvRecordAndRawLines) {
     WriteSettings();
     auto session = MakeSession();
     session.LoadSettings();
-    session.ReceiveBytes("junk\n" + WorkedExample.substr(0, 40) + "\r\n" + WorkedExample.substr(40) +
-                         "\r\nM\r");
+    session.ReceiveBytes("junk\n" + WorkedExampleFrame.substr(0, 40) + "\r\n" +
+                         WorkedExampleFrame.substr(40) + "\r\nM\r");
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0][size_t(TValueLabel::Time)], u"12:34:56");
     EXPECT_EQ(ReadFile(Log(".csv")), "Year,Day,Time,LSP,LS,DSP,DST,TZS,TZOffset,TZ30M,TFOM,Parity,"
                                      "CTQ,SBS\r\n18,028,12:34:56,0,0,0,1,1,5,0,0,1,0,45296\r\n");
-    EXPECT_EQ(ReadFile(Log(".txt")),
-              WorkedExample.substr(0, 40) + "\r\n" + WorkedExample.substr(40) + "\r\nM\r\n");
+    EXPECT_EQ(ReadFile(Log(".txt")), WorkedExampleFrame.substr(0, 40) + "\r\n" +
+                                         WorkedExampleFrame.substr(40) + "\r\nM\r\n");
 }
 
 TEST_F(SessionTest, WithLoggingOffNoFileIsCreated) {
     WriteSettings("Log Raw Data=0\r\nLog Decoded Data=0\r\n");
     auto session = MakeSession();
     session.LoadSettings();
-    session.ReceiveBytes("\n" + WorkedExample + "\r\nM\r");
+    session.ReceiveBytes("\n" + WorkedExampleFrame + "\r\nM\r");
     EXPECT_EQ(shown.size(), 1u);
     EXPECT_TRUE(std::filesystem::is_empty(dir / "logs"));
 }
@@ -222,7 +212,7 @@ TEST_F(SessionTest, NoLineLostWhileTheLogFolderIsGone) {
     session.ReceiveBytes("\n0110\r");
     std::filesystem::remove_all(dir / "logs");
 
-    session.ReceiveBytes("\n" + WorkedExample + "\r\nM\r\nA\r");
+    session.ReceiveBytes("\n" + WorkedExampleFrame + "\r\nM\r\nA\r");
     EXPECT_EQ(shown.size(), 1u) << "decoding goes on";
     EXPECT_EQ(session.Backlog().WaitingLines(), 4u);
     EXPECT_NE(session.LogNotice().find(u"4 lines waiting"), std::u16string::npos);
@@ -236,7 +226,7 @@ TEST_F(SessionTest, NoLineLostWhileTheLogFolderIsGone) {
     EXPECT_EQ(session.LogNotice(), u"");
     session.ReceiveBytes("\nB\r");
     // The first raw line went to the old file before it vanished; the rest arrive in order.
-    EXPECT_EQ(ReadFile(Log(".txt")), WorkedExample + "\r\nM\r\nA\r\nB\r\n");
+    EXPECT_EQ(ReadFile(Log(".txt")), WorkedExampleFrame + "\r\nM\r\nA\r\nB\r\n");
     EXPECT_EQ(ReadFile(Log(".csv")).substr(0, 4), "Year") << "header written with the first line";
 }
 

@@ -8,6 +8,7 @@
 #include "settings/ini_functions.h"
 #include "settings/settings_dialog.h"
 #include "support/temp_dir.h"
+#include "support/test_files.h"
 
 #include <QString>
 #include <filesystem>
@@ -17,17 +18,6 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
-
-inline std::string ReadFileText(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-inline void WriteFileText(const std::filesystem::path& path, const std::string& text) {
-    std::ofstream(path, std::ios::binary) << text;
-}
 
 inline QString QPath(const std::filesystem::path& path) {
     return QString::fromStdString(path.string());

@@ -5,6 +5,7 @@
 #include "common/handler_boundary.h"
 #include "dialog/dialog_fixture.h"
 #include "support/qt_wait.h"
+#include "support/test_files.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -78,20 +79,20 @@ TEST_F(SettingsDialogTest, WithoutASettingsFileShowsTheDialogsDefaults) {
 }
 
 TEST_F(SettingsDialogTest, ShowsStoredValuesAsTheyAre) {
-    WriteFileText(iniPath, "[general]\r\n"
-                           "com port=COM9\r\n"
-                           "Data Directory=C:\\Data\\\r\n"
-                           "Log Start Minute=\r\n"
-                           "Log Overlap=15\r\n"
-                           "Use UTC=0\r\n"
-                           "Go Online at Startup=yes\r\n"
-                           "Remember Window Position=0\r\n"
-                           "Log Decoded Data=\r\n"
-                           "Log Raw Data=1\r\n"
-                           "[Comnames]\r\n"
-                           "Device Name=\r\n"
-                           "Location=Zürich\r\n"
-                           "Company=Widget Co\r\n");
+    WriteFile(iniPath, "[general]\r\n"
+                       "com port=COM9\r\n"
+                       "Data Directory=C:\\Data\\\r\n"
+                       "Log Start Minute=\r\n"
+                       "Log Overlap=15\r\n"
+                       "Use UTC=0\r\n"
+                       "Go Online at Startup=yes\r\n"
+                       "Remember Window Position=0\r\n"
+                       "Log Decoded Data=\r\n"
+                       "Log Raw Data=1\r\n"
+                       "[Comnames]\r\n"
+                       "Device Name=\r\n"
+                       "Location=Zürich\r\n"
+                       "Company=Widget Co\r\n");
     auto dialog = OpenDialog();
     Fields f(*dialog);
     // A port the system does not list shows all the same; the list stays the system's.
@@ -118,7 +119,7 @@ TEST_F(SettingsDialogTest, OkWritesTheTwelveSettingsInOrderThenAppliesThem) {
     fs::create_directory(data);
     std::string fileWhenApplied;
     host.onLoadSettings = [&] {
-        fileWhenApplied = ReadFileText(iniPath);
+        fileWhenApplied = ReadFile(iniPath);
     };
 
     auto dialog = OpenDialog();
@@ -150,7 +151,7 @@ TEST_F(SettingsDialogTest, OkWritesTheTwelveSettingsInOrderThenAppliesThem) {
                                  "Device Name=\r\n"
                                  "Location=Zürich\r\n"
                                  "Company=Widget Co\r\n";
-    EXPECT_EQ(ReadFileText(iniPath), expected);
+    EXPECT_EQ(ReadFile(iniPath), expected);
     EXPECT_EQ(host.loadSettingsCalls, 1);
     EXPECT_EQ(fileWhenApplied, expected) << "LoadSettings must come after all writes";
     EXPECT_EQ(dialog->result(), QDialog::Accepted);
@@ -159,8 +160,8 @@ TEST_F(SettingsDialogTest, OkWritesTheTwelveSettingsInOrderThenAppliesThem) {
 }
 
 TEST_F(SettingsDialogTest, HandWrittenFlagsAreWrittenBackAsOneOrZero) {
-    WriteFileText(iniPath, "[General]\nUse UTC=yes\ngo online at startup=\nLog Raw Data=0\n"
-                           "Data Directory=/\n");
+    WriteFile(iniPath, "[General]\nUse UTC=yes\ngo online at startup=\nLog Raw Data=0\n"
+                       "Data Directory=/\n");
     auto dialog = OpenDialog();
     Fields(*dialog).ok->click();
     EXPECT_EQ(Stored(u"General", u"Use UTC"), QStringLiteral("1"));
@@ -176,7 +177,7 @@ TEST_F(SettingsDialogTest, OkChecksTheDataDirectory) {
     fs::create_directory(data);
     fs::create_directory_symlink(data, temp / "link");
     fs::create_directory_symlink(temp / "gone", temp / "dangling");
-    WriteFileText(temp / "plain.txt", "not a folder");
+    WriteFile(temp / "plain.txt", "not a folder");
     const QString t = QPath(temp.path());
 
     struct Case {
@@ -247,7 +248,7 @@ TEST_F(SettingsDialogTest, WaysOfClosing) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        WriteFileText(iniPath, original);
+        WriteFile(iniPath, original);
         host.loadSettingsCalls = 0;
 
         auto dialog = OpenDialog();
@@ -264,13 +265,13 @@ TEST_F(SettingsDialogTest, WaysOfClosing) {
             EXPECT_EQ(Stored(u"Comnames", u"Location"), QStringLiteral("Berlin"));
             EXPECT_EQ(Stored(u"General", u"Com port"), QStringLiteral("COM3"));
         } else {
-            EXPECT_EQ(ReadFileText(iniPath), original);
+            EXPECT_EQ(ReadFile(iniPath), original);
         }
     }
 }
 
 TEST_F(SettingsDialogTest, PortBoxIsLockedWhileThePortIsOpenAndItsTextStillStored) {
-    WriteFileText(iniPath, "[General]\nCom port=COM9\nData Directory=/\n");
+    WriteFile(iniPath, "[General]\nCom port=COM9\nData Directory=/\n");
     for (bool connected : {false, true}) {
         SCOPED_TRACE(connected ? "port open" : "port closed");
         host.connected = connected;
@@ -297,7 +298,7 @@ TEST_F(SettingsDialogTest, RefusedWriteIsShownAndKeepsTheDialogOpen) {
          }},
         {"settings folder is a file",
          [](const fs::path& folder) {
-             WriteFileText(folder, "a file");
+             WriteFile(folder, "a file");
          }},
     };
     int n = 0;

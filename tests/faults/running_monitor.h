@@ -8,6 +8,7 @@
 #include "support/expected_record.h"
 #include "support/qt_wait.h"
 #include "support/temp_dir.h"
+#include "support/test_files.h"
 
 #include <QLabel>
 #include <QProcess>
@@ -17,13 +18,6 @@
 #include <memory>
 #include <sstream>
 #include <sys/resource.h>
-
-inline std::string ReadFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 // The first frame the simulator sends in every test.
 inline constexpr int64_t FirstFrameUtc = 1735689540; // 2025-01-01T00:00:00Z minus 60 s

@@ -1,6 +1,7 @@
 #include "common/text.h"
 #include "logs/append_log_line.h"
 #include "support/temp_dir.h"
+#include "support/test_files.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -15,15 +16,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string ReadBytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void WriteBytes(const fs::path& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
-}
 
 std::u16string NameOf(const fs::path& path) {
     return FromUtf8(path.string());
@@ -82,14 +74,14 @@ TEST(AppendLogLine, WritesExactBytes) {
         TempDir dir;
         const fs::path file = dir / "log.csv";
         if (c.before) {
-            WriteBytes(file, *c.before);
+            WriteFile(file, *c.before);
         }
         std::optional<std::u16string_view> header;
         if (c.header) {
             header = *c.header;
         }
         AppendLogLine(NameOf(file), header, c.line);
-        EXPECT_EQ(ReadBytes(file), c.after);
+        EXPECT_EQ(ReadFile(file), c.after);
     }
 }
 
@@ -99,7 +91,7 @@ TEST(AppendLogLine, HeaderOnlyWhenTheCallCreatesTheFile) {
     for (const char16_t* line : {u"1", u"2", u"3"}) {
         AppendLogLine(NameOf(file), u"H", line);
     }
-    EXPECT_EQ(ReadBytes(file), "H\r\n1\r\n2\r\n3\r\n");
+    EXPECT_EQ(ReadFile(file), "H\r\n1\r\n2\r\n3\r\n");
 }
 
 TEST(AppendLogLine, LongestNameIs259Characters) {
@@ -114,7 +106,7 @@ TEST(AppendLogLine, LongestNameIs259Characters) {
     EXPECT_TRUE(fs::is_empty(dir.path()));
 
     AppendLogLine(FromUtf8(name259), {}, u"x");
-    EXPECT_EQ(ReadBytes(name259), "x\r\n");
+    EXPECT_EQ(ReadFile(name259), "x\r\n");
 }
 
 struct ErrorCase {
@@ -129,7 +121,7 @@ const ErrorCase kErrorCases[] = {
      ""},
     {"a file where the folder should be",
      [](const TempDir& d) {
-         WriteBytes(d / "plain.txt", "keep");
+         WriteFile(d / "plain.txt", "keep");
          return NameOf(d / "plain.txt" / "log.txt");
      },
      3, ""},
@@ -164,7 +156,7 @@ TEST(AppendLogLine, FailuresRaiseTheirCodeAndChangeNothing) {
 TEST(AppendLogLine, FileHeldByAnotherWriterFailsWith32) {
     TempDir dir;
     const fs::path file = dir / "log.txt";
-    WriteBytes(file, "a\r\n");
+    WriteFile(file, "a\r\n");
     const int holder = ::open(file.c_str(), O_RDWR | O_CLOEXEC);
     ASSERT_GE(holder, 0);
     ASSERT_EQ(::flock(holder, LOCK_EX), 0);
@@ -172,18 +164,18 @@ TEST(AppendLogLine, FileHeldByAnotherWriterFailsWith32) {
     const auto [code, message] = ErrorOf([&] { AppendLogLine(NameOf(file), {}, u"b"); });
     EXPECT_EQ(code, 32);
     EXPECT_EQ(message, "I/O error 32");
-    EXPECT_EQ(ReadBytes(file), "a\r\n");
+    EXPECT_EQ(ReadFile(file), "a\r\n");
 
     // Once the other writer lets go, the next call works: no state is kept.
     ::close(holder);
     AppendLogLine(NameOf(file), {}, u"b");
-    EXPECT_EQ(ReadBytes(file), "a\r\nb\r\n");
+    EXPECT_EQ(ReadFile(file), "a\r\nb\r\n");
 }
 
 TEST(AppendLogLine, ReadOnlyFileOrFolderIsAccessDenied) {
     TempDir dir;
     const fs::path readOnlyFile = dir / "old.txt";
-    WriteBytes(readOnlyFile, "a\r\n");
+    WriteFile(readOnlyFile, "a\r\n");
     fs::permissions(readOnlyFile, fs::perms::owner_read);
     const fs::path readOnlyFolder = dir / "locked";
     fs::create_directory(readOnlyFolder);
@@ -198,7 +190,7 @@ TEST(AppendLogLine, ReadOnlyFileOrFolderIsAccessDenied) {
         EXPECT_EQ(code, 5);
         EXPECT_EQ(message, "File access denied");
     }
-    EXPECT_EQ(ReadBytes(readOnlyFile), "a\r\n");
+    EXPECT_EQ(ReadFile(readOnlyFile), "a\r\n");
     EXPECT_TRUE(fs::is_empty(readOnlyFolder));
 }
 

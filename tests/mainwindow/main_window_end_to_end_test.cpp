@@ -6,6 +6,7 @@
 #include "support/expected_record.h"
 #include "support/qt_wait.h"
 #include "support/temp_dir.h"
+#include "support/test_files.h"
 #include "tools/irigsim/utc_time.h"
 
 #include <QLabel>
@@ -15,13 +16,6 @@
 #include <sstream>
 
 namespace {
-
-std::string ReadFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 TEST(MainWindowEndToEnd, SimulatorFramesReachLabelsAndLogs) {
     constexpr int frames = 30;
@@ -42,7 +36,9 @@ TEST(MainWindowEndToEnd, SimulatorFramesReachLabelsAndLogs) {
     std::ofstream(dir / "irigmon.ini", std::ios::binary)
         << "[General]\r\nCom port=" << link.string() << "\r\nData Directory=" << logs.string()
         << "/\r\nRemember Window Position=0\r\n";
-    const TLogClock clock = [](bool) { return TLogTime{2024, 12, 31, 23, 59, 50, 0}; };
+    const TLogClock clock = [](bool) {
+        return TLogTime{2024, 12, 31, 23, 59, 50, 0};
+    };
     TfrmMain window(nullptr, clock);
     window.show();
     window.activateWindow();
@@ -59,7 +55,8 @@ TEST(MainWindowEndToEnd, SimulatorFramesReachLabelsAndLogs) {
     QCoreApplication::processEvents();
 
     const int64_t first = *ParseUtcTimestamp(start);
-    std::string expected = "Year,Day,Time,LSP,LS,DSP,DST,TZS,TZOffset,TZ30M,TFOM,Parity,CTQ,SBS\r\n";
+    std::string expected =
+        "Year,Day,Time,LSP,LS,DSP,DST,TZS,TZOffset,TZ30M,TFOM,Parity,CTQ,SBS\r\n";
     for (int i = 0; i < frames; ++i) {
         expected += ExpectedCsvRecord(first + i) + "\r\n";
     }
@@ -73,7 +70,8 @@ TEST(MainWindowEndToEnd, SimulatorFramesReachLabelsAndLogs) {
     const std::string rawText = ReadFile(raw);
     EXPECT_EQ(std::count(rawText.begin(), rawText.end(), 'M'), frames * 11);
     EXPECT_NE(rawText.find("\r\n\r\n"), std::string::npos) << "an empty packet is an empty line";
-    EXPECT_EQ(rawText.find('\xB0'), std::string::npos) << "garbage before the first packet is dropped";
+    EXPECT_EQ(rawText.find('\xB0'), std::string::npos)
+        << "garbage before the first packet is dropped";
     SetSettingsFilePath({});
 }
 

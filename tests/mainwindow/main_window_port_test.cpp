@@ -5,6 +5,7 @@
 #include "support/pty_pair.h"
 #include "support/qt_wait.h"
 #include "support/temp_dir.h"
+#include "support/test_files.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -13,16 +14,6 @@
 #include <sstream>
 
 namespace {
-
-const std::string WorkedExample = "01100101M001001100M010001000M000100100M000000000M000101000M"
-                                  "000111010M000001000M000011110M000110100M";
-
-std::string ReadFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 class MainWindowPortTest : public ::testing::Test {
 protected:
@@ -57,7 +48,9 @@ protected:
     TempDir dir;
     std::filesystem::path logs = dir / "logs";
     PtyPair pty;
-    TLogClock clock = [](bool) { return TLogTime{2024, 3, 5, 14, 57, 0, 0}; };
+    TLogClock clock = [](bool) {
+        return TLogTime{2024, 3, 5, 14, 57, 0, 0};
+    };
 };
 
 TEST_F(MainWindowPortTest, StartStopWithAPortThatOpens) {
@@ -107,13 +100,15 @@ TEST_F(MainWindowPortTest, PacketsFromTheLineAreShownAndLogged) {
     TfrmMain window(nullptr, clock);
     ShowAndActivate(window);
     ASSERT_TRUE(window.PortConnected());
-    pty.Write("\n0110\r\n0101M\r\n" + WorkedExample.substr(9) + "\r\nM\r");
-    ASSERT_TRUE(WaitUntil([&] { return window.findChild<QLabel*>("lblTime")->text() == "12:34:56"; }));
+    pty.Write("\n0110\r\n0101M\r\n" + WorkedExampleFrame.substr(9) + "\r\nM\r");
+    ASSERT_TRUE(
+        WaitUntil([&] { return window.findChild<QLabel*>("lblTime")->text() == "12:34:56"; }));
     EXPECT_EQ(window.findChild<QLabel*>("lblSBS")->text(), "45296");
     EXPECT_EQ(ReadFile(Log(".csv")),
               "Year,Day,Time,LSP,LS,DSP,DST,TZS,TZOffset,TZ30M,TFOM,Parity,CTQ,SBS\r\n"
               "18,028,12:34:56,0,0,0,1,1,5,0,0,1,0,45296\r\n");
-    EXPECT_EQ(ReadFile(Log(".txt")), "0110\r\n0101M\r\n" + WorkedExample.substr(9) + "\r\nM\r\n");
+    EXPECT_EQ(ReadFile(Log(".txt")),
+              "0110\r\n0101M\r\n" + WorkedExampleFrame.substr(9) + "\r\nM\r\n");
 }
 
 TEST_F(MainWindowPortTest, LogFolderRemovedAndRecreatedDuringReception) {
@@ -126,7 +121,7 @@ TEST_F(MainWindowPortTest, LogFolderRemovedAndRecreatedDuringReception) {
 
     std::filesystem::remove_all(logs);
     for (int i = 0; i < 5; ++i) {
-        pty.Write("\n" + WorkedExample + "\r\nM\r");
+        pty.Write("\n" + WorkedExampleFrame + "\r\nM\r");
     }
     ASSERT_TRUE(WaitUntil([&] { return notice->text().contains("15 lines waiting"); }))
         << notice->text().toStdString();
@@ -140,7 +135,7 @@ TEST_F(MainWindowPortTest, LogFolderRemovedAndRecreatedDuringReception) {
     ASSERT_TRUE(WaitUntil([&] { return ReadFile(Log(".txt")).ends_with("A\r\n"); }));
     std::string expectedRaw;
     for (int i = 0; i < 5; ++i) {
-        expectedRaw += WorkedExample + "\r\nM\r\n";
+        expectedRaw += WorkedExampleFrame + "\r\nM\r\n";
     }
     EXPECT_EQ(ReadFile(Log(".txt")), expectedRaw + "A\r\n");
     const std::string csv = ReadFile(Log(".csv"));

@@ -3,6 +3,7 @@
 #include "settings/ini_functions.h"
 #include "support/qt_wait.h"
 #include "support/temp_dir.h"
+#include "support/test_files.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -11,16 +12,6 @@
 #include <sstream>
 
 namespace {
-
-const std::string WorkedExample = "01100101M001001100M010001000M000100100M000000000M000101000M"
-                                  "000111010M000001000M000011110M000110100M";
-
-std::string ReadFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 // Counts how often the settings get applied.
 class CountingMainWindow : public TfrmMain {
@@ -58,7 +49,9 @@ protected:
 
     TempDir dir;
     TLogTime now{2024, 3, 5, 14, 57, 0, 0};
-    TLogClock clock = [this](bool) { return now; };
+    TLogClock clock = [this](bool) {
+        return now;
+    };
 };
 
 TEST_F(MainWindowTest, LaidOutAsDesigned) {
@@ -72,9 +65,9 @@ TEST_F(MainWindowTest, LaidOutAsDesigned) {
         QString text;
         QRect geometry;
     } values[] = {
-        {"lblYear", "Year", {8, 40, 41, 22}},        {"lblDay", "Day", {55, 40, 41, 22}},
-        {"lblTime", "Time", {102, 40, 84, 22}},      {"lblTZOffset", "TZOff", {317, 40, 41, 22}},
-        {"lblTFOM", "TFOM", {389, 40, 41, 22}},      {"lblSBS", "SBS", {504, 40, 73, 22}},
+        {"lblYear", "Year", {8, 40, 41, 22}},   {"lblDay", "Day", {55, 40, 41, 22}},
+        {"lblTime", "Time", {102, 40, 84, 22}}, {"lblTZOffset", "TZOff", {317, 40, 41, 22}},
+        {"lblTFOM", "TFOM", {389, 40, 41, 22}}, {"lblSBS", "SBS", {504, 40, 73, 22}},
     };
     for (const auto& v : values) {
         auto* label = window.findChild<QLabel*>(v.name);
@@ -150,15 +143,16 @@ TEST_F(MainWindowTest, BadStoredTopShowsTheErrorAndLeavesTheSettingsUnapplied) {
 }
 
 TEST_F(MainWindowTest, WorkedExampleFrameFillsTheLabels) {
-    WriteSettings("[General]\r\nGo Online at Startup=0\r\nLog Raw Data=0\r\nLog Decoded Data=0\r\n");
+    WriteSettings(
+        "[General]\r\nGo Online at Startup=0\r\nLog Raw Data=0\r\nLog Decoded Data=0\r\n");
     TfrmMain window(nullptr, clock);
     ShowAndActivate(window);
-    window.Session().ReceiveBytes("\n" + WorkedExample + "\r\nM\r");
+    window.Session().ReceiveBytes("\n" + WorkedExampleFrame + "\r\nM\r");
     const std::pair<const char*, const char*> expected[] = {
-        {"lblYear", "18"}, {"lblTime", "12:34:56"}, {"lblDay", "028"}, {"lblLSP", "0"},
-        {"lblLS", "0"},    {"lblDSP", "0"},         {"lblDST", "1"},   {"lblTZS", "1"},
-        {"lblTZOffset", "5"}, {"lblTZ30M", "0"},    {"lblTFOM", "0"},  {"lblParity", "1"},
-        {"lblCTQ", "0"},   {"lblSBS", "45296"},
+        {"lblYear", "18"},    {"lblTime", "12:34:56"}, {"lblDay", "028"}, {"lblLSP", "0"},
+        {"lblLS", "0"},       {"lblDSP", "0"},         {"lblDST", "1"},   {"lblTZS", "1"},
+        {"lblTZOffset", "5"}, {"lblTZ30M", "0"},       {"lblTFOM", "0"},  {"lblParity", "1"},
+        {"lblCTQ", "0"},      {"lblSBS", "45296"},
     };
     for (const auto& [name, text] : expected) {
         EXPECT_EQ(Text(window, name), text) << name;
@@ -172,7 +166,9 @@ TEST_F(MainWindowTest, TimerRotatesTheLogNamesAtTheStartMinute) {
     EXPECT_EQ(window.Session().RawLogFileName(), u"240305,1457,0,Richmond,Vantor,ACME.txt");
     now = {2024, 3, 5, 14, 58, 0, 0};
     ASSERT_TRUE(WaitUntil(
-        [&] { return window.Session().RawLogFileName() == u"240305,1458,0,Richmond,Vantor,ACME.txt"; },
+        [&] {
+            return window.Session().RawLogFileName() == u"240305,1458,0,Richmond,Vantor,ACME.txt";
+        },
         3000));
 }
 

@@ -11,6 +11,7 @@
 #include "logs/append_log_line.h"
 #include "support/expected_record.h"
 #include "support/temp_dir.h"
+#include "support/test_files.h"
 #include "tools/irigsim/device_stream.h"
 #include "tools/irigsim/utc_time.h"
 
@@ -26,13 +27,6 @@
 using namespace std::chrono_literals;
 
 namespace {
-
-std::string ReadFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream content;
-    content << in.rdbuf();
-    return content.str();
-}
 
 std::u16string U16(const std::string& text) {
     return QString::fromStdString(text).toStdU16String();

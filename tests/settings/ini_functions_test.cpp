@@ -1,5 +1,6 @@
 #include "settings/ini_functions.h"
 #include "support/temp_dir.h"
+#include "support/test_files.h"
 
 #include <cstdio>
 #include <fstream>
@@ -14,15 +15,6 @@ namespace fs = std::filesystem;
 using namespace std::string_literals;
 
 namespace {
-
-std::string ReadBytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void WriteBytes(const fs::path& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
-}
 
 std::set<std::string> Entries(const fs::path& folder) {
     std::set<std::string> names;
@@ -63,7 +55,7 @@ TEST_F(SettingsStore, MissingFileGivesDefaultsAndTheFirstWriteCreatesIt) {
     EXPECT_FALSE(fs::exists(ini)); // reading creates nothing
 
     WriteIniString(u"General", u"Use UTC", u"0");
-    EXPECT_EQ(ReadBytes(ini), "[General]\r\nUse UTC=0\r\n");
+    EXPECT_EQ(ReadFile(ini), "[General]\r\nUse UTC=0\r\n");
     EXPECT_EQ(ReadIniString(u"General", u"Use UTC", u"1"), u"0");
     const mode_t mask = umask(0);
     umask(mask);
@@ -72,7 +64,7 @@ TEST_F(SettingsStore, MissingFileGivesDefaultsAndTheFirstWriteCreatesIt) {
 }
 
 TEST_F(SettingsStore, EmptyValueIsNotTheDefault) {
-    WriteBytes(ini, "[General]\r\nUse UTC=\r\nLog Start Minute=\r\n");
+    WriteFile(ini, "[General]\r\nUse UTC=\r\nLog Start Minute=\r\n");
     const std::u16string useUtc = ReadIniString(u"General", u"Use UTC", u"1");
     EXPECT_EQ(useUtc, u"");
     EXPECT_TRUE(FlagNotZero(useUtc));
@@ -81,7 +73,7 @@ TEST_F(SettingsStore, EmptyValueIsNotTheDefault) {
 }
 
 TEST_F(SettingsStore, NamesMatchWithoutRegardToCase) {
-    WriteBytes(ini, "[general]\nlog raw data=0\n");
+    WriteFile(ini, "[general]\nlog raw data=0\n");
     EXPECT_EQ(ReadIniString(u"General", u"Log Raw Data", u"1"), u"0");
 
     // The dialog writes one spelling and the readers ask for another; a later
@@ -89,7 +81,7 @@ TEST_F(SettingsStore, NamesMatchWithoutRegardToCase) {
     WriteIniString(u"General", u"Go Online at Startup", u"0");
     EXPECT_EQ(ReadIniString(u"General", u"Go online at Startup", u"1"), u"0");
     WriteIniString(u"GENERAL", u"Go online at Startup", u"1");
-    EXPECT_EQ(ReadBytes(ini), "[general]\nlog raw data=0\nGo Online at Startup=1\n");
+    EXPECT_EQ(ReadFile(ini), "[general]\nlog raw data=0\nGo Online at Startup=1\n");
 }
 
 TEST_F(SettingsStore, LongValueReadsBackCut) {
@@ -110,7 +102,7 @@ TEST_F(SettingsStore, WritesChangeOnlyTheirOwnLine) {
                                    "; identity\r\n"
                                    "[Comnames]\n"
                                    "Location=Richmond";
-    WriteBytes(ini, handEdited);
+    WriteFile(ini, handEdited);
     struct Step {
         std::u16string section, key, value;
         std::string file;
@@ -131,29 +123,29 @@ TEST_F(SettingsStore, WritesChangeOnlyTheirOwnLine) {
     };
     for (const auto& step : steps) {
         WriteIniString(step.section, step.key, step.value);
-        EXPECT_EQ(ReadBytes(ini), step.file);
+        EXPECT_EQ(ReadFile(ini), step.file);
     }
 }
 
 TEST_F(SettingsStore, KeepsTheFileEncoding) {
     // Latin-1: byte 0xB0 is the degree sign and stays one byte.
-    WriteBytes(ini, "[Comnames]\r\nLocation=Caf\xE9 \xB0\r\n");
+    WriteFile(ini, "[Comnames]\r\nLocation=Caf\xE9 \xB0\r\n");
     EXPECT_EQ(ReadIniString(u"Comnames", u"Location", u""), u"Caf\u00E9 \u00B0");
     WriteIniString(u"Comnames", u"Company", u"\u00B0ACME");
-    EXPECT_EQ(ReadBytes(ini), "[Comnames]\r\nLocation=Caf\xE9 \xB0\r\nCompany=\xB0"
-                              "ACME\r\n");
+    EXPECT_EQ(ReadFile(ini), "[Comnames]\r\nLocation=Caf\xE9 \xB0\r\nCompany=\xB0"
+                             "ACME\r\n");
     // A character beyond Latin-1 turns the file into UTF-8, losing nothing.
     WriteIniString(u"Comnames", u"Device Name", u"\u03A9-1");
-    EXPECT_EQ(ReadBytes(ini), "[Comnames]\r\nLocation=Caf\xC3\xA9 \xC2\xB0\r\n"
-                              "Company=\xC2\xB0"
-                              "ACME\r\nDevice Name=\xCE\xA9-1\r\n");
+    EXPECT_EQ(ReadFile(ini), "[Comnames]\r\nLocation=Caf\xC3\xA9 \xC2\xB0\r\n"
+                             "Company=\xC2\xB0"
+                             "ACME\r\nDevice Name=\xCE\xA9-1\r\n");
     EXPECT_EQ(ReadIniString(u"Comnames", u"Location", u""), u"Caf\u00E9 \u00B0");
 
     // UTF-8 with a BOM keeps its BOM.
-    WriteBytes(ini, "\xEF\xBB\xBF[Comnames]\r\nLocation=Z\xC3\xBCrich\r\n");
+    WriteFile(ini, "\xEF\xBB\xBF[Comnames]\r\nLocation=Z\xC3\xBCrich\r\n");
     EXPECT_EQ(ReadIniString(u"Comnames", u"Location", u""), u"Z\u00FCrich");
     WriteIniString(u"Comnames", u"Location", u"Gen\u00E8ve");
-    EXPECT_EQ(ReadBytes(ini), "\xEF\xBB\xBF[Comnames]\r\nLocation=Gen\xC3\xA8ve\r\n");
+    EXPECT_EQ(ReadFile(ini), "\xEF\xBB\xBF[Comnames]\r\nLocation=Gen\xC3\xA8ve\r\n");
 }
 
 TEST_F(SettingsStore, RefusedWritesLeaveEverythingAsItWas) {
@@ -166,20 +158,20 @@ TEST_F(SettingsStore, RefusedWritesLeaveEverythingAsItWas) {
     const std::vector<Case> cases = {
         {"value with a line break",
          [&] {
-             WriteBytes(ini, old);
+             WriteFile(ini, old);
              return ini;
          },
          u"57\r\n[Window]\r\nTop=0"},
         {"value with a bare LF",
          [&] {
-             WriteBytes(ini, old);
+             WriteFile(ini, old);
              return ini;
          },
          u"1\n2"},
         {"folder missing", [&] { return dir / "missing" / "irigmon.ini"; }, u"1"},
         {"folder is a file",
          [&] {
-             WriteBytes(dir / "plain", old);
+             WriteFile(dir / "plain", old);
              return dir / "plain" / "irigmon.ini";
          },
          u"1"},
@@ -200,10 +192,10 @@ TEST_F(SettingsStore, RefusedWritesLeaveEverythingAsItWas) {
         SCOPED_TRACE(c.what);
         SetSettingsFilePath(c.prepare());
         const std::set<std::string> before = Entries(dir.path());
-        const std::string bytes = ReadBytes(ini);
+        const std::string bytes = ReadFile(ini);
         ExpectRefused(c.value);
         EXPECT_EQ(Entries(dir.path()), before); // no temporary file left behind
-        EXPECT_EQ(ReadBytes(ini), bytes);
+        EXPECT_EQ(ReadFile(ini), bytes);
         // A read of what cannot be read is the default, never an error.
         EXPECT_EQ(ReadIniString(u"General", u"Use UTC", u"dflt"), u"dflt");
     }
@@ -215,21 +207,21 @@ TEST_F(SettingsStore, ReadOnlyFileOrFolderRefusesTheWrite) {
                         "refusal itself is covered by RefusedWritesLeaveEverythingAsItWas";
     }
     const std::string old = "[General]\r\nLog Start Minute=57\r\n";
-    WriteBytes(ini, old);
+    WriteFile(ini, old);
     fs::permissions(ini, fs::perms::owner_read);
     ExpectRefused(u"1");
-    EXPECT_EQ(ReadBytes(ini), old);
+    EXPECT_EQ(ReadFile(ini), old);
 
     fs::permissions(ini, fs::perms::owner_read | fs::perms::owner_write);
     fs::permissions(dir.path(), fs::perms::owner_read | fs::perms::owner_exec);
     ExpectRefused(u"1");
     fs::permissions(dir.path(), fs::perms::owner_all);
-    EXPECT_EQ(ReadBytes(ini), old);
+    EXPECT_EQ(ReadFile(ini), old);
     EXPECT_EQ(Entries(dir.path()), std::set<std::string>{"irigmon.ini"});
 }
 
 TEST_F(SettingsStore, KeepsPermissionsAndSymbolicLinks) {
-    WriteBytes(ini, "[General]\r\n");
+    WriteFile(ini, "[General]\r\n");
     fs::permissions(ini, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
     WriteIniString(u"General", u"Use UTC", u"1");
     EXPECT_EQ(ModeOf(ini), 0640u);
@@ -245,7 +237,7 @@ TEST_F(SettingsStore, KeepsPermissionsAndSymbolicLinks) {
         SetSettingsFilePath(link);
         WriteIniString(u"General", u"Use UTC", u"0");
         EXPECT_TRUE(fs::is_symlink(link));
-        EXPECT_EQ(ReadBytes(dir / target), "[General]\r\nUse UTC=0\r\n");
+        EXPECT_EQ(ReadFile(dir / target), "[General]\r\nUse UTC=0\r\n");
         EXPECT_EQ(ReadIniString(u"General", u"Use UTC", u"1"), u"0");
     }
 }
@@ -255,21 +247,21 @@ TEST_F(SettingsStore, SurvivesBinaryAndHugeFiles) {
     for (int i = 0; i < 4096; ++i) {
         garbage += static_cast<char>((i * 167) % 256); // every byte, NUL and CR/LF too
     }
-    WriteBytes(ini, garbage);
+    WriteFile(ini, garbage);
     EXPECT_EQ(ReadIniString(u"General", u"Use UTC", u"1"), u"1");
     WriteIniString(u"General", u"Use UTC", u"0");
     EXPECT_EQ(ReadIniString(u"General", u"Use UTC", u"1"), u"0");
-    EXPECT_EQ(ReadBytes(ini).substr(0, garbage.size()), garbage);
+    EXPECT_EQ(ReadFile(ini).substr(0, garbage.size()), garbage);
 
     std::string huge = "[General]\r\n";
     while (huge.size() < 10'000'000) {
         huge += "Key" + std::to_string(huge.size()) + "=some value\r\n";
     }
     huge += "[Comnames]\r\nLocation=Richmond"; // no final line end
-    WriteBytes(ini, huge);
+    WriteFile(ini, huge);
     EXPECT_EQ(ReadIniString(u"Comnames", u"Location", u""), u"Richmond");
     WriteIniString(u"Comnames", u"Company", u"ACME");
-    EXPECT_EQ(ReadBytes(ini), huge + "\r\nCompany=ACME\r\n");
+    EXPECT_EQ(ReadFile(ini), huge + "\r\nCompany=ACME\r\n");
 }
 
 } // namespace

@@ -49,7 +49,7 @@ std::string ReadSome(int fd, size_t limit = 1024) {
     return bytes;
 }
 
-std::string ReadBytes(int fd, size_t size) {
+std::string ReadFile(int fd, size_t size) {
     std::string bytes;
     while (bytes.size() < size) {
         const std::string more = ReadSome(fd, size - bytes.size());
@@ -167,7 +167,7 @@ TEST(IrigsimProgram, WritesToASerialDevice) {
     ChildProcess sim(
         {kIrigsim, "--port", line.SlavePath(), "--fast", "--frames", "2", "--start", kStartText});
     const std::string expected = ExpectedBytes(2);
-    EXPECT_EQ(ReadBytes(line.MasterFd(), expected.size()), expected);
+    EXPECT_EQ(ReadFile(line.MasterFd(), expected.size()), expected);
     EXPECT_EQ(sim.Wait(), 0);
 
     // The line keeps the settings the simulator gave it: 9600 8N1, raw, no flow control.
@@ -199,7 +199,7 @@ TEST(IrigsimPty, PrintsThePathKeepsTheLinkAndDeliversEveryByte) {
     ASSERT_GE(reader, 0);
     const std::string expected =
         ExpectedBytes(3, {}, {.leadingGarbage = true, .emptyPacket = true});
-    EXPECT_EQ(ReadBytes(reader, expected.size()), expected);
+    EXPECT_EQ(ReadFile(reader, expected.size()), expected);
     EXPECT_EQ(sim.Wait(), 0);
     EXPECT_FALSE(fs::exists(fs::symlink_status(link)));
     close(reader);
@@ -251,7 +251,7 @@ TEST(IrigsimPty, ALateReaderStartsWithAWholeFrame) {
     // The first reader takes part of a frame and goes away.
     const int first = OpenReader(link);
     ASSERT_GE(first, 0);
-    ASSERT_EQ(ReadBytes(first, 10).size(), 10u);
+    ASSERT_EQ(ReadFile(first, 10).size(), 10u);
     close(first);
     // At least one second boundary passes with nobody listening.
     std::this_thread::sleep_for(std::chrono::milliseconds(2500));
