@@ -132,9 +132,13 @@ std::u16string TMonitorSession::Shutdown() {
 std::u16string TMonitorSession::LogNotice() const {
     std::u16string notice;
     if (backlog_.WaitingLines() > 0) {
-        notice = u"Logging paused: " + FromUtf8(backlog_.LastError()) + u" - " +
-                 FromUtf8(std::to_string(backlog_.WaitingLines())) +
-                 u" lines waiting, written as soon as the file can be written.";
+        // Name the log unless the error's own message already does.
+        const std::u16string error = FromUtf8(backlog_.LastError());
+        const std::u16string& file = backlog_.LastErrorFile();
+        notice = u"Log not written: " +
+                 (error.find(file) != std::u16string::npos ? error : file + u": " + error) +
+                 u". " + FromUtf8(std::to_string(backlog_.WaitingLines())) +
+                 u" lines waiting; they are written as soon as the log can be written again.";
     }
     if (backlog_.DroppedLines() > 0) {
         notice += (notice.empty() ? u"" : u" ") +
