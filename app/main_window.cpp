@@ -35,17 +35,20 @@ TfrmMain::TfrmMain(QWidget* parent, TLogClock clock)
     ApplyFonts();
     resize(588, 309 + ui->MainMenu1->sizeHint().height());
 
-    connect(ui->btnStart, &QPushButton::clicked, this,
-            [this] { RunHandler(this, [this] { btnStartClick(); }); });
-    connect(ui->Settings1, &QAction::triggered, this,
-            [this] { RunHandler(this, [this] { Settings1Click(); }); });
+    // Every handler runs inside the handler boundary.
+    const auto guarded = [this](void (TfrmMain::*handler)()) {
+        return [this, handler] {
+            RunHandler(this, [this, handler] { (this->*handler)(); });
+        };
+    };
+    connect(ui->btnStart, &QPushButton::clicked, this, guarded(&TfrmMain::btnStartClick));
+    connect(ui->Settings1, &QAction::triggered, this, guarded(&TfrmMain::Settings1Click));
     connect(ui->Startmonitoring1, &QAction::triggered, this,
-            [this] { RunHandler(this, [this] { Startmonitoring1Click(); }); });
+            guarded(&TfrmMain::Startmonitoring1Click));
     connect(ui->Stopmonitoring1, &QAction::triggered, this,
-            [this] { RunHandler(this, [this] { Stopmonitoring1Click(); }); });
+            guarded(&TfrmMain::Stopmonitoring1Click));
     connect(ui->Exit1, &QAction::triggered, this, &QWidget::close);
-    connect(ui->About1, &QAction::triggered, this,
-            [this] { RunHandler(this, [this] { About1Click(); }); });
+    connect(ui->About1, &QAction::triggered, this, guarded(&TfrmMain::About1Click));
 
     ComPort1.OnBytes = [this](std::string_view bytes) {
         ReceiveBytes(bytes);
@@ -55,8 +58,7 @@ TfrmMain::TfrmMain(QWidget* parent, TLogClock clock)
     };
 
     tmrFileNameChange.setInterval(1000);
-    connect(&tmrFileNameChange, &QTimer::timeout, this,
-            [this] { RunHandler(this, [this] { tmrFileNameChangeTimer(); }); });
+    connect(&tmrFileNameChange, &QTimer::timeout, this, guarded(&TfrmMain::tmrFileNameChangeTimer));
     tmrFileNameChange.start();
 }
 
