@@ -121,8 +121,8 @@ std::u16string TMonitorSession::Shutdown() {
         return {};
     }
     std::u16string message = FromUtf8(std::to_string(backlog_.WaitingLines())) +
-                             u" log lines could not be written (" +
-                             FromUtf8(backlog_.LastError()) + u"). They were meant for:";
+                             u" log lines could not be written (" + FromUtf8(backlog_.LastError()) +
+                             u"). They were meant for:";
     for (const std::u16string& file : backlog_.WaitingFiles()) {
         message += u"\n" + file;
     }
@@ -136,8 +136,8 @@ std::u16string TMonitorSession::LogNotice() const {
         const std::u16string error = FromUtf8(backlog_.LastError());
         const std::u16string& file = backlog_.LastErrorFile();
         notice = u"Log not written: " +
-                 (error.find(file) != std::u16string::npos ? error : file + u": " + error) +
-                 u". " + FromUtf8(std::to_string(backlog_.WaitingLines())) +
+                 (error.find(file) != std::u16string::npos ? error : file + u": " + error) + u". " +
+                 FromUtf8(std::to_string(backlog_.WaitingLines())) +
                  u" lines waiting; they are written as soon as the log can be written again.";
     }
     if (backlog_.DroppedLines() > 0) {

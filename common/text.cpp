@@ -21,7 +21,9 @@ namespace {
 
 // Length of the valid UTF-8 sequence at bytes[i], or 0 when there is none.
 size_t Utf8SequenceLength(std::string_view bytes, size_t i) {
-    const auto at = [&](size_t k) { return static_cast<unsigned char>(bytes[k]); };
+    const auto at = [&](size_t k) {
+        return static_cast<unsigned char>(bytes[k]);
+    };
     const unsigned char b0 = at(i);
     if (b0 < 0x80) {
         return 1;
@@ -110,7 +112,9 @@ std::u16string FromUtf8(std::string_view bytes) {
     out.reserve(bytes.size());
     for (size_t i = 0; i < bytes.size();) {
         const size_t len = Utf8SequenceLength(bytes, i);
-        const auto at = [&](size_t k) { return static_cast<unsigned char>(bytes[k]); };
+        const auto at = [&](size_t k) {
+            return static_cast<unsigned char>(bytes[k]);
+        };
         char32_t cp;
         if (len == 0) {
             cp = at(i);
@@ -122,8 +126,8 @@ std::u16string FromUtf8(std::string_view bytes) {
         } else if (len == 3) {
             cp = ((at(i) & 0x0F) << 12) | ((at(i + 1) & 0x3F) << 6) | (at(i + 2) & 0x3F);
         } else {
-            cp = ((at(i) & 0x07) << 18) | ((at(i + 1) & 0x3F) << 12) |
-                 ((at(i + 2) & 0x3F) << 6) | (at(i + 3) & 0x3F);
+            cp = ((at(i) & 0x07) << 18) | ((at(i + 1) & 0x3F) << 12) | ((at(i + 2) & 0x3F) << 6) |
+                 (at(i + 3) & 0x3F);
         }
         i += len;
         if (cp >= 0x10000) {

@@ -219,8 +219,8 @@ template <class Framer> std::vector<std::u16string> Run(const TScript& script, c
             // limit (an empty read runs none).
             FUZZ_CHECK(step.bytes.empty() || framer.PendingText().size() < Framer::MaxBufferSize,
                        std::string(name) + ": pending text of " +
-                           std::to_string(framer.PendingText().size()) +
-                           " characters after read " + std::to_string(i));
+                           std::to_string(framer.PendingText().size()) + " characters after read " +
+                           std::to_string(i));
         }
         log.push_back(u"pending " + framer.PendingText() +
                       (framer.InPacket() ? u" [in]" : u" [out]"));

@@ -33,5 +33,9 @@ void WriteIniString(std::u16string_view Section, std::u16string_view Key,
                     std::u16string_view Value);
 
 // The two ways a flag text becomes a truth value.
-inline bool FlagNotZero(std::u16string_view value) { return value != u"0"; }
-inline bool FlagExactlyOne(std::u16string_view value) { return value == u"1"; }
+inline bool FlagNotZero(std::u16string_view value) {
+    return value != u"0";
+}
+inline bool FlagExactlyOne(std::u16string_view value) {
+    return value == u"1";
+}

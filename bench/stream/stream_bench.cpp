@@ -60,7 +60,8 @@ double Run(const std::string& stream, const std::filesystem::path& folder, bool 
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     if (session.Backlog().WaitingLines() != 0) {
-        std::fprintf(stderr, "log lines were not written: %s\n", session.Backlog().LastError().c_str());
+        std::fprintf(stderr, "log lines were not written: %s\n",
+                     session.Backlog().LastError().c_str());
         std::exit(1);
     }
     return stream.size() / seconds;

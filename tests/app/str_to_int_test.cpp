@@ -8,11 +8,20 @@ TEST(StrToInt, ConvertsOrNamesTheText) {
         std::u16string text;
         std::optional<int32_t> value;
     } cases[] = {
-        {u"0", 0},           {u"-12", -12},        {u"+340", 340},      {u"5000", 5000},
-        {u"$10", 16},        {u"0x1F", 31},        {u"2147483647", 2147483647},
-        {u"-2147483648", INT32_MIN},               {u"2147483648", std::nullopt},
-        {u"abc", std::nullopt}, {u"", std::nullopt}, {u"12 ", std::nullopt},
-        {u"1.5", std::nullopt}, {u"-", std::nullopt},
+        {u"0", 0},
+        {u"-12", -12},
+        {u"+340", 340},
+        {u"5000", 5000},
+        {u"$10", 16},
+        {u"0x1F", 31},
+        {u"2147483647", 2147483647},
+        {u"-2147483648", INT32_MIN},
+        {u"2147483648", std::nullopt},
+        {u"abc", std::nullopt},
+        {u"", std::nullopt},
+        {u"12 ", std::nullopt},
+        {u"1.5", std::nullopt},
+        {u"-", std::nullopt},
     };
     for (const auto& c : cases) {
         if (c.value) {

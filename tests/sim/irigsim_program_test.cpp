@@ -1,9 +1,9 @@
 // The built simulator, run as a child process: standard output, a serial device,
 // and its own pseudo-terminal.
 
-#include "support/child_process.h"
 #include "sim/frame_expectations.h"
 #include "sim/stream_receiver.h"
+#include "support/child_process.h"
 #include "support/pty_pair.h"
 #include "support/temp_dir.h"
 #include "tools/irigsim/device_stream.h"

@@ -15,9 +15,9 @@ inline std::string ExpectedCsvRecord(int64_t utcSeconds) {
     const UtcTime t = UtcTimeFromSeconds(utcSeconds);
     const int year = t.year % 100;
     int ones = 0;
-    for (int digit : {t.second % 10, t.second / 10, t.minute % 10, t.minute / 10, t.hour % 10,
-                      t.hour / 10, t.dayOfYear % 10, t.dayOfYear / 10 % 10, t.dayOfYear / 100,
-                      year % 10, year / 10}) {
+    for (int digit :
+         {t.second % 10, t.second / 10, t.minute % 10, t.minute / 10, t.hour % 10, t.hour / 10,
+          t.dayOfYear % 10, t.dayOfYear / 10 % 10, t.dayOfYear / 100, year % 10, year / 10}) {
         ones += std::popcount(static_cast<unsigned>(digit));
     }
     const int secondsOfDay = t.hour * 3600 + t.minute * 60 + t.second;

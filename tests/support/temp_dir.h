@@ -9,7 +9,8 @@
 class TempDir {
 public:
     TempDir() {
-        std::string templ = (std::filesystem::temp_directory_path() / "irigmon-test-XXXXXX").string();
+        std::string templ =
+            (std::filesystem::temp_directory_path() / "irigmon-test-XXXXXX").string();
         if (!mkdtemp(templ.data())) {
             throw std::runtime_error("mkdtemp failed");
         }
