@@ -1,20 +1,32 @@
 #include "common/text.h"
 
 std::string ToLatin1(std::u16string_view text) {
-    std::string out(text.size(), '\0');
-    for (size_t i = 0; i < text.size(); ++i) {
-        const char16_t c = text[i];
-        out[i] = c <= 0xFF ? static_cast<char>(c) : '?';
-    }
+    std::string out;
+    AppendLatin1(out, text);
     return out;
 }
 
 std::u16string FromLatin1(std::string_view bytes) {
-    std::u16string out(bytes.size(), u'\0');
-    for (size_t i = 0; i < bytes.size(); ++i) {
-        out[i] = static_cast<unsigned char>(bytes[i]);
-    }
+    std::u16string out;
+    AppendFromLatin1(out, bytes);
     return out;
+}
+
+void AppendLatin1(std::string& out, std::u16string_view text) {
+    const size_t at = out.size();
+    out.resize(at + text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i];
+        out[at + i] = c <= 0xFF ? static_cast<char>(c) : '?';
+    }
+}
+
+void AppendFromLatin1(std::u16string& out, std::string_view bytes) {
+    const size_t at = out.size();
+    out.resize(at + bytes.size());
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        out[at + i] = static_cast<unsigned char>(bytes[i]);
+    }
 }
 
 namespace {

@@ -10,6 +10,9 @@
 // Characters above U+00FF have no byte and become '?'.
 std::string ToLatin1(std::u16string_view text);
 std::u16string FromLatin1(std::string_view bytes);
+// The same, appending to a buffer the caller keeps (no temporary).
+void AppendLatin1(std::string& out, std::u16string_view text);
+void AppendFromLatin1(std::u16string& out, std::string_view bytes);
 
 // UTF-8, for settings files and messages. FromUtf8 expects valid UTF-8
 // (check with IsValidUtf8); an invalid byte is taken as its Latin-1 character.

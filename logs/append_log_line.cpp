@@ -132,9 +132,7 @@ void WriteAll(int fd, const char* data, size_t size, std::u16string_view fileNam
 
 // Latin-1 bytes of text, CR LF added, appended to out.
 void AppendLatin1Line(std::string& out, std::u16string_view text) {
-    for (const char16_t c : text) {
-        out.push_back(c <= 0xFF ? static_cast<char>(c) : '?');
-    }
+    AppendLatin1(out, text);
     out.append("\r\n", 2);
 }
 

@@ -60,10 +60,7 @@ void TPacketFramer::ReceiveBytes(std::string_view bytes) {
         return;
     }
 
-    const size_t oldLength = pending_.size();
-    pending_.resize(oldLength + bytes.size());
-    std::transform(bytes.begin(), bytes.end(), pending_.begin() + static_cast<ptrdiff_t>(oldLength),
-                   [](char byte) { return static_cast<char16_t>(static_cast<uint8_t>(byte)); });
+    AppendFromLatin1(pending_, bytes);
     if (framing_) {
         // A packet handler fed these bytes while a read is being framed; the
         // outer pass frames them after the packets already found.
