@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 EInOutError::EInOutError(int errorCode, const std::string& message)
@@ -55,7 +56,25 @@ EInOutError EInOutError::FromErrno(int err, std::u16string_view fileName) {
 
 namespace {
 
+// Locking. Every call holds an exclusive, non-blocking flock on the log from
+// just after the open until the close. It is not what keeps lines whole: the
+// bytes of a call go out in one write() on a descriptor opened with O_APPEND,
+// and on a local file system the kernel finds the end and writes under the
+// file's own lock, so lines of two writers never interleave. The lock guards
+// what the writer does around that write. After a failed write the file is
+// cut back to the length read once the lock was taken, and a file the call
+// created is removed again; without the lock, another writer (a second copy
+// of the program, or a tool that locks the same way) could append its line
+// between our partial bytes and the cut, and the cut or the removal would take
+// its line with ours. While the lock is held such a writer fails with code 32
+// and tries again later. The lock also gives the sharing rule: a program that
+// holds the log exclusively makes the call fail with code 32 rather than
+// write into its file. It never blocks, so the user-interface thread never
+// waits; flock is advisory, so readers and writers that do not lock are
+// neither hindered nor kept out.
 constexpr int kSharingViolation = 32;
+// Opens of one call when the name keeps leading to a file that is gone.
+constexpr int kOpenAttempts = 3;
 
 // Closes the descriptor unless the call closed it itself.
 class FdGuard {
@@ -113,20 +132,34 @@ int OpenLog(const char* path, std::u16string_view fileName, bool& created) {
     return fd;
 }
 
-void WriteAll(int fd, const char* data, size_t size, std::u16string_view fileName) {
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size);
+// Writes all of data; on failure returns the errno and leaves in written how
+// many bytes went out before it.
+int WriteAll(int fd, const char* data, size_t size, size_t& written) {
+    written = 0;
+    while (written < size) {
+        const ssize_t n = ::write(fd, data + written, size - written);
         if (n < 0) {
             if (errno == EINTR) {
                 continue;
             }
-            throw EInOutError::FromErrno(errno, fileName);
+            return errno;
         }
         if (n == 0) {
-            throw EInOutError::FromErrno(ENOSPC, fileName);
+            return ENOSPC;
         }
-        data += n;
-        size -= static_cast<size_t>(n);
+        written += static_cast<size_t>(n);
+    }
+    return 0;
+}
+
+// Removes the file this call created, so that the next call creates it anew
+// with its header; only while the name still leads to it, since someone may
+// have moved it away and put another file in its place.
+void RemoveCreated(int fd, const char* path) {
+    struct stat ours, named;
+    if (::fstat(fd, &ours) == 0 && ::stat(path, &named) == 0 && ours.st_dev == named.st_dev &&
+        ours.st_ino == named.st_ino) {
+        ::unlink(path);
     }
 }
 
@@ -146,28 +179,61 @@ void AppendLogLine(std::u16string_view FileName, std::optional<std::u16string_vi
     }
     const std::string path = ToUtf8(FileName);
 
-    bool created = false;
-    FdGuard fd(OpenLog(path.c_str(), FileName, created));
-
-    // Other writers are kept out while the file is open; readers are not.
-    if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
-        if (errno == EWOULDBLOCK) {
-            throw EInOutError::FromCode(kSharingViolation, FileName);
+    // The name may lead to a file that is gone once the lock is ours: removed,
+    // or taken back by a writer whose first write failed. Writing into it would
+    // lose the line, so the name is opened again.
+    for (int attempt = 1;; ++attempt) {
+        bool created = false;
+        FdGuard fd(OpenLog(path.c_str(), FileName, created));
+        // See the note on locking above.
+        if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
+            const int err = errno;
+            // A file held by another writer is in its hands, even one this call made.
+            if (err == EWOULDBLOCK) {
+                throw EInOutError::FromCode(kSharingViolation, FileName);
+            }
+            if (created) {
+                RemoveCreated(fd.get(), path.c_str());
+            }
+            throw EInOutError::FromErrno(err, FileName);
         }
-        throw EInOutError::FromErrno(errno, FileName);
-    }
+        struct stat before;
+        if (::fstat(fd.get(), &before) != 0) {
+            throw EInOutError::FromErrno(errno, FileName);
+        }
+        // A file system that shows no links even for a live file gets the line
+        // on the last attempt.
+        if (before.st_nlink == 0 && attempt < kOpenAttempts) {
+            continue;
+        }
 
-    // Header and line go out in one write, so a reader never sees the header alone.
-    std::string bytes;
-    bytes.reserve((created && Header ? Header->size() + 2 : 0) + Line.size() + 2);
-    if (created && Header) {
-        AppendLatin1Line(bytes, *Header);
-    }
-    AppendLatin1Line(bytes, Line);
-    WriteAll(fd.get(), bytes.data(), bytes.size(), FileName);
+        // Header and line go out in one write, so a reader never sees the header alone.
+        std::string bytes;
+        bytes.reserve((created && Header ? Header->size() + 2 : 0) + Line.size() + 2);
+        if (created && Header) {
+            AppendLatin1Line(bytes, *Header);
+        }
+        AppendLatin1Line(bytes, Line);
+        size_t written = 0;
+        if (const int err = WriteAll(fd.get(), bytes.data(), bytes.size(), written); err != 0) {
+            // Put the file back as the call found it.
+            if (written > 0) {
+                // A cut that fails leaves the bytes; the error raised is the write's.
+                const int cut = ::ftruncate(fd.get(), before.st_size);
+                static_cast<void>(cut);
+            }
+            if (created) {
+                RemoveCreated(fd.get(), path.c_str());
+            }
+            throw EInOutError::FromErrno(err, FileName);
+        }
 
-    // Linux releases the descriptor even when close reports EINTR.
-    if (::close(fd.release()) != 0 && errno != EINTR) {
-        throw EInOutError::FromErrno(errno, FileName);
+        // Linux releases the descriptor even when close reports EINTR. A failure
+        // reported only here (network file systems) may leave the bytes behind:
+        // the lock goes with the descriptor, so they cannot be cut off safely.
+        if (::close(fd.release()) != 0 && errno != EINTR) {
+            throw EInOutError::FromErrno(errno, FileName);
+        }
+        return;
     }
 }

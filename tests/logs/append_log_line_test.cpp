@@ -1,4 +1,5 @@
 #include "common/text.h"
+#include "log_test_helpers.h"
 #include "logs/append_log_line.h"
 #include "support/temp_dir.h"
 #include "support/test_files.h"
@@ -17,10 +18,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::u16string NameOf(const fs::path& path) {
-    return FromUtf8(path.string());
-}
-
 // Everything below root, to show that a failed call changed nothing.
 std::set<std::string> Tree(const fs::path& root) {
     std::set<std::string> entries;
@@ -28,16 +25,6 @@ std::set<std::string> Tree(const fs::path& root) {
         entries.insert(entry.path().string());
     }
     return entries;
-}
-
-// Runs the call and returns the error it raised (code 0 when none).
-std::pair<int, std::string> ErrorOf(const std::function<void()>& call) {
-    try {
-        call();
-    } catch (const EInOutError& e) {
-        return {e.ErrorCode(), e.what()};
-    }
-    return {0, ""};
 }
 
 struct ContentCase {
@@ -203,10 +190,15 @@ TEST(EInOutError, ErrnoBecomesTheCodeTheUserSees) {
         std::string message;
     } cases[] = {
         {ENOENT, 2, "The specified file was not found"},
+        {ENOTDIR, 3, "Invalid file name - a/b"},
         {ENAMETOOLONG, 3, "Invalid file name - a/b"},
         {EMFILE, 4, "Too many open files"},
         {ENFILE, 4, "Too many open files"},
+        {EACCES, 5, "File access denied"},
+        {EPERM, 5, "File access denied"},
         {EROFS, 5, "File access denied"},
+        {EISDIR, 5, "File access denied"},
+        {ENOSPC, 112, "I/O error 112"},
         {EDQUOT, 112, "I/O error 112"},
         {EIO, 1117, "I/O error 1117"},
         {ELOOP, ELOOP, "I/O error " + std::to_string(ELOOP)},
