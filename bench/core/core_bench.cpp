@@ -1,6 +1,7 @@
 // Prints how many frames DecodeFrame decodes per second, and what one
 // AppendLogLine costs next to the bare system calls it cannot do without
-// (stat, open for appending, write, close) on the same folder.
+// (stat, open for appending, write, close) on the same folder; also a line's
+// cost when the path is made once, and when lines go in batches.
 
 #include "common/text.h"
 #include "decode/decoded_frame.h"
@@ -70,8 +71,13 @@ double Median(std::vector<double> values) {
 
 struct AppendCost {
     double bareMicros;
-    double appendMicros;
+    double byNameMicros; // name converted on every call
+    double byFileMicros; // name converted once
+    double batchMicrosPerLine;
 };
+
+// Lines a batch holds: about a second of the device's output.
+constexpr int kBatchLines = 13;
 
 AppendCost MeasureAppend(const std::filesystem::path& folder) {
     const std::u16string header = u"Seconds,Minutes,Hours,Day,Year,LSP,LS,DSP,DST,TZS,TZOffset,"
@@ -79,6 +85,9 @@ AppendCost MeasureAppend(const std::filesystem::path& folder) {
     const std::u16string line = u"28,57,14,65,24,0,0,0,0,1,5,0,0,1,0,53820";
     const std::string barePath = (folder / "bare.csv").string();
     const std::u16string logName = FromUtf8((folder / "log.csv").string());
+    const TLogFile logFile(FromUtf8((folder / "file.csv").string()));
+    const TLogFile batchFile(FromUtf8((folder / "batch.csv").string()));
+    const std::vector<std::u16string> batch(kBatchLines, line);
     const std::string bareBytes = ToLatin1(line) + "\r\n";
 
     const auto bare = [&] {
@@ -91,21 +100,33 @@ AppendCost MeasureAppend(const std::filesystem::path& folder) {
         }
         ::close(fd);
     };
-    const auto append = [&] {
+    const auto byName = [&] {
         AppendLogLine(logName, header, line);
     };
+    const auto byFile = [&] {
+        AppendLogLine(logFile, header, line);
+    };
+    const auto batched = [&] {
+        AppendLogLines(batchFile, header, batch);
+    };
 
-    // The two alternate call by call, so that a busy machine slows both
-    // alike; the medians ignore the calls a context switch hit.
+    // They take turns call by call, so that a busy machine slows all alike;
+    // the medians ignore the calls a context switch hit.
     constexpr int kCalls = 20000;
-    std::vector<double> bareTimes, appendTimes;
-    bareTimes.reserve(kCalls);
-    appendTimes.reserve(kCalls);
+    std::vector<double> bareTimes, byNameTimes, byFileTimes, batchTimes;
+    for (auto* times : {&bareTimes, &byNameTimes, &byFileTimes, &batchTimes}) {
+        times->reserve(kCalls);
+    }
     for (int i = 0; i < kCalls; ++i) {
         bareTimes.push_back(MicrosOf(bare));
-        appendTimes.push_back(MicrosOf(append));
+        byNameTimes.push_back(MicrosOf(byName));
+        byFileTimes.push_back(MicrosOf(byFile));
+        if (i % kBatchLines == 0) {
+            batchTimes.push_back(MicrosOf(batched));
+        }
     }
-    return {Median(bareTimes), Median(appendTimes)};
+    return {Median(bareTimes), Median(byNameTimes), Median(byFileTimes),
+            Median(batchTimes) / kBatchLines};
 }
 
 } // namespace
@@ -130,8 +151,11 @@ int main() {
     }
     std::filesystem::remove_all(folder);
     std::printf("bare loop (stat+open+write+close): %.2f us/line\n", cost.bareMicros);
-    std::printf("AppendLogLine: %.2f us/line\n", cost.appendMicros);
+    std::printf("AppendLogLine: %.2f us/line\n", cost.byNameMicros);
     std::printf("AppendLogLine / bare loop: %.2fx (goal <= 1.3x)\n",
-                cost.appendMicros / cost.bareMicros);
+                cost.byNameMicros / cost.bareMicros);
+    std::printf("AppendLogLine, path made once (TLogFile): %.2f us/line\n", cost.byFileMicros);
+    std::printf("AppendLogLines, %d lines a call: %.2f us/line\n", kBatchLines,
+                cost.batchMicrosPerLine);
     return 0;
 }

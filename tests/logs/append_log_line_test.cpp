@@ -13,6 +13,7 @@
 #include <set>
 #include <sys/file.h>
 #include <unistd.h>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -26,6 +27,32 @@ std::set<std::string> Tree(const fs::path& root) {
     }
     return entries;
 }
+
+// The ways to write one line; all of them behave alike.
+struct LineWriter {
+    const char* what;
+    void (*write)(const std::u16string& name, std::optional<std::u16string_view> header,
+                  std::u16string_view line);
+};
+
+const LineWriter kLineWriters[] = {
+    {"by name",
+     [](const std::u16string& name, std::optional<std::u16string_view> header,
+        std::u16string_view line) {
+         AppendLogLine(name, header, line);
+     }},
+    {"by log file",
+     [](const std::u16string& name, std::optional<std::u16string_view> header,
+        std::u16string_view line) {
+         AppendLogLine(TLogFile(name), header, line);
+     }},
+    {"as a batch of one",
+     [](const std::u16string& name, std::optional<std::u16string_view> header,
+        std::u16string_view line) {
+         const std::u16string lines[] = {std::u16string(line)};
+         AppendLogLines(TLogFile(name), header, lines);
+     }},
+};
 
 struct ContentCase {
     const char* what;
@@ -55,21 +82,73 @@ const ContentCase kContentCases[] = {
      "C\r\n5?\xFF\r\n"},
 };
 
+std::optional<std::u16string_view> HeaderOf(const std::optional<std::u16string>& header) {
+    return header ? std::optional<std::u16string_view>(*header) : std::nullopt;
+}
+
 TEST(AppendLogLine, WritesExactBytes) {
-    for (const ContentCase& c : kContentCases) {
+    for (const LineWriter& writer : kLineWriters) {
+        SCOPED_TRACE(writer.what);
+        for (const ContentCase& c : kContentCases) {
+            SCOPED_TRACE(c.what);
+            TempDir dir;
+            const fs::path file = dir / "log.csv";
+            if (c.before) {
+                WriteFile(file, *c.before);
+            }
+            writer.write(NameOf(file), HeaderOf(c.header), c.line);
+            EXPECT_EQ(ReadFile(file), c.after);
+        }
+    }
+}
+
+struct BatchCase {
+    const char* what;
+    std::optional<std::string> before; // no value: the file does not exist
+    std::optional<std::u16string> header;
+    std::vector<std::u16string> lines;
+    std::optional<std::string> after; // no value: still no file
+};
+
+const BatchCase kBatchCases[] = {
+    {"new file: header once, then every line",
+     {},
+     u"H",
+     {u"1", u"2", u"3"},
+     "H\r\n1\r\n2\r\n3\r\n"},
+    {"existing file: lines in order, no header",
+     "a\r\n",
+     u"H",
+     {u"b", u"", u"c"},
+     "a\r\nb\r\n\r\nc\r\n"},
+    {"first line continues an unfinished last line", "ab", {}, {u"c", u"d"}, "abc\r\nd\r\n"},
+    {"no lines: no file made", {}, u"H", {}, {}},
+    {"no lines: file unchanged", "a", u"H", {}, "a"},
+};
+
+TEST(AppendLogLines, WritesEveryLineInOrder) {
+    for (const BatchCase& c : kBatchCases) {
         SCOPED_TRACE(c.what);
         TempDir dir;
         const fs::path file = dir / "log.csv";
         if (c.before) {
             WriteFile(file, *c.before);
         }
-        std::optional<std::u16string_view> header;
-        if (c.header) {
-            header = *c.header;
+        AppendLogLines(TLogFile(NameOf(file)), HeaderOf(c.header), c.lines);
+        EXPECT_EQ(fs::exists(file), c.after.has_value());
+        if (c.after) {
+            EXPECT_EQ(ReadFile(file), *c.after);
         }
-        AppendLogLine(NameOf(file), header, c.line);
-        EXPECT_EQ(ReadFile(file), c.after);
     }
+}
+
+TEST(TLogFile, KeepsTheNameAndItsPath) {
+    const TLogFile file(u"/logs/240305,1457,0,Z\u00FCrich,Vantor,ACME.txt");
+    EXPECT_EQ(file.Name(), u"/logs/240305,1457,0,Z\u00FCrich,Vantor,ACME.txt");
+    EXPECT_EQ(file.Path(), "/logs/240305,1457,0,Z\xC3\xBCrich,Vantor,ACME.txt");
+    EXPECT_TRUE(file.NameIsValid());
+    EXPECT_FALSE(TLogFile(std::u16string(260, u'a')).NameIsValid());
+    EXPECT_FALSE(TLogFile(std::u16string(u"a\0b", 3)).NameIsValid());
 }
 
 TEST(AppendLogLine, HeaderOnlyWhenTheCallCreatesTheFile) {
@@ -87,13 +166,17 @@ TEST(AppendLogLine, LongestNameIs259Characters) {
     const std::string name259 = folder + std::string(259 - folder.size(), 'a');
     const std::string name260 = folder + std::string(260 - folder.size(), 'a');
 
-    const auto [code, message] = ErrorOf([&] { AppendLogLine(FromUtf8(name260), {}, u"x"); });
-    EXPECT_EQ(code, 3);
-    EXPECT_EQ(message, "Invalid file name - " + name260);
-    EXPECT_TRUE(fs::is_empty(dir.path()));
+    for (const LineWriter& writer : kLineWriters) {
+        SCOPED_TRACE(writer.what);
+        const auto [code, message] = ErrorOf([&] { writer.write(FromUtf8(name260), {}, u"x"); });
+        EXPECT_EQ(code, 3);
+        EXPECT_EQ(message, "Invalid file name - " + name260);
+        EXPECT_TRUE(fs::is_empty(dir.path()));
 
-    AppendLogLine(FromUtf8(name259), {}, u"x");
-    EXPECT_EQ(ReadFile(name259), "x\r\n");
+        writer.write(FromUtf8(name259), {}, u"x");
+        EXPECT_EQ(ReadFile(name259), "x\r\n");
+        fs::remove(name259);
+    }
 }
 
 struct ErrorCase {
@@ -131,12 +214,15 @@ TEST(AppendLogLine, FailuresRaiseTheirCodeAndChangeNothing) {
         const std::u16string name = c.name(dir);
         const auto before = Tree(dir.path());
 
-        const auto [code, message] = ErrorOf([&] { AppendLogLine(name, u"H", u"line"); });
-        EXPECT_EQ(code, c.code);
-        // what() is a C string: a name with a NUL shows up to the NUL.
-        const std::string shownName = ToUtf8(name).c_str();
-        EXPECT_EQ(message, c.message.empty() ? "Invalid file name - " + shownName : c.message);
-        EXPECT_EQ(Tree(dir.path()), before);
+        for (const LineWriter& writer : kLineWriters) {
+            SCOPED_TRACE(writer.what);
+            const auto [code, message] = ErrorOf([&] { writer.write(name, u"H", u"line"); });
+            EXPECT_EQ(code, c.code);
+            // what() is a C string: a name with a NUL shows up to the NUL.
+            const std::string shownName = ToUtf8(name).c_str();
+            EXPECT_EQ(message, c.message.empty() ? "Invalid file name - " + shownName : c.message);
+            EXPECT_EQ(Tree(dir.path()), before);
+        }
     }
 }
 

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <optional>
 #include <unistd.h>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -91,6 +92,29 @@ TEST(AppendLogLineOnAFullDisk, ALineThatFitsOnlyPartlyLeavesTheFileAsItWas) {
         EXPECT_EQ(Behind(ReadFile(log), before), lineBytes);
         fs::remove(log);
     }
+}
+
+TEST(AppendLogLineOnAFullDisk, ABatchThatFitsOnlyPartlyLeavesNoneOfItsLines) {
+    TSmallDisk disk;
+    if (!disk.Mounted()) {
+        GTEST_SKIP() << disk.WhyNot();
+    }
+    const fs::path log = disk / "240305,1457,0,Richmond,Vantor,ACME.txt";
+    const std::vector<std::u16string> lines = {u"0110", u"M", u"0110010", u"M"};
+    const std::string lineBytes = "0110\r\nM\r\n0110010\r\nM\r\n";
+    // Room for the first two lines and the start of the third.
+    const std::string before = PaddedLines("M\r\n", kPage - 12);
+    WriteFile(log, before);
+    disk.Fill();
+    ASSERT_TRUE(OnlyPartFits(log, lineBytes));
+
+    const auto [code, message] = ErrorOf([&] { AppendLogLines(TLogFile(NameOf(log)), {}, lines); });
+    EXPECT_EQ(code, 112);
+    EXPECT_EQ(Behind(ReadFile(log), before), "") << "all of the batch or nothing";
+
+    disk.Free();
+    AppendLogLines(TLogFile(NameOf(log)), {}, lines);
+    EXPECT_EQ(Behind(ReadFile(log), before), lineBytes);
 }
 
 TEST(AppendLogLineOnAFullDisk, ALogCreatedOnAFullDiskIsRemovedAgain) {
