@@ -83,6 +83,41 @@ TEST(IrigEncoder, RoundTripsThroughTheDecoderWithEvenParity) {
     }
 }
 
+// The faults change only what they name; the rest of the frame stays that of its time.
+TEST(IrigEncoder, EncodingFaultsChangeOnlyTheirBits) {
+    for (const ControlFields& control : {ControlFields{}, MixedControlFields()}) {
+        for (const CalendarCase& c : kCalendarCases) {
+            SCOPED_TRACE(c.timestamp);
+            const UtcTime time = TimeOf(c.timestamp);
+            const std::string clean = EncodeFrame(time, control);
+
+            const std::string odd = EncodeFrame(time, control, {.oddParity = true});
+            EXPECT_FALSE(IsParityEven(odd));
+            for (size_t i = 0; i < clean.size(); ++i) {
+                EXPECT_EQ(odd[i] != clean[i], i == 74) << "bit " << i + 1;
+            }
+
+            const std::string bad = EncodeFrame(time, control, {.badSecondsBcd = true});
+            // Units 0xB and tens 7, least significant bit first, around the unused bit 5.
+            EXPECT_EQ(bad.substr(0, 9), "11010111M");
+            EXPECT_TRUE(IsParityEven(bad));
+            TDecodedFrame expected =
+                ExpectedFrame(c.year2, c.day, c.hours, c.minutes, c.seconds, control);
+            expected.Seconds = kBadBcdDecodedSeconds;
+            EXPECT_EQ(WithoutParity(DecodeFrame(FromLatin1(bad))), expected);
+        }
+    }
+}
+
+TEST(IrigEncoder, CarriesALeapSecond) {
+    UtcTime leap = TimeOf("2016-12-31T23:59:59Z");
+    leap.second = 60;
+    const std::string text = EncodeFrame(leap, {});
+    EXPECT_EQ(WithoutParity(DecodeFrame(FromLatin1(text))), ExpectedFrame(16, 366, 23, 59, 60));
+    EXPECT_EQ(DecodeFrame(FromLatin1(text)).SBS, 86400);
+    EXPECT_TRUE(IsParityEven(text));
+}
+
 TEST(UtcTime, CountsSecondsAcrossDayAndYearEnds) {
     const int64_t newYearsEve = ParseUtcTimestamp("2024-12-31T23:59:59Z").value_or(0);
     const UtcTime next = UtcTimeFromSeconds(newYearsEve + 1);

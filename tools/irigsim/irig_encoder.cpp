@@ -39,15 +39,22 @@ private:
 
 } // namespace
 
-std::string EncodeFrame(const UtcTime& time, const ControlFields& control) {
+std::string EncodeFrame(const UtcTime& time, const ControlFields& control,
+                        const EncodingFaults& faults) {
     FrameBits bits;
-    bits.PutBcd(1, 4, 6, 3, static_cast<unsigned>(time.second));
+    if (faults.badSecondsBcd) {
+        bits.PutBinary(1, 4, static_cast<unsigned>(kBadBcdSecondsUnits));
+        bits.PutBinary(6, 3, static_cast<unsigned>(kBadBcdSecondsTens));
+    } else {
+        bits.PutBcd(1, 4, 6, 3, static_cast<unsigned>(time.second));
+    }
     bits.PutBcd(10, 4, 15, 3, static_cast<unsigned>(time.minute));
     bits.PutBcd(20, 4, 25, 2, static_cast<unsigned>(time.hour));
     const auto day = static_cast<unsigned>(time.dayOfYear);
     bits.PutBcd(30, 4, 35, 4, day % 100);
     bits.PutBinary(40, 2, day / 100 % 10);
-    bits.PutBcd(50, 4, 55, 4, static_cast<unsigned>(time.year % 100));
+    // Years before year 0 (far jumps back) still give a digit pair 00..99.
+    bits.PutBcd(50, 4, 55, 4, static_cast<unsigned>((time.year % 100 + 100) % 100));
 
     bits.PutFlag(60, control.leapSecondPending);
     bits.PutFlag(61, control.leapSecond);
@@ -62,7 +69,7 @@ std::string EncodeFrame(const UtcTime& time, const ControlFields& control) {
     for (int bit = 1; bit <= 74; ++bit) {
         ones += bits.IsSet(bit) ? 1 : 0;
     }
-    bits.PutFlag(75, ones % 2 != 0);
+    bits.PutFlag(75, (ones % 2 != 0) != faults.oddParity);
 
     bits.PutBinary(76, 3, static_cast<unsigned>(control.continuousTimeQuality));
     const auto secondOfDay =

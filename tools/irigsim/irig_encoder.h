@@ -26,6 +26,21 @@ struct ControlFields {
     int continuousTimeQuality = 0;  // bits 76-78, 0..7
 };
 
+// Errors a faulty device makes in one frame, on request.
+struct EncodingFaults {
+    bool oddParity = false;     // bit 75 makes the ones in bits 1 to 75 odd instead of even
+    bool badSecondsBcd = false; // the seconds field carries the impossible BCD 7B (see below)
+};
+
+// The seconds field of a frame with bad BCD: tens digit 7 and units digit 0xB, no
+// decimal digit and no second of a minute; it decodes as 7 * 10 + 11.
+inline constexpr int kBadBcdSecondsTens = 7;
+inline constexpr int kBadBcdSecondsUnits = 0xB;
+inline constexpr int kBadBcdDecodedSeconds = kBadBcdSecondsTens * 10 + kBadBcdSecondsUnits;
+
 // The frame carries `time` as it is (hours, minutes, seconds, day of year, the year's
-// last two digits and the seconds of the day); bit 75 is even parity over bits 1 to 74.
-std::string EncodeFrame(const UtcTime& time, const ControlFields& control);
+// last two digits and the seconds of the day); a second of 60 is a leap second.
+// Bit 75 is even parity over bits 1 to 74 (odd on request), taken over the bits
+// as sent, so a bad BCD digit keeps the parity right.
+std::string EncodeFrame(const UtcTime& time, const ControlFields& control,
+                        const EncodingFaults& faults = {});

@@ -12,7 +12,7 @@ struct UtcTime {
     int dayOfYear = 1; // 1..366
     int hour = 0;
     int minute = 0;
-    int second = 0;
+    int second = 0; // 0..59; 60 only in a leap second, which UtcTimeFromSeconds never gives
 };
 
 UtcTime UtcTimeFromSeconds(int64_t secondsSinceEpoch);
