@@ -86,6 +86,32 @@ TEST(DeviceStream, DropsTheBoundaryAfterEveryNthFrame) {
     EXPECT_EQ(received.frames[1].SBS, 0);
 }
 
+TEST(DeviceStream, SkippedFramesSendNothingAndLineFaultsCountOnlyFramesSent) {
+    DeviceStream stream({}, {.leadingGarbage = true, .dropBoundaryEvery = 2, .emptyPacket = true},
+                        {.skipEvery = 2});
+    std::vector<SentFrame> frames;
+    for (int i = 0; i < 6; ++i) {
+        frames.push_back(stream.Next(kStart + i));
+    }
+    for (size_t i = 0; i < frames.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(frames[i].sent, i % 2 == 0);
+        EXPECT_EQ(frames[i].time.second,
+                  UtcTimeFromSeconds(kStart + static_cast<int64_t>(i)).second);
+        if (!frames[i].sent) {
+            EXPECT_TRUE(frames[i].bytes.empty());
+            EXPECT_TRUE(frames[i].packets.empty());
+        }
+    }
+    // Garbage ahead of the first frame sent, an empty packet ahead of the next ones,
+    // and the boundary left out after the second and fourth frame sent, not frame 1.
+    EXPECT_TRUE(frames[0].bytes.starts_with(kLeadingGarbage));
+    EXPECT_EQ(frames[2].packets.front(), "");
+    EXPECT_TRUE(frames[0].boundary);
+    EXPECT_FALSE(frames[2].boundary);
+    EXPECT_TRUE(frames[4].boundary);
+}
+
 TEST(DeviceStream, FlipsBitsDeterministicallyBySeed) {
     const auto clean = Frames({}, 3);
     const auto flipAll = Frames({.flipRate = 1.0}, 3);

@@ -8,8 +8,9 @@ constexpr size_t kNulEveryNthPacket = 3;
 
 } // namespace
 
-DeviceStream::DeviceStream(const ControlFields& control, const LineFaults& faults)
-    : control_(control), faults_(faults), flipRandom_(faults.seed) {}
+DeviceStream::DeviceStream(const ControlFields& control, const LineFaults& faults,
+                           const DeviceFaults& deviceFaults)
+    : clock_(control, deviceFaults), faults_(faults), flipRandom_(faults.seed) {}
 
 void DeviceStream::FlipBits(std::string& frameText) {
     if (faults_.flipRate <= 0.0) {
@@ -28,9 +29,15 @@ void DeviceStream::FlipBits(std::string& frameText) {
 }
 
 SentFrame DeviceStream::Next(int64_t utcSeconds) {
+    const PlannedFrame plan = clock_.Plan(frameNumber_++, utcSeconds);
     SentFrame frame;
     frame.utcSeconds = utcSeconds;
-    std::string text = EncodeFrame(UtcTimeFromSeconds(utcSeconds), control_);
+    frame.sent = plan.sent;
+    frame.time = plan.time;
+    if (!plan.sent) {
+        return frame;
+    }
+    std::string text = EncodeFrame(plan.time, plan.control, plan.encoding);
     FlipBits(text);
 
     std::vector<std::string> packets = CutIntoPackets(text);

@@ -1,8 +1,10 @@
 #pragma once
 // The simulated device's output, frame after frame: the encoded frame cut into
-// packets, the boundary packet, and on request the faults that real lines show.
-// Everything is deterministic, so a test can compute exactly what the simulator sends.
+// packets, the boundary packet, and on request the faults of the device's clock
+// and those that real lines show. Everything is deterministic, so a test can
+// compute exactly what the simulator sends.
 
+#include "tools/irigsim/device_clock.h"
 #include "tools/irigsim/irig_encoder.h"
 
 #include <cstdint>
@@ -28,7 +30,9 @@ inline constexpr std::string_view kLeadingGarbage{"\xB0\xFF"
                                                   8};
 
 struct SentFrame {
-    int64_t utcSeconds = 0;           // the time the frame carries
+    int64_t utcSeconds = 0;           // the second of the run's clock the frame is due at
+    bool sent = true;                 // false: a skipped frame, nothing below is sent
+    UtcTime time;                     // the time the frame carries
     std::string frameText;            // bits 1..99 as sent, after flips and NULs
     std::vector<std::string> packets; // every packet text in order, boundary included
     bool boundary = true;             // false when the boundary was left out
@@ -37,16 +41,20 @@ struct SentFrame {
 
 class DeviceStream {
 public:
-    DeviceStream(const ControlFields& control, const LineFaults& faults);
+    DeviceStream(const ControlFields& control, const LineFaults& faults,
+                 const DeviceFaults& deviceFaults = {});
 
-    // The next frame, carrying `utcSeconds`.
+    // The next frame of the run, due at `utcSeconds` of the run's clock. Without
+    // device faults it carries that time. The line faults that count frames
+    // (boundaries, empty packets, garbage) count only the frames sent.
     SentFrame Next(int64_t utcSeconds);
 
 private:
     void FlipBits(std::string& frameText);
 
-    ControlFields control_;
+    DeviceClock clock_;
     LineFaults faults_;
     std::mt19937_64 flipRandom_;
+    int64_t frameNumber_ = 0;
     int64_t framesSent_ = 0;
 };

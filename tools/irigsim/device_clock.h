@@ -1,0 +1,72 @@
+#pragma once
+// The simulated device's clock over a run, frame by frame: which seconds get a
+// frame, the time each frame carries (jumps, an inserted leap second) and the
+// fields that change during the run (leap second pending, time quality), and the
+// frames it encodes wrongly on request. Frame numbers count the seconds of the
+// run from 0, frames that are not sent included.
+
+#include "tools/irigsim/irig_encoder.h"
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+// From frame `atFrame` on, the time carried is `seconds` further (less when negative).
+struct TimeJump {
+    int64_t seconds = 0;
+    int64_t atFrame = 0;
+};
+
+// From second `atSecond` of the run on, the time quality is `quality`.
+struct QualityStep {
+    int64_t atSecond = 0;
+    int quality = 0;
+};
+
+// A bad BCD seconds field goes into every this many-th frame (frames 9, 19, 29, ...).
+inline constexpr int64_t kBadBcdEvery = 10;
+
+// Seconds before an inserted leap second that carry "leap second pending".
+inline constexpr int64_t kLeapSecondPendingSeconds = 59;
+
+struct DeviceFaults {
+    int64_t skipEvery = 0;                      // frames N-1, 2N-1, ... are not sent; 0 sends all
+    std::vector<TimeJump> jumps{};              // they add up where several apply
+    bool insertLeapSecond = false;              // 23:59:60 ends the first frame's day
+    std::vector<QualityStep> qualityTimeline{}; // ascending; before the first step the
+                                                // control fields' time quality holds
+    bool oddParity = false;                     // in every frame
+    bool badBcd = false;                        // in every kBadBcdEvery-th frame
+};
+
+struct PlannedFrame {
+    bool sent = true;        // false: this second passes without a frame
+    UtcTime time;            // the time the frame carries; second 60 in a leap second
+    ControlFields control;   // with this frame's leap second pending and time quality
+    EncodingFaults encoding; // the errors this frame carries
+};
+
+class DeviceClock {
+public:
+    DeviceClock(const ControlFields& control, const DeviceFaults& faults);
+
+    // Frame `frameNumber`, due at `clockSeconds` of the run's clock (UTC seconds
+    // since 1970). Frames are planned in order, from frame 0 on: the first one
+    // fixes the day end that gets the leap second.
+    //
+    // The device counts the seconds that pass; a jump moves that count. With a
+    // leap second inserted at the day end D, the count D is carried as 23:59:60 and
+    // every later count as one second earlier than without the leap second. "Leap
+    // second pending" is set in the frames of the 59 counts before D (23:59:01 to
+    // 23:59:59) and cleared from 23:59:60 on; the leap second flag stays as the
+    // control fields give it (0 announces an insertion).
+    PlannedFrame Plan(int64_t frameNumber, int64_t clockSeconds);
+
+private:
+    int64_t JumpedSeconds(int64_t frameNumber) const;
+    int TimeQuality(int64_t frameNumber) const;
+
+    ControlFields control_;
+    DeviceFaults faults_;
+    std::optional<int64_t> leapDayEnd_; // seconds since 1970 of the day end (next 00:00:00)
+};
