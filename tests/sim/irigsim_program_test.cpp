@@ -2,12 +2,10 @@
 // and its own pseudo-terminal.
 
 #include "sim/frame_expectations.h"
+#include "sim/simulated_run.h"
 #include "sim/stream_receiver.h"
-#include "support/child_process.h"
 #include "support/pty_pair.h"
 #include "support/temp_dir.h"
-#include "tools/irigsim/device_stream.h"
-#include "tools/irigsim/utc_time.h"
 
 #include <algorithm>
 #include <fcntl.h>
@@ -21,20 +19,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kIrigsim = IRIGSIM_PATH;
-constexpr const char* kStartText = "2024-12-31T23:59:59Z";
-
-// What the simulator sends for `count` frames from kStartText.
-std::string ExpectedBytes(int count, const ControlFields& control = {},
-                          const LineFaults& faults = {}) {
-    DeviceStream stream(control, faults);
-    const int64_t start = ParseUtcTimestamp(kStartText).value_or(0);
-    std::string bytes;
-    for (int i = 0; i < count; ++i) {
-        bytes += stream.Next(start + i).bytes;
-    }
-    return bytes;
-}
+const std::string kStartText = "2024-12-31T23:59:59Z";
 
 // One read of at most `limit` bytes once something has come; empty when the
 // other side hung up or the safety limit passed.
@@ -90,7 +75,7 @@ TEST(IrigsimProgram, StdoutCarriesTheFramesTheCommandLineAsksFor) {
                                 .offsetHalfHour = true,
                                 .timeQuality = 9,
                                 .continuousTimeQuality = 5};
-    EXPECT_EQ(run.out, ExpectedBytes(3, control));
+    EXPECT_EQ(run.out, ExpectedBytes(kStartText, 3, control));
 
     const ReceivedStream received = ReceiveStream(run.out);
     ASSERT_EQ(received.frames.size(), 3u);
@@ -113,51 +98,94 @@ TEST(IrigsimProgram, LineFaultOptionsShapeTheStream) {
                             .flipRate = 0.05,
                             .seed = 3,
                             .emptyPacket = true};
-    EXPECT_EQ(run.out, ExpectedBytes(4, control, faults));
+    EXPECT_EQ(run.out, ExpectedBytes(kStartText, 4, control, faults));
 }
 
+struct BadUsageCase {
+    std::vector<std::string> args;
+    std::string message; // what the first line of standard error says after "irigsim: "
+};
+
 TEST(IrigsimProgram, RefusesBadUsageWithExitCodeTwo) {
-    const std::vector<std::vector<std::string>> cases = {
-        {"--frames", "0"},
-        {"--frames"},
-        {"--frames", "3x"},
-        {"--start", "2023-02-29T00:00:00Z"},
-        {"--start", "2024-01-01 00:00:00"},
-        {"--start", "2024-01-01T24:00:00Z"},
-        {"--offset", "+16"},
-        {"--offset", "3.25"},
-        {"--offset", "+-3"},
-        {"--quality", "16"},
-        {"--ctq", "8"},
-        {"--ctq", "-1"},
-        {"--flip-bits", "1.5"},
-        {"--drop-boundary", "0"},
-        {"--seed", "x"},
-        {"--port", ""},
-        {"--bogus"},
-        {"--fast=1"},
-        {"--pty", "--stdout"},
-        {"--stdout", "--link", "/tmp/irigsim-link"},
+    const std::string timelineHint =
+        " (SECONDS:TFOM pairs such as 0:0,30:5, seconds ascending, TFOM 0..15)";
+    const std::string jumpHint = " (SECONDS AT: a whole number of seconds, not 0, within 100 "
+                                 "years, and a frame number AT >= 1)";
+    const std::vector<BadUsageCase> cases = {
+        {{"--frames", "0"}, "bad value for --frames: '0'"},
+        {{"--frames"}, "--frames needs a value"},
+        {{"--frames", "3x"}, "bad value for --frames: '3x'"},
+        {{"--start", "2023-02-29T00:00:00Z"}, "bad value for --start: '2023-02-29T00:00:00Z'"},
+        {{"--start", "2024-01-01 00:00:00"}, "bad value for --start: '2024-01-01 00:00:00'"},
+        {{"--start", "2024-01-01T24:00:00Z"}, "bad value for --start: '2024-01-01T24:00:00Z'"},
+        {{"--offset", "+16"}, "bad value for --offset: '+16'"},
+        {{"--offset", "3.25"}, "bad value for --offset: '3.25'"},
+        {{"--offset", "+-3"}, "bad value for --offset: '+-3'"},
+        {{"--quality", "16"}, "bad value for --quality: '16'"},
+        {{"--ctq", "8"}, "bad value for --ctq: '8'"},
+        {{"--ctq", "-1"}, "bad value for --ctq: '-1'"},
+        {{"--flip-bits", "1.5"}, "bad value for --flip-bits: '1.5'"},
+        {{"--drop-boundary", "0"}, "bad value for --drop-boundary: '0'"},
+        {{"--seed", "x"}, "bad value for --seed: 'x'"},
+        {{"--port", ""}, "bad value for --port: ''"},
+        {{"--bogus"}, "unknown option --bogus"},
+        {{"--fast=1"}, "unknown option --fast=1"},
+        {{"--leap-second=1"}, "unknown option --leap-second=1"},
+        {{"--pty", "--stdout"}, "choose one of --pty, --port and --stdout"},
+        {{"--stdout", "--link", "/tmp/irigsim-link"}, "--link goes with --pty only"},
+        {{"--skip", "0"}, "bad value for --skip: '0' (N >= 1)"},
+        {{"--skip", "-2"}, "bad value for --skip: '-2' (N >= 1)"},
+        {{"--skip"}, "--skip needs a value"},
+        {{"--jump", "5"}, "--jump needs two values: SECONDS AT"},
+        {{"--jump=5", "3"}, "--jump needs two values: SECONDS AT"},
+        {{"--jump", "5", "0"}, "bad values for --jump: '5' '0'" + jumpHint},
+        {{"--jump", "0", "3"}, "bad values for --jump: '0' '3'" + jumpHint},
+        {{"--jump", "x", "3"}, "bad values for --jump: 'x' '3'" + jumpHint},
+        {{"--jump", "3162240001", "3"}, "bad values for --jump: '3162240001' '3'" + jumpHint},
+        {{"--quality-timeline", ""}, "bad value for --quality-timeline: ''" + timelineHint},
+        {{"--quality-timeline", "0:0,30"},
+         "bad value for --quality-timeline: '0:0,30'" + timelineHint},
+        {{"--quality-timeline", "30:5,10:3"},
+         "bad value for --quality-timeline: '30:5,10:3'" + timelineHint},
+        {{"--quality-timeline", "0:1,0:2"},
+         "bad value for --quality-timeline: '0:1,0:2'" + timelineHint},
+        {{"--quality-timeline", "0:16"}, "bad value for --quality-timeline: '0:16'" + timelineHint},
+        {{"--quality-timeline", "-1:3"}, "bad value for --quality-timeline: '-1:3'" + timelineHint},
+        {{"--quality-timeline", "0:0,"}, "bad value for --quality-timeline: '0:0,'" + timelineHint},
+        {{"--quality-timeline", "0:0;30:5"},
+         "bad value for --quality-timeline: '0:0;30:5'" + timelineHint},
     };
-    for (const auto& args : cases) {
+    for (const BadUsageCase& c : cases) {
         std::vector<std::string> command{kIrigsim};
-        command.insert(command.end(), args.begin(), args.end());
+        command.insert(command.end(), c.args.begin(), c.args.end());
         const ChildResult run = RunToEnd(command);
-        SCOPED_TRACE(args.front() + (args.size() > 1 ? " " + args[1] : ""));
+        std::string shown;
+        for (const std::string& arg : c.args) {
+            shown += " '" + arg + "'";
+        }
+        SCOPED_TRACE(shown);
         EXPECT_EQ(run.exitCode, 2);
         EXPECT_TRUE(run.out.empty());
-        EXPECT_TRUE(run.err.starts_with("irigsim: ")) << run.err;
+        EXPECT_EQ(run.err, "irigsim: " + c.message + "\nTry 'irigsim --help' for more.\n");
     }
 }
 
 TEST(IrigsimProgram, HelpDocumentsEveryOption) {
     const ChildResult run = RunToEnd({kIrigsim, "--help"});
     EXPECT_EQ(run.exitCode, 0);
-    for (const char* option :
-         {"--pty",          "--link",          "--port",        "--stdout",  "--fast",
-          "--frames",       "--start",         "--offset",      "--quality", "--ctq",
-          "--leap-pending", "--leap ",         "--dst-pending", "--dst ",    "--garbage",
-          "--nul",          "--drop-boundary", "--flip-bits",   "--seed",    "--empty-packet"}) {
+    for (const char* option : {"--pty",           "--link",
+                               "--port",          "--stdout",
+                               "--fast",          "--frames",
+                               "--start",         "--offset",
+                               "--quality",       "--ctq",
+                               "--leap-pending",  "--leap ",
+                               "--dst-pending",   "--dst ",
+                               "--garbage",       "--nul",
+                               "--drop-boundary", "--flip-bits",
+                               "--seed",          "--empty-packet",
+                               "--skip",          "--jump",
+                               "--leap-second",   "--odd-parity",
+                               "--bad-bcd",       "--quality-timeline"}) {
         EXPECT_NE(run.out.find(option), std::string::npos) << option;
     }
 }
@@ -166,7 +194,7 @@ TEST(IrigsimProgram, WritesToASerialDevice) {
     PtyPair line;
     ChildProcess sim(
         {kIrigsim, "--port", line.SlavePath(), "--fast", "--frames", "2", "--start", kStartText});
-    const std::string expected = ExpectedBytes(2);
+    const std::string expected = ExpectedBytes(kStartText, 2);
     EXPECT_EQ(ReadFile(line.MasterFd(), expected.size()), expected);
     EXPECT_EQ(sim.Wait(), 0);
 
@@ -198,7 +226,7 @@ TEST(IrigsimPty, PrintsThePathKeepsTheLinkAndDeliversEveryByte) {
     const int reader = OpenReader(link);
     ASSERT_GE(reader, 0);
     const std::string expected =
-        ExpectedBytes(3, {}, {.leadingGarbage = true, .emptyPacket = true});
+        ExpectedBytes(kStartText, 3, {}, {.leadingGarbage = true, .emptyPacket = true});
     EXPECT_EQ(ReadFile(reader, expected.size()), expected);
     EXPECT_EQ(sim.Wait(), 0);
     EXPECT_FALSE(fs::exists(fs::symlink_status(link)));

@@ -55,6 +55,43 @@ bool ParseOffset(std::string_view text, ControlFields& control) {
     return true;
 }
 
+// "0:0,30:5,60:15": time quality (0..15) from a second of the run on, the seconds
+// strictly ascending.
+bool ParseQualityTimeline(std::string_view text, std::vector<QualityStep>& timeline) {
+    timeline.clear();
+    while (true) {
+        const size_t comma = text.find(',');
+        const std::string_view pair = text.substr(0, comma);
+        const size_t colon = pair.find(':');
+        if (colon == std::string_view::npos) {
+            return false;
+        }
+        const auto second = ParseInRange(pair.substr(0, colon), 0, INT64_MAX);
+        const auto quality = ParseInRange(pair.substr(colon + 1), 0, 15);
+        if (!second || !quality || (!timeline.empty() && *second <= timeline.back().atSecond)) {
+            return false;
+        }
+        timeline.push_back({.atSecond = *second, .quality = static_cast<int>(*quality)});
+        if (comma == std::string_view::npos) {
+            return true;
+        }
+        text.remove_prefix(comma + 1);
+    }
+}
+
+// A jump of up to about a hundred years either way keeps the calendar in reach.
+constexpr int64_t kMaxJumpSeconds = 100LL * 366 * 86400;
+
+bool ParseJump(std::string_view seconds, std::string_view atFrame, SimOptions& o) {
+    const auto jump = ParseInRange(seconds, -kMaxJumpSeconds, kMaxJumpSeconds);
+    const auto at = ParseInRange(atFrame, 1, INT64_MAX);
+    if (!jump || *jump == 0 || !at) {
+        return false;
+    }
+    o.device.jumps.push_back({.seconds = *jump, .atFrame = *at});
+    return true;
+}
+
 using ValueHandler = std::function<bool(std::string_view, SimOptions&)>;
 using FlagHandler = std::function<void(SimOptions&)>;
 
@@ -106,6 +143,18 @@ const std::map<std::string_view, FlagHandler>& Flags() {
         {"--dst-pending",
          [](SimOptions& o) {
              o.control.dstPending = true;
+         }},
+        {"--leap-second",
+         [](SimOptions& o) {
+             o.device.insertLeapSecond = true;
+         }},
+        {"--odd-parity",
+         [](SimOptions& o) {
+             o.device.oddParity = true;
+         }},
+        {"--bad-bcd",
+         [](SimOptions& o) {
+             o.device.badBcd = true;
          }},
     };
     return flags;
@@ -167,8 +216,31 @@ const std::map<std::string_view, ValueHandler>& ValueOptions() {
              o.control.continuousTimeQuality = n ? static_cast<int>(*n) : 0;
              return n.has_value();
          }},
+        {"--skip",
+         [](std::string_view v, SimOptions& o) {
+             const auto n = ParseInRange(v, 1, INT64_MAX);
+             o.device.skipEvery = n.value_or(0);
+             return n.has_value();
+         }},
+        {"--quality-timeline",
+         [](std::string_view v, SimOptions& o) {
+             return ParseQualityTimeline(v, o.device.qualityTimeline);
+         }},
     };
     return options;
+}
+
+// What a value must look like, for the options whose values have a shape of their own.
+std::string ValueHint(std::string_view name) {
+    static const std::map<std::string_view, std::string_view> hints = {
+        {"--skip", "N >= 1"},
+        {"--quality-timeline",
+         "SECONDS:TFOM pairs such as 0:0,30:5, seconds ascending, TFOM 0..15"},
+        {"--jump", "SECONDS AT: a whole number of seconds, not 0, within 100 years, and a "
+                   "frame number AT >= 1"},
+    };
+    const auto hint = hints.find(name);
+    return hint == hints.end() ? std::string() : " (" + std::string(hint->second) + ")";
 }
 
 } // namespace
@@ -206,6 +278,21 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
             }
             continue;
         }
+        if (name == "--jump") {
+            // Two values, so no --jump=...
+            if (inlineValue || i + 2 >= args.size()) {
+                result.error = "--jump needs two values: SECONDS AT";
+                return result;
+            }
+            const std::string& seconds = args[++i];
+            const std::string& atFrame = args[++i];
+            if (!ParseJump(seconds, atFrame, options)) {
+                result.error =
+                    "bad values for --jump: '" + seconds + "' '" + atFrame + "'" + ValueHint(name);
+                return result;
+            }
+            continue;
+        }
         const auto option = ValueOptions().find(name);
         if (option == ValueOptions().end()) {
             result.error = "unknown option " + std::string(arg);
@@ -221,7 +308,8 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
             return result;
         }
         if (!option->second(value, options)) {
-            result.error = "bad value for " + std::string(name) + ": '" + std::string(value) + "'";
+            result.error = "bad value for " + std::string(name) + ": '" + std::string(value) + "'" +
+                           ValueHint(name);
             return result;
         }
         if (name == "--port") {
@@ -239,7 +327,7 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
 }
 
 std::string UsageText() {
-    return R"(Usage: irigsim [OUTPUT] [TIMING] [FIELDS] [LINE FAULTS]
+    return R"(Usage: irigsim [OUTPUT] [TIMING] [FIELDS] [CLOCK FAULTS] [LINE FAULTS]
 
 Simulates an IRIG-B time-code decoder device: every second it encodes one
 IRIG-B frame with the IEEE 1344 control functions, the C37.118 continuous time
@@ -271,6 +359,7 @@ Timing:
                     a second (9600 baud, 8 data bits, no parity, 1 stop bit),
                     frames back to back. For long runs at full line speed.
   --frames N        Stop after N frames (N >= 1); by default run until stopped.
+                    Skipped frames (--skip) count: the run lasts N seconds.
                     With --pty the simulator then waits until the reader has
                     taken everything (giving up after 10 s without progress).
   --start TIME      The first frame's UTC time, e.g. 2024-12-31T23:59:00Z; each
@@ -280,20 +369,48 @@ Timing:
 Frame fields (the same in every frame; the carried time is not shifted):
   --offset [+|-]H[.5]  Time offset: sign (bit 64, 1 for minus), whole hours
                     0..15 (bits 65-68) and half hour (bit 70), e.g. +5, -3.5.
-  --quality N       Time quality 0..15 (bits 71-74).
+  --quality N       Time quality 0..15 (bits 71-74); see --quality-timeline.
   --ctq N           Continuous time quality 0..7 (bits 76-78).
-  --leap-pending    Leap second pending (bit 60).
-  --leap            Leap second flag (bit 61).
+  --leap-pending    Leap second pending (bit 60), in every frame.
+  --leap            Leap second flag (bit 61), in every frame.
   --dst-pending     Daylight saving pending (bit 62).
   --dst             Daylight saving time (bit 63).
-  Bit 75 is even parity over bits 1 to 74.
+  Bit 75 is even parity over bits 1 to 74 (see --odd-parity).
+
+Clock faults and changes (frame numbers count the seconds of the run from 0,
+skipped frames included; "every Nth frame" is frames N-1, 2N-1, 3N-1, ...):
+  --skip N          Send nothing for every Nth frame (N >= 1; 1 sends nothing at
+                    all): neither its packets nor its boundary. The time goes
+                    on, so the receiver misses that second.
+  --jump SECONDS AT From frame AT (>= 1) on, the time carried is SECONDS later
+                    (earlier when negative; a whole number, not 0, within 100
+                    years) and goes on from there. Several jumps add up.
+  --leap-second     Insert the leap second 23:59:60 at the end of the first
+                    frame's UTC day: 23:59:59, 23:59:60, 00:00:00. Leap second
+                    pending (bit 60) is set in the 59 frames 23:59:01 to
+                    23:59:59 and clear from 23:59:60 on; the leap second flag
+                    (bit 61) stays 0, as for an insertion. From the leap second
+                    on the frames carry one second less than the run's clock
+                    (the --start time plus the frame number, or the system
+                    clock).
+  --quality-timeline LIST
+                    Time quality that changes during the run: LIST holds
+                    SECONDS:TFOM pairs such as 0:0,30:5,60:15, the seconds of
+                    the run (frame numbers) strictly ascending, TFOM 0..15. Each
+                    TFOM holds from its second on; before the first, --quality.
+  --odd-parity      Bit 75 gives odd parity over bits 1 to 74, in every frame.
+  --bad-bcd         Every 10th frame (frames 9, 19, 29, ...) carries the seconds
+                    as tens digit 7 and units digit 0xB (decoded: 81), which no
+                    second has. The rest of the frame stays right: the other
+                    fields and the straight binary seconds carry its true time,
+                    and the parity bit fits the bits as sent.
 
 Line faults:
   --garbage         Garbage bytes before the first LF (a 0xB0 byte among them).
   --nul             A zero bit sent as a NUL byte in every third packet.
   --high-byte       A zero bit sent as the byte 0xB0 in every third packet
                     (another third of the packets than --nul).
-  --drop-boundary N Leave out the boundary packet after every Nth frame.
+  --drop-boundary N Leave out the boundary packet after every Nth frame sent.
   --flip-bits RATE  Flip each "0"/"1" with probability RATE (0..1); markers and
                     parity are not corrected.
   --seed N          Seed of the bit flips (default 1): the same seed gives the

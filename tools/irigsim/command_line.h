@@ -16,9 +16,10 @@ struct SimOptions {
     std::string portPath; // --port
     bool fast = false;
     bool lineRate = false;           // --line-rate: back to back, at 960 characters a second
-    std::optional<int64_t> frames;   // empty: run until stopped
+    std::optional<int64_t> frames;   // empty: run until stopped; skipped frames count
     std::optional<int64_t> startUtc; // empty: the system clock
     ControlFields control;
+    DeviceFaults device;
     LineFaults faults;
 };
 

@@ -36,7 +36,7 @@ FrameOutcome SendFrame(const SimOptions& options, OutputSink& output, const Sent
 } // namespace
 
 int RunSimulation(const SimOptions& options, OutputSink& output) {
-    DeviceStream stream(options.control, options.faults);
+    DeviceStream stream(options.control, options.faults, options.device);
     const int64_t fastStart = options.startUtc.value_or(NowUtcSeconds());
     // With --line-rate every byte is due at the time the line would carry it.
     constexpr double kLineCharsPerSecond = 960.0;
@@ -53,6 +53,9 @@ int RunSimulation(const SimOptions& options, OutputSink& output) {
             utcSeconds = options.startUtc ? *options.startUtc + n : *due;
         }
         const SentFrame frame = stream.Next(utcSeconds);
+        if (!frame.sent) {
+            continue; // a skipped frame: its second passes in silence
+        }
         switch (SendFrame(options, output, frame)) {
         case FrameOutcome::Done:
             bytesSent += frame.bytes.size();
