@@ -1,0 +1,17 @@
+#include "health/frame_time.h"
+
+#include <algorithm>
+
+int32_t UtcMinusFrameSeconds(const TDecodedFrame& frame, OffsetSign sign) {
+    const int32_t magnitude = frame.TZOffset * 3600 + frame.TZ30M * 1800;
+    const int32_t offset = frame.TZS != 0 ? -magnitude : magnitude;
+    return sign == OffsetSign::Ieee1344 ? offset : -offset;
+}
+
+TUtcSecond FrameUtcTime(const TDecodedFrame& frame, OffsetSign sign) {
+    const int64_t days = DaysFromCivil(2000 + frame.Year, 1, 1) + frame.Day - 1;
+    const int64_t secondOfDay =
+        frame.Hours * 3600 + frame.Minutes * 60 + std::min(frame.Seconds, 59);
+    return {days * SecondsPerDay + secondOfDay + UtcMinusFrameSeconds(frame, sign),
+            frame.Seconds == 60};
+}

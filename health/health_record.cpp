@@ -1,0 +1,62 @@
+#include "health/health_record.h"
+
+#include <cstdio>
+
+namespace {
+
+constexpr std::u16string_view Header =
+    u"PC Time (UTC),Frame Time (UTC),PC-IRIG (ms),TFOM,CTQ,Failed Checks,Missing Frames";
+
+std::u16string Widen(std::string_view ascii) {
+    return std::u16string(ascii.begin(), ascii.end());
+}
+
+} // namespace
+
+std::u16string_view HealthLogHeader() {
+    return Header;
+}
+
+std::string MillisecondsText(int64_t nanoseconds) {
+    // Rounded half away from zero, so that the figure keeps its sign.
+    const uint64_t magnitudeNs = nanoseconds < 0 ? 0 - static_cast<uint64_t>(nanoseconds)
+                                                 : static_cast<uint64_t>(nanoseconds);
+    const uint64_t micros = (magnitudeNs + 500) / 1000;
+    char text[40];
+    const int n =
+        std::snprintf(text, sizeof text, "%s%llu.%03llu", nanoseconds < 0 && micros != 0 ? "-" : "",
+                      static_cast<unsigned long long>(micros / 1000),
+                      static_cast<unsigned long long>(micros % 1000));
+    return std::string(text, static_cast<size_t>(n));
+}
+
+std::u16string FormatHealthRecord(const THealthVerdict& verdict) {
+    std::string line = IsoUtcMillisText(verdict.arrival.realtimeNs);
+    line += ',';
+    if (verdict.frameUtc) {
+        line += IsoUtcMillisText(*verdict.frameUtc);
+    }
+    line += ',';
+    if (verdict.pcMinusIrigNs) {
+        line += MillisecondsText(*verdict.pcMinusIrigNs);
+    }
+    line += ',';
+    line += std::to_string(verdict.fields.TFOM);
+    line += ',';
+    line += std::to_string(verdict.fields.CTQ);
+    line += ',';
+    bool first = true;
+    for (size_t i = 0; i < HealthCheckCount; ++i) {
+        const auto check = static_cast<HealthCheck>(i);
+        if (verdict.failed.Failed(check)) {
+            if (!first) {
+                line += ';';
+            }
+            line += HealthCheckName(check);
+            first = false;
+        }
+    }
+    line += ',';
+    line += std::to_string(verdict.missingBefore);
+    return Widen(line);
+}

@@ -1,0 +1,22 @@
+#pragma once
+// The lines of the health log: a header and one record per frame.
+
+#include "health/health_verdict.h"
+
+#include <string>
+#include <string_view>
+
+// "PC Time (UTC),Frame Time (UTC),PC-IRIG (ms),TFOM,CTQ,Failed Checks,Missing Frames"
+std::u16string_view HealthLogHeader();
+
+// One record, seven columns separated by ",":
+//   PC receive time, UTC with milliseconds    2026-12-16T07:13:42.123Z
+//   frame UTC time, same form                 2026-12-16T07:13:41.000Z (empty without one)
+//   PC - IRIG in ms, three decimals           1123.456 (empty without a frame time)
+//   TFOM and CTQ codes                        0,0
+//   failed checks, names joined by ";"        parity;jump (empty for a good frame)
+//   frames missing before this one            0
+std::u16string FormatHealthRecord(const THealthVerdict& verdict);
+
+// "1123.456", "-0.002": nanoseconds as milliseconds, rounded to the microsecond.
+std::string MillisecondsText(int64_t nanoseconds);

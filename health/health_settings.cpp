@@ -1,0 +1,47 @@
+#include "health/health_settings.h"
+
+#include <algorithm>
+#include <array>
+
+namespace {
+
+constexpr std::array<std::u16string_view, 3> ParityTexts = {u"Even", u"Odd", u"None"};
+constexpr std::array<std::u16string_view, 2> OffsetSignTexts = {u"IEEE 1344", u"C37.118-2005"};
+
+char16_t FoldAscii(char16_t c) {
+    return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c - u'A' + u'a') : c;
+}
+
+bool SameIgnoringCase(std::u16string_view a, std::u16string_view b) {
+    return std::ranges::equal(a, b,
+                              [](char16_t x, char16_t y) { return FoldAscii(x) == FoldAscii(y); });
+}
+
+template <typename E, size_t N>
+std::optional<E> FromText(const std::array<std::u16string_view, N>& texts,
+                          std::u16string_view text) {
+    for (size_t i = 0; i < N; ++i) {
+        if (SameIgnoringCase(texts[i], text)) {
+            return static_cast<E>(i);
+        }
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+std::u16string_view ParitySenseText(ParitySense sense) {
+    return ParityTexts[static_cast<size_t>(sense)];
+}
+
+std::u16string_view OffsetSignText(OffsetSign sign) {
+    return OffsetSignTexts[static_cast<size_t>(sign)];
+}
+
+std::optional<ParitySense> ParitySenseFromText(std::u16string_view text) {
+    return FromText<ParitySense>(ParityTexts, text);
+}
+
+std::optional<OffsetSign> OffsetSignFromText(std::u16string_view text) {
+    return FromText<OffsetSign>(OffsetSignTexts, text);
+}

@@ -1,0 +1,87 @@
+#pragma once
+// What the health checks say about one frame, and the counts they keep.
+
+#include "decode/decoded_frame.h"
+#include "health/frame_checks.h"
+#include "health/quality_words.h"
+#include "health/utc_calendar.h"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+// The checks, in the order their names appear in a health record.
+enum class HealthCheck : uint8_t {
+    Shape,       // 99 characters of 0, 1 and M, the markers in place
+    Parity,      // bit 75 in the set sense
+    Bcd,         // decimal digits, calendar ranges, unassigned bits zero
+    Sbs,         // straight binary seconds agree with the time of day
+    Jump,        // the time does not follow from the previous frame's
+    Announcement // daylight-saving or leap-second announcement out of its rules (a warning)
+};
+inline constexpr size_t HealthCheckCount = 6;
+
+// Stable lower-case names for logs and metrics: "shape", "parity", "bcd",
+// "sbs", "jump", "announcement".
+std::string_view HealthCheckName(HealthCheck check);
+
+// The checks a frame failed.
+class THealthChecks {
+public:
+    void Fail(HealthCheck check) { mask_ |= Bit(check); }
+    bool Failed(HealthCheck check) const { return (mask_ & Bit(check)) != 0; }
+    bool None() const { return mask_ == 0; }
+
+    friend bool operator==(const THealthChecks&, const THealthChecks&) = default;
+
+private:
+    static uint8_t Bit(HealthCheck check) {
+        return static_cast<uint8_t>(1u << static_cast<unsigned>(check));
+    }
+    uint8_t mask_ = 0;
+};
+
+// When the last packet of a frame was handed over: the system's real-time
+// clock (UTC nanoseconds since 1970) and its monotonic clock (nanoseconds),
+// read together.
+struct TArrivalTime {
+    int64_t realtimeNs = 0;
+    int64_t monotonicNs = 0;
+};
+
+struct THealthVerdict {
+    TArrivalTime arrival;
+    // The fields as the decoder reads them, whatever the checks say.
+    TDecodedFrame fields;
+    THealthChecks failed;
+    // The sense the frame's parity bit completes; Unknown when its shape failed.
+    ObservedParity observedParity = ObservedParity::Unknown;
+    // The frame's UTC time; empty when its shape or its time fields fail.
+    std::optional<TUtcSecond> frameUtc;
+    // Arrival real time - frame UTC time - latency correction; empty without
+    // a frame time.
+    std::optional<int64_t> pcMinusIrigNs;
+    // Frames that did not arrive between the previous frame and this one.
+    int64_t missingBefore = 0;
+    // How far the time lies from where it should be (0 without a jump).
+    int64_t jumpSeconds = 0;
+    QualityLevel quality = QualityLevel::Bad;
+
+    // No check failed, not even a warning.
+    bool IsGood() const { return failed.None(); }
+};
+
+struct THealthCounters {
+    uint64_t frames = 0;
+    uint64_t goodFrames = 0;
+    uint64_t missingFrames = 0;
+    std::array<uint64_t, HealthCheckCount> failed{};
+
+    uint64_t Failed(HealthCheck check) const { return failed[static_cast<size_t>(check)]; }
+    uint64_t Jumps() const { return Failed(HealthCheck::Jump); }
+    void Count(const THealthVerdict& verdict);
+
+    friend bool operator==(const THealthCounters&, const THealthCounters&) = default;
+};

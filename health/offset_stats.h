@@ -1,0 +1,29 @@
+#pragma once
+// Mean and jitter of PC - IRIG over the most recent frames.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+struct TOffsetSummary {
+    size_t frames = 0;     // how many figures the window holds (up to its size)
+    double meanMs = 0.0;   // 0 when the window is empty
+    double jitterMs = 0.0; // standard deviation; 0 for fewer than two figures
+};
+
+class TOffsetWindow {
+public:
+    static constexpr size_t Capacity = 60;
+
+    // Adds one PC - IRIG figure, dropping the oldest once the window is full.
+    void Add(int64_t offsetNs);
+    void Clear();
+    size_t Size() const { return size_; }
+
+    TOffsetSummary Summary() const;
+
+private:
+    std::array<int64_t, Capacity> offsetsNs_{};
+    size_t next_ = 0;
+    size_t size_ = 0;
+};
