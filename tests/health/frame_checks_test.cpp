@@ -1,0 +1,237 @@
+#include "decode/worked_frame.h"
+#include "frame_spec.h"
+#include "health/frame_bits.h"
+#include "health/frame_checks.h"
+#include "health/frame_shape.h"
+
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace {
+
+TEST(FrameBits, ReadsBitsByTheirFrameNumbers) {
+    const TFrameBits bits(WorkedFrameText);
+    // Seconds 56: units 6 (bits 1-4), tens 5 (bits 6-8); SBS 45296 across P9.
+    EXPECT_EQ(bits.Field(1, 4), 6u);
+    EXPECT_EQ(bits.Field(6, 3), 5u);
+    EXPECT_EQ(bits.Field(65, 4), 5u);
+    EXPECT_EQ(bits.Field(80, 9) | bits.Field(90, 8) << 9, 45296u);
+    EXPECT_TRUE(bits.Bit(75));
+    EXPECT_FALSE(bits.Bit(9)) << "a marker reads zero";
+
+    const std::u16string ones = FrameWithBits({1, 2, 63, 64, 65, 98});
+    EXPECT_EQ(TFrameBits(ones).OnesBetween(1, 64), 4);
+    EXPECT_EQ(TFrameBits(ones).OnesBetween(64, 98), 3);
+    EXPECT_EQ(TFrameBits(ones).OnesBetween(3, 62), 0);
+}
+
+TEST(FrameBits, BothMarkerPlacementsAndLongTextsReadAlike) {
+    const TFrameBits fromOne(WorkedFrameText);
+    for (const std::u16string& text : {WithReferenceMarkerFirst(WorkedFrameText),
+                                       WorkedFrameText + u"M111111111M1", u"M" + WorkedFrameText}) {
+        const TFrameBits other(text);
+        for (int bit = 0; bit <= 127; ++bit) {
+            ASSERT_EQ(other.Bit(bit), fromOne.Bit(bit)) << "bit " << bit;
+        }
+    }
+}
+
+TEST(FrameShape, NinetyNineCharactersWithMarkersInPlace) {
+    const std::u16string frame = BuildFrame({});
+    auto replaced = [&](size_t index, char16_t c) {
+        std::u16string text = frame;
+        text[index] = c;
+        return text;
+    };
+    const struct {
+        const char* what;
+        std::u16string text;
+        bool shaped;
+    } cases[] = {
+        {"worked example, bits 1 to 99", WorkedFrameText, true},
+        {"all zeros", FrameWithBits({}), true},
+        {"reference marker first, bits 0 to 98", WithReferenceMarkerFirst(frame), true},
+        {"empty", u"", false},
+        {"one character short", frame.substr(0, 98), false},
+        {"both outer markers", u"M" + frame, false},
+        {"end marker twice", frame + u"M", false},
+        {"marker P5 missing", replaced(48, u'0'), false},
+        {"end marker missing", replaced(98, u'0'), false},
+        {"marker in a data place", replaced(49, u'M'), false},
+        {"lower-case marker", replaced(8, u'm'), false},
+        {"stray blank", replaced(3, u' '), false},
+        {"stray digit 2", replaced(3, u'2'), false},
+        {"NUL character", replaced(3, u'\0'), false},
+        {"markers one place late", u"0" + frame.substr(0, 98), false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(HasFrameShape(c.text), c.shaped) << c.what;
+    }
+}
+
+// The one-pass reading of a shaped frame finds the bits the general reading finds.
+TEST(FrameShape, ShapedFrameReadsLikeAnyText) {
+    std::vector<std::u16string> samples = {WorkedFrameText, BuildFrame({.year = 28,
+                                                                        .day = 366,
+                                                                        .hour = 23,
+                                                                        .minute = 59,
+                                                                        .second = 59,
+                                                                        .tzOffset = 15,
+                                                                        .ctq = 7})};
+    for (int bit = 1; bit <= 98; ++bit) {
+        if (bit % 10 != 9) {
+            samples.push_back(FrameWithBits({bit}));
+        }
+    }
+    for (const std::u16string& sample : samples) {
+        for (const std::u16string& text : {sample, WithReferenceMarkerFirst(sample)}) {
+            const std::optional<TFrameBits> shaped = ReadShapedFrame(text);
+            ASSERT_TRUE(shaped.has_value());
+            const TFrameBits general(text);
+            for (int b = 0; b <= 127; ++b) {
+                ASSERT_EQ(shaped->Bit(b), general.Bit(b)) << "bit " << b;
+            }
+        }
+    }
+    EXPECT_FALSE(ReadShapedFrame(u"").has_value());
+}
+
+TEST(FrameParity, SenseOfBit75OverBits1To74) {
+    const struct {
+        const char* what;
+        std::u16string text;
+        ObservedParity observed;
+    } cases[] = {
+        {"worked example", WorkedFrameText, ObservedParity::Even},
+        {"all zeros", FrameWithBits({}), ObservedParity::Even},
+        {"even frame", BuildFrame({.hour = 13, .tfom = 5}), ObservedParity::Even},
+        {"odd frame", BuildFrame({.hour = 13, .tfom = 5, .oddParity = true}), ObservedParity::Odd},
+        {"parity bit alone", FrameWithBits({75}), ObservedParity::Odd},
+        {"bit 74 covered", FrameWithBits({74}), ObservedParity::Odd},
+        {"bits after 75 not covered", FrameWithBits({76, 77, 80, 97}), ObservedParity::Even},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ParityOf(TFrameBits(c.text)), c.observed) << c.what;
+    }
+}
+
+TEST(FrameParity, SetSenseAgainstObservedSense) {
+    const struct {
+        ParitySense sense;
+        ObservedParity observed;
+        bool matches;
+    } cases[] = {
+        {ParitySense::Even, ObservedParity::Even, true},
+        {ParitySense::Even, ObservedParity::Odd, false},
+        {ParitySense::Odd, ObservedParity::Odd, true},
+        {ParitySense::Odd, ObservedParity::Even, false},
+        {ParitySense::None, ObservedParity::Even, true},
+        {ParitySense::None, ObservedParity::Odd, true},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ParityMatches(c.sense, c.observed), c.matches)
+            << static_cast<int>(c.sense) << " " << static_cast<int>(c.observed);
+    }
+}
+
+TEST(FrameBcd, DigitsAndCalendarRanges) {
+    const struct {
+        const char* what;
+        TFrameSpec spec;
+        bool valid;
+    } cases[] = {
+        {"defaults", {}, true},
+        {"last second of a day", {.day = 365, .hour = 23, .minute = 59, .second = 59}, true},
+        {"seconds 60 without leap second", {.hour = 12, .second = 60}, false},
+        {"seconds 60 with leap second pending", {.hour = 12, .second = 60, .lsp = true}, true},
+        {"seconds 60 at 23:59", {.hour = 23, .minute = 59, .second = 60}, true},
+        {"seconds 60 at 23:59 UTC, 18:59 in frame time",
+         {.hour = 18, .minute = 59, .second = 60, .tzOffset = 5},
+         true},
+        {"seconds 60 at 23:59 UTC, 05:29 in frame time east of UTC",
+         {.hour = 5, .minute = 29, .second = 60, .tzs = true, .tzOffset = 5, .tz30 = true},
+         true},
+        {"seconds 61 with leap second pending", {.second = 61, .lsp = true}, false},
+        {"minutes 60", {.minute = 60}, false},
+        {"hours 24", {.hour = 24}, false},
+        {"day 0", {.day = 0}, false},
+        {"day 365 of 2026", {.year = 26, .day = 365}, true},
+        {"day 366 of 2026", {.year = 26, .day = 366}, false},
+        {"day 366 of 2028", {.year = 28, .day = 366}, true},
+        {"day 366 of 2000", {.year = 0, .day = 366}, true},
+        {"day 367 of 2028", {.year = 28, .day = 367}, false},
+        {"year 99", {.year = 99}, true},
+        {"offset 15 and a half hours", {.tzOffset = 15, .tz30 = true}, true},
+        {"seconds units 0xA", {.rawDigits = {{1, 0xA}}}, false},
+        {"minutes units 0xB", {.rawDigits = {{10, 0xB}}}, false},
+        {"hours units 0xC", {.rawDigits = {{20, 0xC}}}, false},
+        {"day units 0xD", {.day = 10, .rawDigits = {{30, 0xD}}}, false},
+        {"day tens 0xA (day 100 to the decoder)", {.rawDigits = {{35, 0xA}}}, false},
+        {"year units 0xF", {.rawDigits = {{50, 0xF}}}, false},
+        {"year tens 0xA", {.rawDigits = {{55, 0xA}}}, false},
+    };
+    for (const auto& c : cases) {
+        const std::u16string text = BuildFrame(c.spec);
+        EXPECT_EQ(TimeFieldsValid(TFrameBits(text), DecodeFrame(text), OffsetSign::Ieee1344),
+                  c.valid)
+            << c.what;
+    }
+}
+
+TEST(FrameBcd, LeapSecondAtUtcMidnightFollowsTheOffsetSign) {
+    // 18:59:60 in frame time is 23:59:60 UTC only when the offset is added.
+    const std::u16string text = BuildFrame({.hour = 18, .minute = 59, .second = 60, .tzOffset = 5});
+    const TFrameBits bits(text);
+    EXPECT_TRUE(TimeFieldsValid(bits, DecodeFrame(text), OffsetSign::Ieee1344));
+    EXPECT_FALSE(TimeFieldsValid(bits, DecodeFrame(text), OffsetSign::C37118_2005));
+}
+
+TEST(FrameBcd, UnassignedBitsMustBeZero) {
+    for (const int bit : {5, 14, 18, 24, 27, 28, 34, 42, 43, 44, 45, 46, 47, 48, 54, 98}) {
+        const std::u16string text = BuildFrame({.extraOnes = {bit}});
+        EXPECT_FALSE(UnassignedBitsClear(TFrameBits(text))) << "bit " << bit;
+        EXPECT_TRUE(TimeFieldsValid(TFrameBits(text), DecodeFrame(text), OffsetSign::Ieee1344))
+            << "bit " << bit << " is no part of the time";
+    }
+    // Every assigned bit at once.
+    const std::u16string full =
+        BuildFrame({.year = 99,
+                    .day = 399,
+                    .hour = 23,
+                    .minute = 59,
+                    .second = 59,
+                    .lsp = true,
+                    .ls = true,
+                    .dsp = true,
+                    .dst = true,
+                    .tzs = true,
+                    .tzOffset = 15,
+                    .tz30 = true,
+                    .tfom = 15,
+                    .ctq = 7,
+                    .sbs = 131071,
+                    .extraOnes = {1,  2,  3,  4,  10, 11, 12, 13, 20, 21, 22, 23, 30, 31,
+                                  32, 33, 35, 36, 37, 38, 50, 51, 52, 53, 55, 56, 57, 58}});
+    EXPECT_TRUE(UnassignedBitsClear(TFrameBits(full)));
+}
+
+TEST(FrameSbs, AgreesWithTheTimeOfDay) {
+    const struct {
+        const char* what;
+        TFrameSpec spec;
+        bool matches;
+    } cases[] = {
+        {"midnight", {}, true},
+        {"last second of a day", {.hour = 23, .minute = 59, .second = 59}, true},
+        {"leap second", {.hour = 23, .minute = 59, .second = 60, .lsp = true}, true},
+        {"one second behind", {.hour = 12, .second = 1, .sbs = 43200}, false},
+        {"bit above P9 lost", {.hour = 23, .sbs = 23 * 3600 - 512}, false},
+        {"zero at noon", {.hour = 12, .sbs = 0}, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(SbsMatches(DecodeFrame(BuildFrame(c.spec))), c.matches) << c.what;
+    }
+}
+
+} // namespace

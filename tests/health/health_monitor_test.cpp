@@ -1,0 +1,434 @@
+#include "decode/worked_frame.h"
+#include "frame_spec.h"
+#include "health/frame_time.h"
+#include "monitor_feed.h"
+
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace {
+
+TFrameSpec Pending(TFrameSpec spec) {
+    spec.lsp = true;
+    return spec;
+}
+TFrameSpec Deleting(TFrameSpec spec) {
+    spec.lsp = true;
+    spec.ls = true;
+    return spec;
+}
+TFrameSpec LeapSecond(TFrameSpec spec, bool pending = true) {
+    spec.second = 60;
+    spec.lsp = pending;
+    return spec;
+}
+
+// Eastern time: UTC = frame time + 5 h in winter, + 4 h in summer.
+TFrameSpec Eastern(int hour, int minute, int second, bool dst, bool dsp) {
+    return {.year = 26,
+            .day = 67,
+            .hour = hour,
+            .minute = minute,
+            .second = second,
+            .dsp = dsp,
+            .dst = dst,
+            .tzOffset = dst ? 4 : 5};
+}
+
+struct TStep {
+    std::u16string text;
+    int64_t afterMs;
+    std::string failed;
+    int64_t missing = 0;
+    int64_t jump = 0;
+};
+
+TStep Frame(const TFrameSpec& spec, std::string failed = "", int64_t afterMs = 1000) {
+    return {BuildFrame(spec), afterMs, std::move(failed)};
+}
+
+TEST(HealthMonitor, SequencesOfFrames) {
+    const struct {
+        const char* what;
+        std::vector<TStep> steps;
+    } runs[] = {
+        {"minute end",
+         {Frame(FrameAt("2026-03-01T12:34:58Z")), Frame(FrameAt("2026-03-01T12:34:59Z")),
+          Frame(FrameAt("2026-03-01T12:35:00Z"))}},
+        {"day end",
+         {Frame(FrameAt("2026-04-30T23:59:59Z")), Frame(FrameAt("2026-05-01T00:00:00Z"))}},
+        {"year end",
+         {Frame(FrameAt("2026-12-31T23:59:58Z")), Frame(FrameAt("2026-12-31T23:59:59Z")),
+          Frame(FrameAt("2027-01-01T00:00:00Z")), Frame(FrameAt("2027-01-01T00:00:01Z"))}},
+        {"end of a leap year",
+         {Frame(FrameAt("2028-12-31T23:59:59Z")), Frame(FrameAt("2029-01-01T00:00:00Z"))}},
+        {"leap second inserted",
+         {Frame(Pending(FrameAt("2016-12-31T23:59:58Z"))),
+          Frame(Pending(FrameAt("2016-12-31T23:59:59Z"))),
+          Frame(LeapSecond(FrameAt("2016-12-31T23:59:59Z"))),
+          Frame(FrameAt("2017-01-01T00:00:00Z")), Frame(FrameAt("2017-01-01T00:00:01Z"))}},
+        {"leap second inserted, pending flag cleared during it",
+         {Frame(Pending(FrameAt("2016-06-30T23:59:59Z"))),
+          Frame(LeapSecond(FrameAt("2016-06-30T23:59:59Z"), false)),
+          Frame(FrameAt("2016-07-01T00:00:00Z"))}},
+        {"announced leap second not inserted",
+         {Frame(Pending(FrameAt("2016-12-31T23:59:59Z"))),
+          {BuildFrame(FrameAt("2017-01-01T00:00:00Z")), 1000, "jump", 0, 1}}},
+        {"leap second inserted without announcement",
+         {Frame(FrameAt("2016-12-31T23:59:59Z")),
+          {BuildFrame(LeapSecond(FrameAt("2016-12-31T23:59:59Z"), false)), 1000, "jump", 0, -1},
+          Frame(FrameAt("2017-01-01T00:00:00Z"))}},
+        {"leap second deleted",
+         {Frame(Deleting(FrameAt("2026-06-30T23:59:57Z"))),
+          Frame(Deleting(FrameAt("2026-06-30T23:59:58Z"))),
+          Frame(FrameAt("2026-07-01T00:00:00Z"))}},
+        {"leap second on a day that has none",
+         {Frame(Pending(FrameAt("2026-03-31T23:59:59Z")), "announcement"),
+          Frame(LeapSecond(FrameAt("2026-03-31T23:59:59Z")), "announcement"),
+          Frame(FrameAt("2026-04-01T00:00:00Z"))}},
+        {"leap second announced before the last minute",
+         {Frame(Pending(FrameAt("2016-12-31T23:58:59Z")), "announcement"),
+          Frame(Pending(FrameAt("2016-12-31T23:59:00Z")))}},
+        {"frames lost",
+         {Frame(FrameAt("2026-03-01T12:00:00Z")),
+          {BuildFrame(FrameAt("2026-03-01T12:00:03Z")), 3000, "", 2},
+          Frame(FrameAt("2026-03-01T12:00:04Z"))}},
+        {"frames lost over a leap second",
+         {Frame(Pending(FrameAt("2016-12-31T23:59:58Z"))),
+          {BuildFrame(FrameAt("2017-01-01T00:00:00Z")), 3000, "", 2}}},
+        {"a step forward by an hour",
+         {Frame(FrameAt("2026-03-01T12:00:00Z")),
+          {BuildFrame(FrameAt("2026-03-01T13:00:01Z")), 1000, "jump", 0, 3600},
+          Frame(FrameAt("2026-03-01T13:00:02Z"))}},
+        {"a second repeated",
+         {Frame(FrameAt("2026-03-01T12:00:05Z")),
+          {BuildFrame(FrameAt("2026-03-01T12:00:05Z")), 1000, "jump", 0, -1},
+          Frame(FrameAt("2026-03-01T12:00:06Z"))}},
+        {"a garbled frame in between is not lost",
+         {Frame(FrameAt("2026-03-01T12:00:00Z")),
+          {BuildFrame(FrameAt("2026-03-01T12:00:01Z")).substr(0, 50), 1000, "shape"},
+          Frame(FrameAt("2026-03-01T12:00:02Z"))}},
+        {"both marker placements in one run",
+         {Frame(FrameAt("2026-03-01T12:00:00Z")),
+          {WithReferenceMarkerFirst(BuildFrame(FrameAt("2026-03-01T12:00:01Z"))), 1000, ""},
+          Frame(FrameAt("2026-03-01T12:00:02Z"))}},
+        {"daylight saving starts at a minute end after the announcement",
+         {Frame(Eastern(1, 59, 58, false, true)), Frame(Eastern(1, 59, 59, false, true)),
+          Frame(Eastern(3, 0, 0, true, false)), Frame(Eastern(3, 0, 1, true, false))}},
+        {"daylight saving ends at a minute end after the announcement",
+         {Frame(Eastern(1, 59, 59, true, true)), Frame(Eastern(1, 0, 0, false, false))}},
+        {"daylight saving starts without announcement",
+         {Frame(Eastern(1, 59, 59, false, false)),
+          Frame(Eastern(3, 0, 0, true, false), "announcement")}},
+        {"daylight saving starts within a minute",
+         {Frame(Eastern(1, 59, 29, false, true)),
+          Frame(Eastern(2, 59, 30, true, false), "announcement")}},
+        {"daylight saving flag without a new offset is a step",
+         {Frame(Eastern(1, 59, 59, false, true)),
+          {BuildFrame(
+               Changed(Eastern(3, 0, 0, true, false), [](TFrameSpec& s) { s.tzOffset = 5; })),
+           1000, "jump", 0, 3600}}},
+    };
+    for (const auto& run : runs) {
+        TMonitorFeed feed;
+        int index = 0;
+        for (const TStep& step : run.steps) {
+            const THealthVerdict verdict = feed.Send(step.text, step.afterMs);
+            EXPECT_EQ(FailedNames(verdict), step.failed) << run.what << ", frame " << index;
+            EXPECT_EQ(verdict.missingBefore, step.missing) << run.what << ", frame " << index;
+            EXPECT_EQ(verdict.jumpSeconds, step.jump) << run.what << ", frame " << index;
+            ++index;
+        }
+    }
+}
+
+TEST(HealthMonitor, EachFrameCheckFlagsItsFault) {
+    const struct {
+        const char* what;
+        std::u16string text;
+        std::string failed;
+        bool dated;
+    } cases[] = {
+        {"worked example", WorkedFrameText, "", true},
+        {"reference marker first", WithReferenceMarkerFirst(WorkedFrameText), "", true},
+        {"lower-case markers",
+         [] {
+             std::u16string t = WorkedFrameText;
+             for (char16_t& c : t) {
+                 c = c == u'M' ? u'm' : c;
+             }
+             return t;
+         }(),
+         "shape", false},
+        {"empty", u"", "shape", false},
+        {"odd parity", BuildFrame({.hour = 3, .oddParity = true}), "parity", true},
+        {"unassigned bit set", BuildFrame({.extraOnes = {44}}), "bcd", true},
+        {"hours 24", BuildFrame({.hour = 24}), "bcd", false},
+        {"SBS off", BuildFrame({.hour = 1, .sbs = 3599}), "sbs", true},
+        {"bad seconds digit and its SBS", BuildFrame({.rawDigits = {{1, 0xB}}}), "bcd;sbs", false},
+        {"flipped SBS bit",
+         [] {
+             std::u16string t = BuildFrame({.hour = 5});
+             t[79] = u'1';
+             return t;
+         }(),
+         "sbs", true},
+    };
+    for (const auto& c : cases) {
+        TMonitorFeed feed;
+        const THealthVerdict verdict = feed.Send(c.text);
+        EXPECT_EQ(FailedNames(verdict), c.failed) << c.what;
+        EXPECT_EQ(verdict.frameUtc.has_value(), c.dated) << c.what;
+        EXPECT_EQ(verdict.pcMinusIrigNs.has_value(), c.dated) << c.what;
+        EXPECT_EQ(verdict.fields, DecodeFrame(c.text)) << c.what;
+    }
+}
+
+TEST(HealthMonitor, ParitySenseAndTheSenseTheDeviceUses) {
+    const std::u16string even = BuildFrame({.hour = 7, .minute = 1});
+    const std::u16string odd = BuildFrame({.hour = 7, .minute = 1, .oddParity = true});
+    const struct {
+        ParitySense sense;
+        const std::u16string& text;
+        bool fails;
+        ObservedParity observed;
+    } cases[] = {
+        {ParitySense::Even, even, false, ObservedParity::Even},
+        {ParitySense::Even, odd, true, ObservedParity::Odd},
+        {ParitySense::Odd, odd, false, ObservedParity::Odd},
+        {ParitySense::Odd, even, true, ObservedParity::Even},
+        {ParitySense::None, even, false, ObservedParity::Even},
+        {ParitySense::None, odd, false, ObservedParity::Odd},
+    };
+    for (const auto& c : cases) {
+        TMonitorFeed feed({.parity = c.sense});
+        const THealthVerdict verdict = feed.Send(c.text);
+        EXPECT_EQ(verdict.failed.Failed(HealthCheck::Parity), c.fails)
+            << ParitySenseText(c.sense).size() << static_cast<int>(c.observed);
+        EXPECT_EQ(verdict.observedParity, c.observed);
+    }
+    TMonitorFeed feed;
+    EXPECT_EQ(feed.Send(u"0110").observedParity, ObservedParity::Unknown)
+        << "bits of a text without the frame's shape are in unknown places";
+}
+
+TEST(FrameUtcTime, YearDayTimeAndOffset) {
+    const struct {
+        const char* what;
+        TFrameSpec spec;
+        OffsetSign sign;
+        std::string_view utc;
+        bool leap = false;
+    } cases[] = {
+        {"no offset", FrameAt("2026-12-16T07:13:42Z"), OffsetSign::Ieee1344,
+         "2026-12-16T07:13:42Z"},
+        {"day 60 of a leap year",
+         {.year = 28, .day = 60},
+         OffsetSign::Ieee1344,
+         "2028-02-29T00:00:00Z"},
+        {"year 00",
+         {.year = 0, .day = 366, .hour = 23},
+         OffsetSign::Ieee1344,
+         "2000-12-31T23:00:00Z"},
+        {"plus 5 h, IEEE 1344",
+         {.day = 32, .hour = 7, .tzOffset = 5},
+         OffsetSign::Ieee1344,
+         "2026-02-01T12:00:00Z"},
+        {"plus 5 h, C37.118-2005",
+         {.day = 32, .hour = 7, .tzOffset = 5},
+         OffsetSign::C37118_2005,
+         "2026-02-01T02:00:00Z"},
+        {"minus 5.5 h, IEEE 1344",
+         {.day = 32, .hour = 7, .tzs = true, .tzOffset = 5, .tz30 = true},
+         OffsetSign::Ieee1344,
+         "2026-02-01T01:30:00Z"},
+        {"minus 5.5 h, C37.118-2005",
+         {.day = 32, .hour = 7, .tzs = true, .tzOffset = 5, .tz30 = true},
+         OffsetSign::C37118_2005,
+         "2026-02-01T12:30:00Z"},
+        {"offset into the previous year",
+         {.year = 27, .day = 1, .hour = 2, .tzs = true, .tzOffset = 5},
+         OffsetSign::Ieee1344,
+         "2026-12-31T21:00:00Z"},
+        {"offset into the next year",
+         {.year = 26, .day = 365, .hour = 22, .tzOffset = 3},
+         OffsetSign::Ieee1344,
+         "2027-01-01T01:00:00Z"},
+        {"leap second", LeapSecond(FrameAt("2016-12-31T23:59:59Z")), OffsetSign::Ieee1344,
+         "2016-12-31T23:59:59Z", true},
+        {"leap second in frame time west of UTC",
+         {.year = 16, .day = 366, .hour = 18, .minute = 59, .second = 60, .tzOffset = 5},
+         OffsetSign::Ieee1344,
+         "2016-12-31T23:59:59Z",
+         true},
+    };
+    for (const auto& c : cases) {
+        const TUtcSecond utc = FrameUtcTime(DecodeFrame(BuildFrame(c.spec)), c.sign);
+        EXPECT_EQ(utc, (TUtcSecond{UnixSeconds(c.utc), c.leap})) << c.what;
+    }
+}
+
+TEST(HealthMonitor, OffsetSignSettingMovesTheFrameTime) {
+    // The worked example: 2018, day 28, 12:34:56, offset sign minus, 5 hours.
+    TMonitorFeed ieee({.offsetSign = OffsetSign::Ieee1344});
+    EXPECT_EQ(ieee.Send(WorkedFrameText).frameUtc,
+              (TUtcSecond{UnixSeconds("2018-01-28T07:34:56Z"), false}));
+    TMonitorFeed c37({.offsetSign = OffsetSign::C37118_2005});
+    EXPECT_EQ(c37.Send(WorkedFrameText).frameUtc,
+              (TUtcSecond{UnixSeconds("2018-01-28T17:34:56Z"), false}));
+}
+
+TEST(HealthMonitor, PcMinusIrigWithLatencyCorrection) {
+    const struct {
+        const char* what;
+        TFrameSpec spec;
+        int64_t arrivalNs; // from 1970
+        int32_t latencyMs;
+        int64_t pcMinusIrigNs;
+    } cases[] = {
+        {"one second and a bit late, 1000 ms latency", FrameAt("2026-12-16T07:13:41Z"),
+         UnixSeconds("2026-12-16T07:13:42Z") * NanosPerSecond + 123'456'789, 1000, 123'456'789},
+        {"PC clock behind", FrameAt("2026-12-16T07:13:41Z"),
+         UnixSeconds("2026-12-16T07:13:41Z") * NanosPerSecond + 500'000'000, 1000, -500'000'000},
+        {"no latency correction", FrameAt("2026-12-16T07:13:41Z"),
+         UnixSeconds("2026-12-16T07:13:42Z") * NanosPerSecond, 0, 1'000'000'000},
+        {"offset applied first",
+         {.year = 26, .day = 350, .hour = 2, .tzOffset = 5},
+         UnixSeconds("2026-12-16T07:00:01Z") * NanosPerSecond,
+         1000,
+         0},
+        // A POSIX clock shows 23:59:59 again during the leap second.
+        {"leap second", LeapSecond(FrameAt("2016-12-31T23:59:59Z")),
+         UnixSeconds("2016-12-31T23:59:59Z") * NanosPerSecond + 1'000'000'000, 1000, 0},
+    };
+    for (const auto& c : cases) {
+        TMonitorFeed feed({.latencyCorrectionMs = c.latencyMs});
+        feed.SetRealtime(c.arrivalNs);
+        EXPECT_EQ(feed.Send(c.spec).pcMinusIrigNs, c.pcMinusIrigNs) << c.what;
+    }
+}
+
+TEST(HealthMonitor, PcMinusIrigMeanAndJitterOverTheLastSixtyFrames) {
+    TMonitorFeed feed({.latencyCorrectionMs = 1000});
+    const int64_t start = UnixSeconds("2026-12-16T07:00:00Z");
+    int frame = 0;
+    // The frame of second n arrives 1 s later plus `lateMs`.
+    const auto send = [&](int64_t lateNs) {
+        feed.SetRealtime((start + frame + 1) * NanosPerSecond + lateNs);
+        TFrameSpec spec = FrameAt("2026-12-16T07:00:00Z");
+        spec.minute = frame / 60;
+        spec.second = frame % 60;
+        ++frame;
+        return feed.Send(spec);
+    };
+    EXPECT_EQ(feed.monitor.OffsetStatistics().frames, 0u);
+    for (int i = 0; i < 10; ++i) {
+        send(900 * NanosPerMs); // left behind by the window
+    }
+    for (int i = 0; i < 60; ++i) {
+        send((i % 2 == 0 ? 5 : 7) * NanosPerMs);
+    }
+    TOffsetSummary summary = feed.monitor.OffsetStatistics();
+    EXPECT_EQ(summary.frames, 60u);
+    EXPECT_NEAR(summary.meanMs, 6.0, 1e-9);
+    EXPECT_NEAR(summary.jitterMs, 1.0, 1e-9);
+
+    // A frame off its run leaves the figures alone.
+    feed.SetRealtime((start + frame + 1) * NanosPerSecond);
+    const THealthVerdict jumped = feed.Send(FrameAt("2026-12-16T09:00:00Z"));
+    ASSERT_TRUE(jumped.failed.Failed(HealthCheck::Jump));
+    summary = feed.monitor.OffsetStatistics();
+    EXPECT_EQ(summary.frames, 60u);
+    EXPECT_NEAR(summary.meanMs, 6.0, 1e-9);
+
+    // A large offset keeps microseconds of jitter.
+    TMonitorFeed far({.latencyCorrectionMs = 0});
+    for (int i = 0; i < 4; ++i) {
+        far.SetRealtime((start + 36000 + i) * NanosPerSecond + (i % 2) * 2000);
+        TFrameSpec spec = FrameAt("2026-12-16T07:00:00Z");
+        spec.second = i;
+        far.Send(spec);
+    }
+    EXPECT_NEAR(far.monitor.OffsetStatistics().meanMs, 36'000'000.001, 1e-6);
+    EXPECT_NEAR(far.monitor.OffsetStatistics().jitterMs, 0.001, 1e-9);
+}
+
+TEST(HealthMonitor, ResetAndSettingsRestartWhatTheyInvalidate) {
+    TMonitorFeed feed;
+    feed.Send(FrameAt("2026-03-01T12:00:00Z"));
+    feed.Send(FrameAt("2026-03-01T12:00:01Z"));
+    ASSERT_EQ(feed.monitor.OffsetStatistics().frames, 2u);
+
+    // A new parity sense changes nothing that was measured.
+    feed.monitor.ApplySettings({.parity = ParitySense::Odd});
+    EXPECT_EQ(feed.monitor.OffsetStatistics().frames, 2u);
+
+    // A new latency correction makes the old figures incomparable.
+    feed.monitor.ApplySettings({.parity = ParitySense::Odd, .latencyCorrectionMs = 20});
+    EXPECT_EQ(feed.monitor.OffsetStatistics().frames, 0u);
+    EXPECT_EQ(FailedNames(feed.Send(FrameAt("2026-03-01T12:00:02Z"))), "parity");
+
+    // A new offset sign moves every frame time: the next frame starts a new run.
+    TMonitorFeed signs;
+    signs.Send(BuildFrame({.hour = 7, .tzOffset = 5}));
+    signs.monitor.ApplySettings({.offsetSign = OffsetSign::C37118_2005});
+    const THealthVerdict moved = signs.Send(BuildFrame({.hour = 7, .second = 1, .tzOffset = 5}));
+    EXPECT_EQ(FailedNames(moved), "");
+
+    // Reopening the port: the next frame is compared with nothing; counts stay.
+    feed.monitor.Reset();
+    EXPECT_EQ(feed.monitor.OffsetStatistics().frames, 0u);
+    const THealthVerdict later = feed.Send(FrameAt("2026-03-01T15:00:00Z"), 5000);
+    EXPECT_FALSE(later.failed.Failed(HealthCheck::Jump));
+    EXPECT_EQ(later.missingBefore, 0);
+    EXPECT_EQ(feed.monitor.SinceStart().frames, 4u);
+    EXPECT_EQ(feed.monitor.LastVerdict()->frameUtc, later.frameUtc);
+
+    feed.monitor.ResetCounters();
+    EXPECT_EQ(feed.monitor.SinceStart(), THealthCounters{});
+    EXPECT_EQ(feed.monitor.ThisHour(), THealthCounters{});
+}
+
+TEST(HealthMonitor, CountsSinceStartAndForTheHour) {
+    TMonitorFeed feed;
+    EXPECT_EQ(feed.monitor.HourStartNs(), std::nullopt);
+    EXPECT_FALSE(feed.monitor.LastVerdict().has_value());
+    const int64_t hourEnd = UnixSeconds("2026-12-16T08:00:00Z") * NanosPerSecond;
+    feed.SetRealtime(hourEnd - 4 * NanosPerSecond);
+    feed.Send(FrameAt("2026-12-16T07:59:55Z"));                            // good
+    feed.Send(Changed(FrameAt("2026-12-16T07:59:56Z"), [](TFrameSpec& s) { //
+        s.oddParity = true;
+    }));                                              // parity
+    feed.Send(FrameAt("2026-12-16T07:59:58Z"), 2000); // 1 missing
+    EXPECT_EQ(*feed.monitor.HourStartNs(), hourEnd - 3600 * NanosPerSecond);
+    feed.Send(FrameAt("2026-12-16T08:59:59Z"), 1000); // jump, new hour
+    feed.Send(u"garbage");                            // shape
+
+    THealthCounters hour;
+    hour.frames = 2;
+    hour.failed[static_cast<size_t>(HealthCheck::Jump)] = 1;
+    hour.failed[static_cast<size_t>(HealthCheck::Shape)] = 1;
+    EXPECT_EQ(feed.monitor.ThisHour(), hour);
+    EXPECT_EQ(feed.monitor.ThisHour().Jumps(), 1u);
+    EXPECT_EQ(*feed.monitor.HourStartNs(), hourEnd);
+
+    THealthCounters previous;
+    previous.frames = 3;
+    previous.goodFrames = 2;
+    previous.missingFrames = 1;
+    previous.failed[static_cast<size_t>(HealthCheck::Parity)] = 1;
+    EXPECT_EQ(feed.monitor.PreviousHour(), previous);
+
+    const THealthCounters& total = feed.monitor.SinceStart();
+    EXPECT_EQ(total.frames, 5u);
+    EXPECT_EQ(total.goodFrames, 2u);
+    EXPECT_EQ(total.missingFrames, 1u);
+    EXPECT_EQ(total.Failed(HealthCheck::Parity), 1u);
+    EXPECT_EQ(total.Jumps(), 1u);
+    EXPECT_EQ(total.Failed(HealthCheck::Shape), 1u);
+    EXPECT_EQ(total.Failed(HealthCheck::Bcd), 0u);
+    EXPECT_EQ(FailedNames(*feed.monitor.LastVerdict()), "shape");
+}
+
+} // namespace

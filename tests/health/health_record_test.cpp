@@ -1,0 +1,135 @@
+#include "frame_spec.h"
+#include "health/health_record.h"
+#include "health/utc_calendar.h"
+#include "monitor_feed.h"
+
+#include <gtest/gtest.h>
+#include <string>
+
+namespace {
+
+std::string Narrow(std::u16string_view text) {
+    std::string ascii;
+    for (const char16_t c : text) {
+        ascii += c < 0x80 ? static_cast<char>(c) : '?';
+    }
+    return ascii;
+}
+
+TEST(HealthRecord, Header) {
+    EXPECT_EQ(Narrow(HealthLogHeader()), "PC Time (UTC),Frame Time (UTC),PC-IRIG (ms),TFOM,CTQ,"
+                                         "Failed Checks,Missing Frames");
+}
+
+TEST(HealthRecord, OneLinePerFrame) {
+    TMonitorFeed feed({.latencyCorrectionMs = 1000});
+    const int64_t second = UnixSeconds("2026-12-16T07:13:42Z") * NanosPerSecond;
+
+    feed.SetRealtime(second + 123'456'789);
+    EXPECT_EQ(Narrow(FormatHealthRecord(feed.Send(
+                  Changed(FrameAt("2026-12-16T07:13:41Z"), [](TFrameSpec& s) { s.tfom = 4; })))),
+              "2026-12-16T07:13:42.123Z,2026-12-16T07:13:41.000Z,123.457,4,0,,0");
+
+    // Two frames lost, parity wrong, the PC clock behind.
+    feed.SetRealtime(second + 2 * NanosPerSecond + 998'000'000);
+    EXPECT_EQ(Narrow(FormatHealthRecord(feed.Send(Changed(FrameAt("2026-12-16T07:13:44Z"),
+                                                          [](TFrameSpec& s) {
+                                                              s.ctq = 3;
+                                                              s.oddParity = true;
+                                                          }),
+                                                  3000))),
+              "2026-12-16T07:13:44.998Z,2026-12-16T07:13:44.000Z,-2.000,0,3,parity,2");
+
+    // A repeated second with a bad SBS: the frame time is still known.
+    EXPECT_EQ(Narrow(FormatHealthRecord(feed.Send(
+                  Changed(FrameAt("2026-12-16T07:13:44Z"), [](TFrameSpec& s) { s.sbs = 1; })))),
+              "2026-12-16T07:13:45.998Z,2026-12-16T07:13:44.000Z,998.000,0,0,sbs;jump,0");
+
+    // No time to be had: both time columns stay empty.
+    EXPECT_EQ(Narrow(FormatHealthRecord(feed.Send(u"0110M"))),
+              "2026-12-16T07:13:46.998Z,,,0,0,shape,0");
+}
+
+TEST(HealthRecord, LeapSecondShowsSecond60) {
+    TMonitorFeed feed({.latencyCorrectionMs = 1000});
+    feed.SetRealtime(UnixSeconds("2017-01-01T00:00:00Z") * NanosPerSecond);
+    TFrameSpec spec = FrameAt("2016-12-31T23:59:59Z");
+    spec.second = 60;
+    spec.lsp = true;
+    EXPECT_EQ(Narrow(FormatHealthRecord(feed.Send(spec))),
+              "2017-01-01T00:00:00.000Z,2016-12-31T23:59:60.000Z,0.000,0,0,,0");
+}
+
+TEST(HealthRecord, EveryCheckHasItsWord) {
+    THealthVerdict verdict;
+    for (size_t i = 0; i < HealthCheckCount; ++i) {
+        verdict.failed.Fail(static_cast<HealthCheck>(i));
+    }
+    verdict.missingBefore = 12;
+    EXPECT_EQ(Narrow(FormatHealthRecord(verdict)),
+              "1970-01-01T00:00:00.000Z,,,0,0,shape;parity;bcd;sbs;jump;announcement,12");
+}
+
+TEST(MillisecondsText, ThreeDecimalsRoundedToTheMicrosecond) {
+    const struct {
+        int64_t ns;
+        const char* text;
+    } cases[] = {
+        {0, "0.000"},
+        {1'000'000, "1.000"},
+        {499, "0.000"},
+        {500, "0.001"},
+        {-499, "0.000"},
+        {-500, "-0.001"},
+        {-2'000'000, "-2.000"},
+        {123'456'789, "123.457"},
+        {-123'456'789, "-123.457"},
+        {3'600'000'000'000, "3600000.000"},
+        {INT64_MIN, "-9223372036854.776"},
+        {INT64_MAX, "9223372036854.776"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(MillisecondsText(c.ns), c.text) << c.ns;
+    }
+}
+
+TEST(IsoUtcMillisText, CalendarAndMilliseconds) {
+    const struct {
+        int64_t ns;
+        const char* text;
+    } cases[] = {
+        {0, "1970-01-01T00:00:00.000Z"},
+        {999'999, "1970-01-01T00:00:00.000Z"},
+        {1'999'999, "1970-01-01T00:00:00.001Z"},
+        {-1, "1969-12-31T23:59:59.999Z"},
+        {UnixSeconds("2026-12-16T07:13:42Z") * NanosPerSecond + 123'999'999,
+         "2026-12-16T07:13:42.123Z"},
+        {UnixSeconds("2028-02-29T23:59:59Z") * NanosPerSecond, "2028-02-29T23:59:59.000Z"},
+        {UnixSeconds("2100-03-01T00:00:00Z") * NanosPerSecond, "2100-03-01T00:00:00.000Z"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(IsoUtcMillisText(c.ns), c.text) << c.ns;
+    }
+    EXPECT_EQ(IsoUtcMillisText(TUtcSecond{UnixSeconds("2016-12-31T23:59:59Z"), true}),
+              "2016-12-31T23:59:60.000Z");
+}
+
+TEST(UtcCalendar, DaysAndDatesAgreeOverFourCenturies) {
+    int64_t days = DaysFromCivil(1900, 1, 1);
+    for (int64_t year = 1900; year < 2300; ++year) {
+        for (int month = 1; month <= 12; ++month) {
+            static constexpr int Lengths[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+            const int length = Lengths[month - 1] + (month == 2 && IsLeapYear(year) ? 1 : 0);
+            for (int day = 1; day <= length; ++day, ++days) {
+                ASSERT_EQ(DaysFromCivil(year, month, day), days) << year << "-" << month;
+                const TCivilDate date = CivilFromDays(days);
+                ASSERT_EQ(date.year, year);
+                ASSERT_EQ(date.month, month);
+                ASSERT_EQ(date.day, day);
+            }
+        }
+    }
+    EXPECT_EQ(DaysFromCivil(1970, 1, 1), 0);
+}
+
+} // namespace
