@@ -1,99 +1,210 @@
 #include "logs/log_backlog.h"
 
-void TLogBacklog::Append(std::u16string_view fileName, std::optional<std::u16string_view> header,
+#include "logs/log_file_append.h"
+
+#include <algorithm>
+
+namespace {
+
+// Bytes one write of a catch-up takes at most, so that the time budget is
+// looked at often enough.
+constexpr size_t kCatchUpBatchBytes = 256 * 1024;
+
+const std::string kNoError;
+const std::u16string kNoFile;
+
+std::optional<std::u16string_view> ViewOf(const std::optional<std::u16string>& header) {
+    return header ? std::optional<std::u16string_view>(*header) : std::nullopt;
+}
+
+} // namespace
+
+void TLogBacklog::Append(const TLogFile& file, std::optional<std::u16string_view> header,
                          std::u16string_view line) {
-    if (!lines_.empty() && !Flush()) {
-        Keep(fileName, header, line);
-        return;
+    const std::u16string_view lines[] = {line};
+    if (THeldBackFile* held = Find(file.Name())) {
+        if (!CatchUp(*held, std::chrono::steady_clock::now() + limits_.FlushBudget)) {
+            Keep(file, header, lines, nullptr); // the catch-up noted the failure
+            return;
+        }
+        ForgetCaughtUp();
     }
     try {
-        AppendLogLine(fileName, header, line);
-        lastError_.clear();
-        lastErrorFile_.clear();
+        AppendLogLine(file, header, line);
     } catch (const EInOutError& error) {
-        lastError_ = error.what();
-        lastErrorFile_ = fileName;
-        Keep(fileName, header, line);
+        Keep(file, header, lines, &error);
+    }
+}
+
+void TLogBacklog::Append(std::u16string_view fileName, std::optional<std::u16string_view> header,
+                         std::u16string_view line) {
+    Append(TLogFile(std::u16string(fileName)), header, line);
+}
+
+void TLogBacklog::AppendLines(const TLogFile& file, std::optional<std::u16string_view> header,
+                              std::span<const std::u16string> lines) {
+    if (lines.empty()) {
+        return;
+    }
+    if (THeldBackFile* held = Find(file.Name())) {
+        if (!CatchUp(*held, std::chrono::steady_clock::now() + limits_.FlushBudget)) {
+            Keep(file, header, lines, nullptr); // the catch-up noted the failure
+            return;
+        }
+        ForgetCaughtUp();
+    }
+    try {
+        AppendLogLines(file, header, lines);
+    } catch (const EInOutError& error) {
+        Keep(file, header, lines, &error);
     }
 }
 
 bool TLogBacklog::Flush(bool unbounded) {
-    const auto deadline = std::chrono::steady_clock::now() + limits_.FlushBudget;
-    size_t written = 0;
-    while (!lines_.empty()) {
-        if (!TryWrite(lines_.front())) {
-            return false;
-        }
-        bytes_ -= Cost(lines_.front());
-        lines_.pop_front();
-        // Reading the clock costs more than a line's bookkeeping: look every few lines.
-        if (!unbounded && ++written % 64 == 0 && std::chrono::steady_clock::now() >= deadline) {
+    TDeadline deadline;
+    if (!unbounded) {
+        deadline = std::chrono::steady_clock::now() + limits_.FlushBudget;
+    }
+    // Catching up forgets no file, so the places stay valid until the end.
+    for (const size_t i : OldestFirst()) {
+        CatchUp(held_[i], deadline);
+        if (deadline && std::chrono::steady_clock::now() >= *deadline) {
             break;
         }
     }
-    if (lines_.empty()) {
-        lastError_.clear();
-        lastErrorFile_.clear();
+    ForgetCaughtUp();
+    return lines_ == 0;
+}
+
+std::vector<TLogFileState> TLogBacklog::HeldBackFiles() const {
+    std::vector<TLogFileState> states;
+    for (const size_t i : OldestFirst()) {
+        const THeldBackFile& held = held_[i];
+        states.push_back({held.file.Name(), held.lines.Lines(), held.error, held.errorCode});
     }
-    return lines_.empty();
+    return states;
 }
 
 std::deque<std::u16string> TLogBacklog::WaitingFiles() const {
     std::deque<std::u16string> files;
-    for (const TLine& line : lines_) {
-        bool known = false;
-        for (const auto& file : files) {
-            known = known || file == *line.fileName;
-        }
-        if (!known) {
-            files.push_back(*line.fileName);
-        }
+    for (const size_t i : OldestFirst()) {
+        files.push_back(held_[i].file.Name());
     }
     return files;
 }
 
-bool TLogBacklog::TryWrite(const TLine& line) {
-    try {
-        AppendLogLine(*line.fileName,
-                      line.header ? std::optional<std::u16string_view>(*line.header) : std::nullopt,
-                      line.text);
-        return true;
-    } catch (const EInOutError& error) {
-        lastError_ = error.what();
-        lastErrorFile_ = *line.fileName;
-        return false;
-    }
+const std::string& TLogBacklog::LastError() const {
+    const THeldBackFile* held = MostRecentFailure();
+    return held ? held->error : kNoError;
 }
 
-void TLogBacklog::Keep(std::u16string_view fileName, std::optional<std::u16string_view> header,
-                       std::u16string_view line) {
-    TLine kept;
-    // Lines come in runs for the same two files: share their names instead of
-    // copying them a million times.
-    for (auto it = lines_.rbegin(); it != lines_.rend() && it - lines_.rbegin() < 4; ++it) {
-        if (!kept.fileName && *it->fileName == fileName) {
-            kept.fileName = it->fileName;
+int TLogBacklog::LastErrorCode() const {
+    const THeldBackFile* held = MostRecentFailure();
+    return held ? held->errorCode : 0;
+}
+
+const std::u16string& TLogBacklog::LastErrorFile() const {
+    const THeldBackFile* held = MostRecentFailure();
+    return held ? held->file.Name() : kNoFile;
+}
+
+TLogBacklog::THeldBackFile* TLogBacklog::Find(const std::u16string& fileName) {
+    for (THeldBackFile& held : held_) {
+        if (held.file.Name() == fileName) {
+            return &held;
         }
-        if (header && !kept.header && it->header && *it->header == *header) {
-            kept.header = it->header;
+    }
+    return nullptr;
+}
+
+const TLogBacklog::THeldBackFile* TLogBacklog::MostRecentFailure() const {
+    const THeldBackFile* latest = nullptr;
+    for (const THeldBackFile& held : held_) {
+        if (!held.lines.Empty() && (!latest || held.failedAt > latest->failedAt)) {
+            latest = &held;
         }
     }
-    if (!kept.fileName) {
-        kept.fileName = std::make_shared<const std::u16string>(fileName);
+    return latest;
+}
+
+std::vector<size_t> TLogBacklog::OldestFirst() const {
+    std::vector<size_t> order;
+    for (size_t i = 0; i < held_.size(); ++i) {
+        if (!held_[i].lines.Empty()) {
+            order.push_back(i);
+        }
     }
-    if (header && !kept.header) {
-        kept.header = std::make_shared<const std::u16string>(*header);
+    std::sort(order.begin(), order.end(), [this](size_t a, size_t b) {
+        return held_[a].lines.OldestPlace() < held_[b].lines.OldestPlace();
+    });
+    return order;
+}
+
+bool TLogBacklog::CatchUp(THeldBackFile& held, const TDeadline& deadline) {
+    while (!held.lines.Empty()) {
+        size_t count = 0;
+        const std::string_view bytes = held.lines.Oldest(kCatchUpBatchBytes, count);
+        try {
+            AppendLineBytes(held.file, ViewOf(held.header), bytes);
+        } catch (const EInOutError& error) {
+            Failed(held, error);
+            return false;
+        }
+        footprint_ -= held.lines.PopOldest(count);
+        lines_ -= count;
+        if (deadline && std::chrono::steady_clock::now() >= *deadline) {
+            break;
+        }
     }
-    kept.text = line;
-    bytes_ += Cost(kept);
-    lines_.push_back(std::move(kept));
-    while (lines_.size() > limits_.MaxLines || bytes_ > limits_.MaxBytes) {
-        bytes_ -= Cost(lines_.front());
-        lines_.pop_front();
+    return held.lines.Empty();
+}
+
+void TLogBacklog::Failed(THeldBackFile& held, const EInOutError& error) {
+    held.error = error.what();
+    held.errorCode = error.ErrorCode();
+    held.failedAt = ++failures_;
+}
+
+template <typename Lines>
+void TLogBacklog::Keep(const TLogFile& file, std::optional<std::u16string_view> header,
+                       const Lines& lines, const EInOutError* error) {
+    THeldBackFile* held = Find(file.Name());
+    if (!held) {
+        held = &held_.emplace_back();
+        held->file = file;
+        if (header) {
+            held->header.emplace(*header);
+        }
+    }
+    for (const auto& line : lines) {
+        footprint_ += held->lines.Push(++places_, line);
+        ++lines_;
+    }
+    if (error) {
+        Failed(*held, *error);
+    }
+    DropOldestBeyondLimits();
+}
+
+void TLogBacklog::DropOldestBeyondLimits() {
+    while (lines_ > limits_.MaxLines || footprint_ > limits_.MaxBytes) {
+        THeldBackFile* oldest = nullptr;
+        for (THeldBackFile& held : held_) {
+            if (!held.lines.Empty() &&
+                (!oldest || held.lines.OldestPlace() < oldest->lines.OldestPlace())) {
+                oldest = &held;
+            }
+        }
+        if (!oldest) {
+            break;
+        }
+        footprint_ -= oldest->lines.PopOldest(1);
+        --lines_;
         ++dropped_;
     }
+    ForgetCaughtUp();
 }
 
-size_t TLogBacklog::Cost(const TLine& line) {
-    return sizeof(TLine) + line.text.size() * sizeof(char16_t);
+void TLogBacklog::ForgetCaughtUp() {
+    std::erase_if(held_, [](const THeldBackFile& held) { return held.lines.Empty(); });
 }

@@ -1,24 +1,38 @@
 #pragma once
-// Keeps log lines that could not be written, in order, and writes them as soon
-// as the file system takes them again, before any newer line. A transient
-// fault (folder removed, disk full, file locked) so loses no line.
+// Keeps log lines that could not be written and writes them as soon as their
+// file takes them again. Order is kept per file: a file's lines wait behind
+// that file's own failures only, so a log that keeps failing holds back
+// neither the other log nor the next hour's files. A transient fault (folder
+// removed, disk full, file locked) so loses no line.
 
 #include "logs/append_log_line.h"
+#include "logs/waiting_lines.h"
 
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
-#include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
+
+// A file whose lines wait, and why.
+struct TLogFileState {
+    std::u16string FileName;
+    size_t WaitingLines = 0;
+    // The latest failure on this file: the message the user sees, and its code.
+    std::string LastError;
+    int LastErrorCode = 0;
+};
 
 class TLogBacklog {
 public:
     struct TLimits {
-        // A day of a device's output (about 13 lines a second).
+        // A day of a device's output (about 13 lines a second), over all files.
         size_t MaxLines = 1'200'000;
+        // Memory the waiting lines may take: their bytes and a little per line.
         size_t MaxBytes = 64u * 1024 * 1024;
         // Longest time one catch-up may hold the caller (the user-interface thread).
         std::chrono::milliseconds FlushBudget{50};
@@ -27,41 +41,71 @@ public:
     TLogBacklog() = default;
     explicit TLogBacklog(TLimits limits) : limits_(limits) {}
 
-    // Writes the line through AppendLogLine once the lines waiting before it are
-    // written. Never raises: a line that cannot be written waits. When the
-    // backlog is full its oldest lines are dropped and counted.
+    // Writes the line once the lines waiting for the same file are written.
+    // Never raises: a line that cannot be written waits. When the backlog is
+    // full its oldest lines, whatever their file, are dropped and counted.
+    void Append(const TLogFile& file, std::optional<std::u16string_view> header,
+                std::u16string_view line);
     void Append(std::u16string_view fileName, std::optional<std::u16string_view> header,
                 std::u16string_view line);
+    // The same for several lines of one file, written with one open; when they
+    // cannot be written they all wait, in order.
+    void AppendLines(const TLogFile& file, std::optional<std::u16string_view> header,
+                     std::span<const std::u16string> lines);
 
-    // Writes waiting lines, oldest first, until one fails or the time budget is
-    // used (no budget when unbounded). True when nothing is left waiting.
+    // Writes waiting lines, each file's oldest first, files with the oldest
+    // lines first, until the time budget is used (no budget when unbounded).
+    // A file that fails is left for the next flush; the others go on. True
+    // when nothing is left waiting.
     bool Flush(bool unbounded = false);
 
-    size_t WaitingLines() const { return lines_.size(); }
-    size_t WaitingBytes() const { return bytes_; }
+    size_t WaitingLines() const { return lines_; }
+    size_t WaitingBytes() const { return footprint_; }
+    // Lines lost because the backlog was full.
     uint64_t DroppedLines() const { return dropped_; }
-    // The failure that keeps lines waiting, with the file it happened on.
-    const std::string& LastError() const { return lastError_; }
-    const std::u16string& LastErrorFile() const { return lastErrorFile_; }
-    // The distinct files that waiting lines are meant for, oldest first.
+    // The files whose lines wait, the one with the oldest line first.
+    std::vector<TLogFileState> HeldBackFiles() const;
+    // Their names only, in the same order.
     std::deque<std::u16string> WaitingFiles() const;
+    // The most recent failure among the files whose lines wait; empty and 0
+    // when no line waits.
+    const std::string& LastError() const;
+    int LastErrorCode() const;
+    const std::u16string& LastErrorFile() const;
 
 private:
-    struct TLine {
-        std::shared_ptr<const std::u16string> fileName; // shared by runs of lines
-        std::shared_ptr<const std::u16string> header;
-        std::u16string text;
+    struct THeldBackFile {
+        TLogFile file;
+        // The header given with the first line that waited: only the line
+        // that creates the file writes it, and that is the oldest.
+        std::optional<std::u16string> header;
+        TWaitingLines lines;
+        std::string error;
+        int errorCode = 0;
+        uint64_t failedAt = 0; // which failure was the latest
     };
+    using TDeadline = std::optional<std::chrono::steady_clock::time_point>;
 
-    bool TryWrite(const TLine& line);
-    void Keep(std::u16string_view fileName, std::optional<std::u16string_view> header,
-              std::u16string_view line);
-    static size_t Cost(const TLine& line);
+    THeldBackFile* Find(const std::u16string& fileName);
+    const THeldBackFile* MostRecentFailure() const;
+    // Places in held_ of the files with lines waiting, the oldest line's first.
+    std::vector<size_t> OldestFirst() const;
+    // Writes the file's waiting lines; true when none is left.
+    bool CatchUp(THeldBackFile& held, const TDeadline& deadline);
+    void Failed(THeldBackFile& held, const EInOutError& error);
+    // Makes the lines wait behind those already waiting for the file, with the
+    // failure that stopped them unless the file has it already.
+    template <typename Lines>
+    void Keep(const TLogFile& file, std::optional<std::u16string_view> header, const Lines& lines,
+              const EInOutError* error);
+    void DropOldestBeyondLimits();
+    void ForgetCaughtUp();
 
     TLimits limits_;
-    std::deque<TLine> lines_;
-    size_t bytes_ = 0;
+    std::vector<THeldBackFile> held_;
+    size_t lines_ = 0;
+    size_t footprint_ = 0;
     uint64_t dropped_ = 0;
-    std::string lastError_;
-    std::u16string lastErrorFile_;
+    uint64_t places_ = 0;
+    uint64_t failures_ = 0;
 };

@@ -3,6 +3,7 @@
 
 #include "log_test_helpers.h"
 #include "logs/append_log_line.h"
+#include "logs/log_backlog.h"
 #include "small_disk.h"
 #include "support/test_files.h"
 
@@ -133,6 +134,34 @@ TEST(AppendLogLineOnAFullDisk, ALogCreatedOnAFullDiskIsRemovedAgain) {
     disk.Free();
     AppendLogLine(NameOf(csv), CsvHeaderLine, CsvRecordLine);
     EXPECT_EQ(ReadFile(csv), ToLatin1(CsvHeaderLine) + "\r\n" + ToLatin1(CsvRecordLine) + "\r\n");
+}
+
+TEST(AppendLogLineOnAFullDisk, TheBacklogWritesAWaitingLineWholeOnceThereIsRoom) {
+    TSmallDisk disk;
+    if (!disk.Mounted()) {
+        GTEST_SKIP() << disk.WhyNot();
+    }
+    const fs::path csv = disk / "240305,1457,0,Richmond,Vantor,ACME.csv";
+    const fs::path raw = disk / "240305,1457,0,Richmond,Vantor,ACME.txt";
+    const std::string before =
+        PaddedLines(ToLatin1(CsvHeaderLine) + "\r\n" + ToLatin1(CsvRecordLine) + "\r\n", kPage - 9);
+    WriteFile(csv, before);
+    disk.Fill();
+    TLogBacklog backlog;
+
+    backlog.Append(NameOf(csv), CsvHeaderLine, u"18,028,12:34:57,0,0,0,1,1,5,0,0,0,0,45297");
+    backlog.Append(NameOf(raw), std::nullopt, u"M");
+    backlog.Append(NameOf(csv), CsvHeaderLine, u"18,028,12:34:58,0,0,0,1,1,5,0,0,0,0,45298");
+    EXPECT_EQ(backlog.WaitingLines(), 3u);
+    EXPECT_EQ(backlog.LastErrorCode(), 112);
+    EXPECT_EQ(Behind(ReadFile(csv), before), "");
+    EXPECT_FALSE(fs::exists(raw));
+
+    disk.Free();
+    EXPECT_TRUE(backlog.Flush());
+    EXPECT_EQ(Behind(ReadFile(csv), before), "18,028,12:34:57,0,0,0,1,1,5,0,0,0,0,45297\r\n"
+                                             "18,028,12:34:58,0,0,0,1,1,5,0,0,0,0,45298\r\n");
+    EXPECT_EQ(ReadFile(raw), "M\r\n");
 }
 
 } // namespace
