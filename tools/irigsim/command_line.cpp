@@ -392,7 +392,8 @@ skipped frames included; "every Nth frame" is frames N-1, 2N-1, 3N-1, ...):
                     (bit 61) stays 0, as for an insertion. From the leap second
                     on the frames carry one second less than the run's clock
                     (the --start time plus the frame number, or the system
-                    clock).
+                    clock). The carried time counts as UTC, whatever --offset
+                    says; a regular leap second ends June 30 or December 31.
   --quality-timeline LIST
                     Time quality that changes during the run: LIST holds
                     SECONDS:TFOM pairs such as 0:0,30:5,60:15, the seconds of
