@@ -1,9 +1,10 @@
 #include "app/main_window.h"
 
+#include "app/status_wording.h"
 #include "app/str_to_int.h"
-#include "common/handler_boundary.h"
-#include "settings/ini_functions.h"
+#include "gui/handler_boundary.h"
 #include "settings/settings_dialog.h"
+#include "settings/typed_settings.h"
 #include "ui_main_window.h"
 
 #include <QCloseEvent>
@@ -22,15 +23,17 @@ const QStringList ValueFonts = {"Consolas", "Inconsolata", "Liberation Mono", "D
 
 } // namespace
 
-TfrmMain::TfrmMain(QWidget* parent, TLogClock clock)
+TfrmMain::TfrmMain(QWidget* parent, TSettingsStore store, TLogClock clock)
     : QMainWindow(parent), ui(std::make_unique<Ui::TfrmMain>()), ComPort1(this),
       session_(ComPort1,
                {[this](const TDisplayTexts& texts) { ShowFrame(texts); },
-                [this](const std::u16string& text) { ShowWarningBox(this, Q(text)); },
+                [this](const TPortStatus&) {
+                    ShowWarningBox(this, QStringLiteral("Can not open port!"));
+                },
                 [this] {
-                    ShowNotice();
+                    ShowState();
                 }},
-               std::move(clock)) {
+               std::move(store), std::move(clock)) {
     ui->setupUi(this);
     ApplyFonts();
     resize(588, 309 + ui->MainMenu1->sizeHint().height());
@@ -53,8 +56,8 @@ TfrmMain::TfrmMain(QWidget* parent, TLogClock clock)
     ComPort1.OnBytes = [this](std::string_view bytes) {
         ReceiveBytes(bytes);
     };
-    ComPort1.OnClosedByFault = [this](const QString& reason) {
-        PortClosedByFault(reason);
+    ComPort1.OnClosedByFault = [this](const TPortProblem& problem) {
+        session_.PortClosedByFault(problem);
     };
 
     tmrFileNameChange.setInterval(1000);
@@ -90,9 +93,12 @@ bool TfrmMain::PortConnected() const {
     return ComPort1.Connected();
 }
 
+QStringList TfrmMain::PortNames() const {
+    return AvailablePortNames();
+}
+
 void TfrmMain::LoadSettings() {
-    session_.LoadSettings();
-    ShowNotice();
+    session_.ApplySettings();
 }
 
 bool TfrmMain::event(QEvent* event) {
@@ -114,15 +120,15 @@ QMargins TfrmMain::FrameMargins() const {
 }
 
 void TfrmMain::FormActivate() {
-    if (FlagExactlyOne(ReadIniString(u"General", u"Remember Window Position", u"1"))) {
-        // Each value is applied before the next is read: a bad one stops here.
+    const TSettingsStore& store = session_.Store();
+    if (RememberWindowPosition(store)) {
+        // Each value is applied before the next is converted: a bad one stops here.
+        const TStoredGeometry stored = ReadWindowGeometry(store);
         const QMargins frame = FrameMargins();
-        move(pos().x(), StrToInt(ReadIniString(u"Window", u"Top", u"0")));
-        move(StrToInt(ReadIniString(u"Window", u"Left", u"0")), pos().y());
-        resize(StrToInt(ReadIniString(u"Window", u"Width", u"600")) - frame.left() - frame.right(),
-               height());
-        resize(width(), StrToInt(ReadIniString(u"Window", u"Height", u"340")) - frame.top() -
-                            frame.bottom());
+        move(pos().x(), StrToInt(stored.Top));
+        move(StrToInt(stored.Left), pos().y());
+        resize(StrToInt(stored.Width) - frame.left() - frame.right(), height());
+        resize(width(), StrToInt(stored.Height) - frame.top() - frame.bottom());
     }
     LoadSettings();
 }
@@ -134,45 +140,34 @@ void TfrmMain::closeEvent(QCloseEvent* event) {
 }
 
 void TfrmMain::FormClose() {
-    const std::u16string unwritten = session_.Shutdown();
-    if (!unwritten.empty()) {
-        ShowErrorBox(this, Q(unwritten));
+    const QString unwritten = UnwrittenLinesText(session_.Shutdown());
+    if (!unwritten.isEmpty()) {
+        ShowErrorBox(this, unwritten);
     }
-    if (!FlagExactlyOne(ReadIniString(u"General", u"Remember Window Position", u"1"))) {
+    const TSettingsStore& store = session_.Store();
+    if (!RememberWindowPosition(store)) {
         return;
     }
     // A minimised window stores where it stood before; a maximised one its maximised frame.
     const QMargins frame = FrameMargins();
     const QRect outer = isMinimized() ? normalGeometry().marginsAdded(frame) : frameGeometry();
-    WriteIniString(u"Window", u"Top", QString::number(outer.top()).toStdU16String());
-    WriteIniString(u"Window", u"Left", QString::number(outer.left()).toStdU16String());
-    WriteIniString(u"Window", u"Width", QString::number(outer.width()).toStdU16String());
-    WriteIniString(u"Window", u"Height", QString::number(outer.height()).toStdU16String());
+    WriteWindowGeometry(store, outer.top(), outer.left(), outer.width(), outer.height());
 }
 
 void TfrmMain::btnStartClick() {
-    // The caption is updated even when the open fails and the warning shows.
-    struct CaptionSync {
-        TfrmMain* self;
-        ~CaptionSync() {
-            self->ui->btnStart->setText(Q(self->session_.btnStartCaption()));
-            self->ShowNotice();
-        }
-    } sync{this};
-    session_.btnStartClick();
+    session_.Toggle();
 }
 
 void TfrmMain::Startmonitoring1Click() {
-    session_.Startmonitoring1Click();
-    ShowNotice();
+    session_.Start();
 }
 
 void TfrmMain::Stopmonitoring1Click() {
-    session_.Stopmonitoring1Click();
+    session_.Stop();
 }
 
 void TfrmMain::tmrFileNameChangeTimer() {
-    session_.tmrFileNameChangeTimer();
+    session_.Tick();
 }
 
 void TfrmMain::Settings1Click() {
@@ -201,25 +196,19 @@ void TfrmMain::ReceiveBytes(std::string_view bytes) {
         session_.ReceiveBytes(bytes);
         if (!packetNotice_.isEmpty()) {
             packetNotice_.clear();
-            ShowNotice();
+            ShowState();
         }
     } catch (const std::exception& error) {
-        packetNotice_ = tr("A packet could not be handled: %1").arg(ErrorMessage(error));
-        ShowNotice();
+        packetNotice_ = PacketFailureText(ErrorMessage(error));
+        ShowState();
     }
 }
 
-void TfrmMain::PortClosedByFault(const QString& reason) {
-    portNotice_ = reason;
-    ShowNotice();
-}
-
-void TfrmMain::ShowNotice() {
-    if (ComPort1.Connected()) {
-        portNotice_.clear();
-    }
+void TfrmMain::ShowState() {
+    ui->btnStart->setText(session_.ToggleStops() ? tr("Stop") : tr("Start"));
     QStringList lines;
-    for (const QString& line : {portNotice_, packetNotice_, Q(session_.LogNotice())}) {
+    for (const QString& line :
+         {PortFaultText(session_.Port()), packetNotice_, LogHealthText(session_.LogHealth())}) {
         if (!line.isEmpty()) {
             lines << line;
         }

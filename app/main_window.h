@@ -18,12 +18,15 @@ class TfrmMain : public QMainWindow, public ISettingsHost {
     Q_OBJECT
 
 public:
-    explicit TfrmMain(QWidget* parent = nullptr, TLogClock clock = GetLogTime);
+    explicit TfrmMain(QWidget* parent = nullptr, TSettingsStore store = {},
+                      TLogClock clock = GetLogTime);
     ~TfrmMain() override;
 
     // ISettingsHost
     bool PortConnected() const override;
     void LoadSettings() override;
+    const TSettingsStore& SettingsStore() const override { return session_.Store(); }
+    QStringList PortNames() const override;
 
     TMonitorSession& Session() { return session_; }
     TComPort& ComPort() { return ComPort1; }
@@ -45,9 +48,8 @@ protected:
 
 private:
     void ShowFrame(const TDisplayTexts& texts);
-    void ShowNotice();
+    void ShowState();
     void ReceiveBytes(std::string_view bytes);
-    void PortClosedByFault(const QString& reason);
     void ApplyFonts();
     QMargins FrameMargins() const;
 
@@ -56,6 +58,5 @@ private:
     TMonitorSession session_;
     QTimer tmrFileNameChange;
     bool activated_ = false;
-    QString portNotice_;
     QString packetNotice_;
 };

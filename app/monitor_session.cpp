@@ -1,16 +1,12 @@
 #include "app/monitor_session.h"
 
-#include "common/text.h"
-#include "settings/ini_functions.h"
+#include "settings/typed_settings.h"
 
-namespace {
-const std::u16string General = u"General";
-}
-
-TMonitorSession::TMonitorSession(ISerialPort& port, TOutlets outlets, TLogClock clock,
-                                 TLogBacklog::TLimits backlogLimits)
-    : ComPort1(port), outlets_(std::move(outlets)), clock_(std::move(clock)),
-      ComDataPacket1([this](const std::u16string& packet) { ComDataPacket1Packet(packet); }),
+TMonitorSession::TMonitorSession(ISerialPort& port, TOutlets outlets, TSettingsStore store,
+                                 TLogClock clock, TLogBacklog::TLimits backlogLimits)
+    : ComPort1(port), outlets_(std::move(outlets)), store_(std::move(store)),
+      clock_(std::move(clock)),
+      framer_([this](const std::u16string& packet) { assembler_.assemble_data(packet); }),
       assembler_([this](const std::u16string& frame) { mainloop(frame); },
                  [this](const std::u16string& packet) { WriteRawLine(packet); }),
       backlog_(backlogLimits) {}
@@ -38,112 +34,140 @@ void TMonitorSession::WriteLog(const std::u16string& fileName,
     const size_t waitingBefore = backlog_.WaitingLines();
     const std::string errorBefore = backlog_.LastError();
     backlog_.Append(fileName, header, line);
-    // Tell the window only when what it shows changes, not on every line.
-    if (outlets_.LogStateChanged &&
-        (waitingBefore != backlog_.WaitingLines() || errorBefore != backlog_.LastError())) {
-        outlets_.LogStateChanged();
+    // Tell only when what the logs' health shows changes, not on every line.
+    if (waitingBefore != backlog_.WaitingLines() || errorBefore != backlog_.LastError()) {
+        NotifyStateChanged();
     }
 }
 
-void TMonitorSession::LoadSettings() {
-    ComDataPacket1.SetStopString(u"\r");
-    ComDataPacket1.SetStartString(u"\n");
-    ComPort1.SetPort(ReadIniString(General, u"Com port", u"COM1"));
+void TMonitorSession::NotifyStateChanged() {
+    if (outlets_.StateChanged) {
+        outlets_.StateChanged();
+    }
+}
+
+void TMonitorSession::ApplySettings() {
+    framer_.SetStopString(u"\r");
+    framer_.SetStartString(u"\n");
+    const TStoredRuntimeSettings stored = ReadRuntimeSettings(store_);
+    try {
+        ComPort1.SetPort(stored.PortName);
+    } catch (const EComPort& error) {
+        openFailure_ = {TPortProblem::EKind::OpenFailed, error.ErrorCode(), {}};
+        NotifyStateChanged();
+        throw;
+    }
     ComPort1.SetBaudRate(9600);
     ComPort1.SetParityNone();
     ComPort1.SetOneStopBit();
-    runtime_.DataDirectory = ReadIniString(General, u"Data Directory", u"");
-    runtime_.LogStartMinute = ReadIniString(General, u"Log Start Minute", u"57");
-    runtime_.UseUTC = FlagNotZero(ReadIniString(General, u"Use UTC", u"1"));
-    runtime_.LogDecodedData = FlagNotZero(ReadIniString(General, u"Log Decoded Data", u"1"));
-    runtime_.LogRawData = FlagNotZero(ReadIniString(General, u"Log Raw Data", u"1"));
+    runtime_.DataDirectory = stored.DataDirectory;
+    runtime_.LogStartMinute = stored.LogStartMinute;
+    runtime_.UseUTC = stored.UseUTC;
+    runtime_.LogDecodedData = stored.LogDecodedData;
+    runtime_.LogRawData = stored.LogRawData;
     RecomputeLogFileNames();
-    if (FlagExactlyOne(ReadIniString(General, u"Go online at Startup", u"1"))) {
-        OpenPortOrWarn();
+    if (stored.GoOnlineAtStartup) {
+        OpenPort();
     }
+    NotifyStateChanged();
 }
 
 void TMonitorSession::RecomputeLogFileNames() {
-    RawLogFileName_ = MakeFileName(runtime_.DataDirectory, runtime_.UseUTC, clock_) + u".txt";
-    CsvLogFileName_ = MakeFileName(runtime_.DataDirectory, runtime_.UseUTC, clock_) + u".csv";
+    // One reading of the clock and the identity for both names: they change as a pair.
+    const std::u16string base =
+        MakeFileName(runtime_.DataDirectory, runtime_.UseUTC, clock_, store_);
+    RawLogFileName_ = base + u".txt";
+    CsvLogFileName_ = base + u".csv";
 }
 
-void TMonitorSession::tmrFileNameChangeTimer() {
+void TMonitorSession::Tick() {
     if (IsRotationDue(runtime_.LogStartMinute, clock_(runtime_.UseUTC))) {
         RecomputeLogFileNames();
     }
     if (backlog_.WaitingLines() > 0) {
         const size_t waitingBefore = backlog_.WaitingLines();
         backlog_.Flush();
-        if (outlets_.LogStateChanged && waitingBefore != backlog_.WaitingLines()) {
-            outlets_.LogStateChanged();
+        if (waitingBefore != backlog_.WaitingLines()) {
+            NotifyStateChanged();
         }
     }
 }
 
-void TMonitorSession::OpenPortOrWarn() {
+void TMonitorSession::OpenPort() {
     try {
         ComPort1.Open();
-    } catch (const EComPort&) {
-        if (outlets_.ShowWarning) {
-            outlets_.ShowWarning(u"Can not open port!");
+        fault_ = {};
+        openFailure_ = {};
+    } catch (const EComPort& error) {
+        openFailure_ = {TPortProblem::EKind::OpenFailed, error.ErrorCode(), {}};
+        if (outlets_.OpenFailed) {
+            outlets_.OpenFailed(Port());
         }
     }
 }
 
-void TMonitorSession::btnStartClick() {
+void TMonitorSession::Toggle() {
     RecomputeLogFileNames();
-    if (btnStartCaption_ == u"Stop") {
+    if (toggleStops_) {
         ComPort1.Close();
-        btnStartCaption_ = u"Start";
-    } else if (btnStartCaption_ == u"Start") {
-        btnStartCaption_ = u"Stop";
-        OpenPortOrWarn();
+        toggleStops_ = false;
+    } else {
+        toggleStops_ = true;
+        OpenPort();
     }
+    NotifyStateChanged();
 }
 
-void TMonitorSession::Startmonitoring1Click() {
+void TMonitorSession::Start() {
     RecomputeLogFileNames();
-    OpenPortOrWarn();
+    OpenPort();
+    NotifyStateChanged();
 }
 
-void TMonitorSession::Stopmonitoring1Click() {
+void TMonitorSession::Stop() {
     if (ComPort1.Connected()) {
         ComPort1.Close();
     }
+    NotifyStateChanged();
 }
 
-std::u16string TMonitorSession::Shutdown() {
+void TMonitorSession::PortClosedByFault(TPortProblem problem) {
+    fault_ = std::move(problem);
+    NotifyStateChanged();
+}
+
+TUnwrittenLines TMonitorSession::Shutdown() {
     if (ComPort1.Connected()) {
         ComPort1.Close();
     }
     if (backlog_.WaitingLines() == 0 || backlog_.Flush(true)) {
         return {};
     }
-    std::u16string message = FromUtf8(std::to_string(backlog_.WaitingLines())) +
-                             u" log lines could not be written (" + FromUtf8(backlog_.LastError()) +
-                             u"). They were meant for:";
-    for (const std::u16string& file : backlog_.WaitingFiles()) {
-        message += u"\n" + file;
-    }
-    return message;
+    return {backlog_.WaitingLines(), backlog_.LastError(), backlog_.WaitingFiles()};
 }
 
-std::u16string TMonitorSession::LogNotice() const {
-    std::u16string notice;
-    if (backlog_.WaitingLines() > 0) {
-        // Name the log unless the error's own message already does.
-        const std::u16string error = FromUtf8(backlog_.LastError());
-        const std::u16string& file = backlog_.LastErrorFile();
-        notice = u"Log not written: " +
-                 (error.find(file) != std::u16string::npos ? error : file + u": " + error) + u". " +
-                 FromUtf8(std::to_string(backlog_.WaitingLines())) +
-                 u" lines waiting; they are written as soon as the log can be written again.";
+TPortStatus TMonitorSession::Port() const {
+    TPortStatus status;
+    status.PortName = ComPort1.Port();
+    if (ComPort1.Connected()) {
+        status.State = EPortState::Open;
+        return status;
     }
-    if (backlog_.DroppedLines() > 0) {
-        notice += (notice.empty() ? u"" : u" ") +
-                  FromUtf8(std::to_string(backlog_.DroppedLines())) +
-                  u" lines lost: the backlog was full.";
+    status.Fault = fault_;
+    status.OpenFailure = openFailure_;
+    if (fault_.Kind != TPortProblem::EKind::None) {
+        status.State = EPortState::ClosedByFault;
     }
-    return notice;
+    return status;
+}
+
+TLogHealth TMonitorSession::LogHealth() const {
+    TLogHealth health;
+    health.WaitingLines = backlog_.WaitingLines();
+    health.LostLines = backlog_.DroppedLines();
+    if (health.WaitingLines > 0) {
+        health.HeldBackFile = backlog_.LastErrorFile();
+        health.Error = backlog_.LastError();
+    }
+    return health;
 }

@@ -1,8 +1,8 @@
 #pragma once
-// Everything the main window does that needs no widget: the serial line's
-// packets, frame decoding and logging, the settings step, the log file names
-// and their rotation, and the start/stop commands. The window only shows what
-// this reports and forwards the user's commands.
+// Everything the monitor does that needs no widget: the serial line's packets,
+// frame decoding and logging, the settings step, the log file names and their
+// rotation, and the start/stop commands. It reports its state as data; the
+// window (or the service) words it.
 
 #include "app/serial/packet_framer.h"
 #include "app/serial/serial_port.h"
@@ -10,13 +10,16 @@
 #include "decode/packet_assembler.h"
 #include "logs/log_backlog.h"
 #include "logs/log_naming.h"
+#include "settings/ini_functions.h"
 
+#include <cstdint>
+#include <deque>
 #include <functional>
 #include <string>
 #include <string_view>
 
 // The settings the running program works with; empty and off until the
-// settings step first runs.
+// settings are first applied.
 struct TRuntimeSettings {
     bool UseUTC = false;
     bool LogDecodedData = false;
@@ -25,69 +28,98 @@ struct TRuntimeSettings {
     std::u16string LogStartMinute;
 };
 
+enum class EPortState { Closed, Open, ClosedByFault };
+
+struct TPortStatus {
+    EPortState State = EPortState::Closed;
+    std::u16string PortName;
+    // What closed the port last, and why the last open failed; both are
+    // cleared when the port opens.
+    TPortProblem Fault;
+    TPortProblem OpenFailure;
+};
+
+// Lines that could not reach their logs yet.
+struct TLogHealth {
+    size_t WaitingLines = 0;
+    uint64_t LostLines = 0;
+    // The log that holds them back and why (empty while nothing waits).
+    std::u16string HeldBackFile;
+    std::string Error;
+};
+
+// What the end of a session could not write.
+struct TUnwrittenLines {
+    size_t Lines = 0;
+    std::string Error;
+    std::deque<std::u16string> Files;
+};
+
 class TMonitorSession {
 public:
     struct TOutlets {
         // The fourteen value-label texts of a decoded frame.
         std::function<void(const TDisplayTexts&)> ShowFrame;
-        // A modal warning ("Can not open port!").
-        std::function<void(const std::u16string&)> ShowWarning;
-        // The log backlog's state changed (see LogNotice).
-        std::function<void()> LogStateChanged;
+        // An open that the user asked for failed (the window warns).
+        std::function<void(const TPortStatus&)> OpenFailed;
+        // The port's state or the logs' health changed.
+        std::function<void()> StateChanged;
     };
 
-    TMonitorSession(ISerialPort& port, TOutlets outlets, TLogClock clock = GetLogTime,
-                    TLogBacklog::TLimits backlogLimits = {});
+    TMonitorSession(ISerialPort& port, TOutlets outlets, TSettingsStore store = {},
+                    TLogClock clock = GetLogTime, TLogBacklog::TLimits backlogLimits = {});
 
     // Bytes read from the serial port.
-    void ReceiveBytes(std::string_view bytes) { ComDataPacket1.ReceiveBytes(bytes); }
-    // One complete packet from the framer.
-    void ComDataPacket1Packet(const std::u16string& Str) { assemble_data(Str); }
-    void assemble_data(const std::u16string& IRIG_chunk) { assembler_.assemble_data(IRIG_chunk); }
+    void ReceiveBytes(std::string_view bytes) { framer_.ReceiveBytes(bytes); }
     // Decodes, shows and logs one frame text.
     void mainloop(const std::u16string& IRIGData);
 
     // Applies the stored settings. A failed reopen under a changed port name
-    // raises EComPort; a failed open for going online shows the warning.
-    void LoadSettings();
-    void RecomputeLogFileNames();
+    // raises EComPort; a failed open for going online is reported through
+    // OpenFailed.
+    void ApplySettings();
+    // Opens the port (new log names first); Stop closes it.
+    void Start();
+    void Stop();
+    // The Start/Stop button: alternates between starting and stopping,
+    // whatever the port did in between. ToggleStops tells what the next
+    // press does.
+    void Toggle();
+    bool ToggleStops() const { return toggleStops_; }
     // Once a second: rotation of the log names, and a catch-up of waiting lines.
-    void tmrFileNameChangeTimer();
+    void Tick();
+    // The port closed itself.
+    void PortClosedByFault(TPortProblem problem);
 
-    // The Start/Stop button's caption is its only state.
-    void btnStartClick();
-    const std::u16string& btnStartCaption() const { return btnStartCaption_; }
-    void Startmonitoring1Click();
-    void Stopmonitoring1Click();
+    // Closes the port and writes what the backlog still holds.
+    TUnwrittenLines Shutdown();
 
-    // Closes the port and writes what the backlog still holds. Returns the
-    // message for the user when lines could not be written, else empty.
-    std::u16string Shutdown();
-
-    // One line for the window while log lines wait or were lost; empty otherwise.
-    std::u16string LogNotice() const;
-
+    TPortStatus Port() const;
+    TLogHealth LogHealth() const;
     const TRuntimeSettings& Runtime() const { return runtime_; }
     const std::u16string& RawLogFileName() const { return RawLogFileName_; }
     const std::u16string& CsvLogFileName() const { return CsvLogFileName_; }
-    const TPacketFramer& Framer() const { return ComDataPacket1; }
-    const TPacketAssembler& Assembler() const { return assembler_; }
-    const TLogBacklog& Backlog() const { return backlog_; }
+    const TSettingsStore& Store() const { return store_; }
 
 private:
-    void OpenPortOrWarn();
+    void RecomputeLogFileNames();
+    void OpenPort();
     void WriteRawLine(const std::u16string& packet);
     void WriteLog(const std::u16string& fileName, std::optional<std::u16string_view> header,
                   const std::u16string& line);
+    void NotifyStateChanged();
 
     ISerialPort& ComPort1;
     TOutlets outlets_;
+    TSettingsStore store_;
     TLogClock clock_;
-    TPacketFramer ComDataPacket1;
+    TPacketFramer framer_;
     TPacketAssembler assembler_;
     TLogBacklog backlog_;
     TRuntimeSettings runtime_;
     std::u16string RawLogFileName_;
     std::u16string CsvLogFileName_;
-    std::u16string btnStartCaption_ = u"Start";
+    bool toggleStops_ = false;
+    TPortProblem fault_;
+    TPortProblem openFailure_;
 };

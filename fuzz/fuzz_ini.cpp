@@ -405,7 +405,7 @@ void RunInMemory(std::string_view fileBytes, TInputReader& in) {
     CheckedReparse(document);
 }
 
-// The same through ReadIniString and WriteIniString on a real file, with a
+// The same through the settings store on a real file, with a
 // document in memory that says what the file must hold.
 void RunOnFile(std::string_view fileBytes, bool noFile, TInputReader& in) {
     static const TScratchFolder folder;
@@ -416,7 +416,7 @@ void RunOnFile(std::string_view fileBytes, bool noFile, TInputReader& in) {
         std::ofstream(path, std::ios::binary)
             .write(fileBytes.data(), static_cast<std::streamsize>(fileBytes.size()));
     }
-    SetSettingsFilePath(path);
+    const TSettingsStore store(path);
 
     IniDocument expected(noFile ? std::string_view() : fileBytes);
     std::vector<TKeyName> probes = DefaultProbes();
@@ -429,7 +429,7 @@ void RunOnFile(std::string_view fileBytes, bool noFile, TInputReader& in) {
             // Reads of a few keys, one after the other.
             for (size_t i = operation / 4 % probes.size(), k = 0; k < 4; ++k, ++i) {
                 const TKeyName& probe = probes[i % probes.size()];
-                const std::u16string read = ReadIniString(probe.section, probe.key, missing);
+                const std::u16string read = store.Read(probe.section, probe.key, missing);
                 const std::u16string want =
                     Cut(expected.Find(probe.section, probe.key).value_or(missing));
                 FUZZ_CHECK(read == want, "read " + Where(probe) + " gave " + Show(read) +
@@ -442,11 +442,11 @@ void RunOnFile(std::string_view fileBytes, bool noFile, TInputReader& in) {
         const bool stored = CheckedSet(expected, name, value, probes);
         bool refused = false;
         try {
-            WriteIniString(name.section, name.key, value);
+            store.Write(name.section, name.key, value);
         } catch (const EIniFileException&) {
             refused = true;
         }
-        const std::string what = "WriteIniString " + Where(name) + " = " + Show(value);
+        const std::string what = "Write " + Where(name) + " = " + Show(value);
         FUZZ_CHECK(refused == !stored, what + (refused ? " refused" : " stored"));
         const std::optional<std::string> onDisk = FileBytes(path);
         FUZZ_CHECK(onDisk.has_value() == (!noFile || stored), what + ": file presence");
@@ -459,7 +459,7 @@ void RunOnFile(std::string_view fileBytes, bool noFile, TInputReader& in) {
             // A name with a lone surrogate is stored under another name.
             const bool sameNames = WithoutLoneSurrogates(name.section) == name.section &&
                                    WithoutLoneSurrogates(name.key) == name.key;
-            const std::u16string read = ReadIniString(name.section, name.key, missing);
+            const std::u16string read = store.Read(name.section, name.key, missing);
             const std::u16string want =
                 sameNames ? Cut(WithoutLoneSurrogates(ReadBack(value)))
                           : Cut(expected.Find(name.section, name.key).value_or(missing));

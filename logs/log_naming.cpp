@@ -1,6 +1,6 @@
 #include "logs/log_naming.h"
 
-#include "settings/ini_functions.h"
+#include "settings/typed_settings.h"
 
 #include <ctime>
 
@@ -75,14 +75,13 @@ std::u16string FileNameSafe(std::u16string_view identity) {
     return safe;
 }
 
-std::u16string MakeFileName(std::u16string_view DataDirectory, bool UseUTC,
-                            const TLogClock& clock) {
+std::u16string MakeFileName(std::u16string_view DataDirectory, bool UseUTC, const TLogClock& clock,
+                            const TSettingsStore& store) {
     // Read afresh every time: a change made by hand shows in the next name.
-    const std::u16string device =
-        FileNameSafe(ReadIniString(u"Comnames", u"Device Name", u"Vantor"));
-    const std::u16string location =
-        FileNameSafe(ReadIniString(u"Comnames", u"Location", u"Richmond"));
-    const std::u16string company = FileNameSafe(ReadIniString(u"Comnames", u"Company", u"ACME"));
+    const TLogIdentity identity = ReadLogIdentity(store);
+    const std::u16string location = FileNameSafe(identity.Location);
+    const std::u16string device = FileNameSafe(identity.DeviceName);
+    const std::u16string company = FileNameSafe(identity.Company);
 
     const TLogTime now = clock(UseUTC);
     std::u16string name(DataDirectory);

@@ -2,6 +2,8 @@
 // Log file names: the log clock, the base name built from the data directory,
 // the clock and the three identity settings, and the hourly rotation test.
 
+#include "settings/ini_functions.h"
+
 #include <functional>
 #include <string>
 #include <string_view>
@@ -32,9 +34,10 @@ std::u16string FileNameSafe(std::u16string_view identity);
 
 // The log base name, full path without extension:
 // DataDirectory + yymmdd "," hhnn ",0," Location "," Device Name "," Company.
-// Reads the three "Comnames" settings afresh on every call.
+// Reads the three identity settings from the store afresh on every call.
 std::u16string MakeFileName(std::u16string_view DataDirectory, bool UseUTC,
-                            const TLogClock& clock = GetLogTime);
+                            const TLogClock& clock = GetLogTime,
+                            const TSettingsStore& store = TSettingsStore());
 
 // True when the clock's "nnss" equals LogStartMinute followed by "00".
 bool IsRotationDue(std::u16string_view LogStartMinute, const TLogTime& now);

@@ -17,11 +17,6 @@ constexpr off_t MaxSettingsFileSize = 256 * 1024 * 1024;
 // Symbolic links followed before a path counts as a loop.
 constexpr int MaxLinkHops = 40;
 
-fs::path& PathOverride() {
-    static fs::path path;
-    return path;
-}
-
 fs::path ExecutablePath() {
     std::string buffer(4096, '\0');
     for (;;) {
@@ -191,9 +186,6 @@ void Store(const fs::path& path, std::u16string_view Section, std::u16string_vie
 } // namespace
 
 fs::path SettingsFilePath() {
-    if (!PathOverride().empty()) {
-        return PathOverride();
-    }
     const fs::path executable = ExecutablePath();
     if (executable.empty()) {
         std::error_code ec;
@@ -202,17 +194,13 @@ fs::path SettingsFilePath() {
     return executable.parent_path() / SettingsFileNameFor(executable.filename().string());
 }
 
-void SetSettingsFilePath(const fs::path& path) {
-    PathOverride() = path;
-}
-
-std::u16string ReadIniString(std::u16string_view Section, std::u16string_view Key,
-                             std::u16string_view Default) {
+std::u16string TSettingsStore::Read(std::u16string_view Section, std::u16string_view Key,
+                                    std::u16string_view Default) const {
     std::u16string result(Default);
     try {
         std::string bytes;
         struct stat info {};
-        if (LoadFile(SettingsFilePath(), bytes, info) == LoadResult::Loaded) {
+        if (LoadFile(Path(), bytes, info) == LoadResult::Loaded) {
             if (auto value = IniDocument(bytes).Find(Section, Key)) {
                 result = std::move(*value);
             }
@@ -226,9 +214,9 @@ std::u16string ReadIniString(std::u16string_view Section, std::u16string_view Ke
     return result;
 }
 
-void WriteIniString(std::u16string_view Section, std::u16string_view Key,
-                    std::u16string_view Value) {
-    const fs::path path = SettingsFilePath();
+void TSettingsStore::Write(std::u16string_view Section, std::u16string_view Key,
+                           std::u16string_view Value) const {
+    const fs::path path = Path();
     try {
         Store(path, Section, Key, Value);
     } catch (const std::exception&) {

@@ -1,6 +1,6 @@
 #pragma once
-// The settings store: one INI file beside the executable, opened, read or
-// written and closed again for every value. Nothing is cached.
+// The settings store: one INI file, opened, read or written and closed again
+// for every value. Nothing is cached.
 
 #include <filesystem>
 #include <stdexcept>
@@ -16,21 +16,42 @@ public:
 // Values longer than this are cut when read.
 inline constexpr size_t MaxIniValueLength = 2047;
 
-// The settings file: beside the running executable, named after its file name
-// (lower-cased) with ".ini". SetSettingsFilePath replaces it (tests, tools);
-// an empty path goes back to the executable's.
+// The settings file beside the running executable, named after its file name
+// (lower-cased) with ".ini"; derived afresh on every call.
 std::filesystem::path SettingsFilePath();
-void SetSettingsFilePath(const std::filesystem::path& path);
 
-// The stored value, or Default when the file, the section or the key is
-// missing. Section and key names match without regard to case. Never raises.
-std::u16string ReadIniString(std::u16string_view Section, std::u16string_view Key,
-                             std::u16string_view Default);
+// One settings file. A default-made store is the file beside the executable;
+// tests and tools name their own file.
+class TSettingsStore {
+public:
+    TSettingsStore() = default;
+    explicit TSettingsStore(std::filesystem::path path) : path_(std::move(path)) {}
 
-// Stores Value under Key, creating the file and the section as needed and
-// leaving every other line as it was. Raises EIniFileException when refused.
-void WriteIniString(std::u16string_view Section, std::u16string_view Key,
-                    std::u16string_view Value);
+    std::filesystem::path Path() const { return path_.empty() ? SettingsFilePath() : path_; }
+
+    // The stored value, or Default when the file, the section or the key is
+    // missing. Section and key names match without regard to case. Never raises.
+    std::u16string Read(std::u16string_view Section, std::u16string_view Key,
+                        std::u16string_view Default) const;
+
+    // Stores Value under Key, creating the file and the section as needed and
+    // leaving every other line as it was. Raises EIniFileException when refused.
+    void Write(std::u16string_view Section, std::u16string_view Key,
+               std::u16string_view Value) const;
+
+private:
+    std::filesystem::path path_;
+};
+
+// The file beside the executable, one value per call.
+inline std::u16string ReadIniString(std::u16string_view Section, std::u16string_view Key,
+                                    std::u16string_view Default) {
+    return TSettingsStore().Read(Section, Key, Default);
+}
+inline void WriteIniString(std::u16string_view Section, std::u16string_view Key,
+                           std::u16string_view Value) {
+    TSettingsStore().Write(Section, Key, Value);
+}
 
 // The two ways a flag text becomes a truth value.
 inline bool FlagNotZero(std::u16string_view value) {

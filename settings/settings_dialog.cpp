@@ -1,39 +1,23 @@
 #include "settings/settings_dialog.h"
 
-#include "app/serial/com_port.h"
-#include "common/handler_boundary.h"
-#include "settings/ini_functions.h"
+#include "gui/handler_boundary.h"
 #include "settings/settings_host.h"
+#include "settings/typed_settings.h"
 #include "ui_settings_dialog.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFileInfo>
 #include <QLabel>
+#include <QLineEdit>
 #include <QShowEvent>
 #include <string>
 #include <utility>
 
 namespace {
 
-constexpr std::u16string_view General = u"General";
-constexpr std::u16string_view Comnames = u"Comnames";
-
-QString ReadSetting(std::u16string_view Section, std::u16string_view Key,
-                    std::u16string_view Default) {
-    return QString::fromStdU16String(ReadIniString(Section, Key, Default));
-}
-
-void WriteSetting(std::u16string_view Section, std::u16string_view Key, const QString& Value) {
-    WriteIniString(Section, Key, Value.toStdU16String());
-}
-
-// Every check box of the dialog is ticked unless its setting reads exactly "0".
-bool ReadFlag(std::u16string_view Key) {
-    return FlagNotZero(ReadIniString(General, Key, u"1"));
-}
-
-void WriteFlag(std::u16string_view Key, bool On) {
-    WriteIniString(General, Key, On ? u"1" : u"0");
+QString Q(const std::u16string& text) {
+    return QString::fromStdU16String(text);
 }
 
 void WidenToFitText(QWidget* control) {
@@ -93,31 +77,37 @@ void TfrmSettings::FormActivate() {
     RunHandler(this, [&] { LoadFields(); });
 }
 
+QWidget* TfrmSettings::Control(const TSettingEntry& entry) const {
+    auto* control = findChild<QWidget*>(QString::fromLatin1(entry.DialogControl));
+    if (!control) {
+        throw std::logic_error(std::string("The settings dialog has no control ") +
+                               entry.DialogControl);
+    }
+    return control;
+}
+
 void TfrmSettings::LoadFields() {
-    // The ports present now; AvailablePortNames keeps COM1..COM4 when the system lists none.
+    const TSettingsStore& store = host.SettingsStore();
+    // The ports present now; the configured one is shown as stored, listed or not.
     ui->cboComPort->clear();
-    ui->cboComPort->addItems(AvailablePortNames());
-    // Shown as stored, listed or not.
-    ui->cboComPort->setEditText(ReadSetting(General, u"Com port", u"COM1"));
-
-    ui->editDataDirectory->setText(ReadSetting(General, u"Data Directory", u""));
-    ui->editLogStartMinute->setText(ReadSetting(General, u"Log Start Minute", u"57"));
-    ui->editLogOverlapMinutes->setText(ReadSetting(General, u"Log Overlap", u"2"));
-
-    ui->chkUTC->setChecked(ReadFlag(u"Use UTC"));
-    ui->chkGoOnline->setChecked(ReadFlag(u"Go online at Startup"));
-    ui->chkRememberWindowPosition->setChecked(ReadFlag(u"Remember Window Position"));
-    ui->chkLogDecodedData->setChecked(ReadFlag(u"Log Decoded Data"));
-    ui->chkLogRawData->setChecked(ReadFlag(u"Log Raw Data"));
-
+    ui->cboComPort->addItems(host.PortNames());
+    for (const TSettingEntry& entry : SettingsCatalogue) {
+        if (!entry.DialogControl) {
+            continue;
+        }
+        QWidget* control = Control(entry);
+        if (auto* box = qobject_cast<QCheckBox*>(control)) {
+            box->setChecked(ReadFlag(store, entry.Setting, EReader::Dialog));
+        } else if (auto* edit = qobject_cast<QLineEdit*>(control)) {
+            edit->setText(Q(ReadSetting(store, entry.Setting, EReader::Dialog)));
+        } else if (auto* combo = qobject_cast<QComboBox*>(control)) {
+            combo->setEditText(Q(ReadSetting(store, entry.Setting, EReader::Dialog)));
+        }
+    }
     // The port cannot be changed while it is in use.
     if (host.PortConnected()) {
         ui->cboComPort->setEnabled(false);
     }
-
-    ui->editDeviceName->setText(ReadSetting(Comnames, u"Device Name", u"Quillon #1"));
-    ui->editLocation->setText(ReadSetting(Comnames, u"Location", u"Richmond"));
-    ui->editCompany->setText(ReadSetting(Comnames, u"Company", u"ACME"));
 }
 
 void TfrmSettings::btnOkClick() {
@@ -143,18 +133,21 @@ void TfrmSettings::btnOkClick() {
 }
 
 void TfrmSettings::StoreFields() {
-    WriteSetting(General, u"Com port", ui->cboComPort->currentText());
-    WriteSetting(General, u"Data Directory", ui->editDataDirectory->text());
-    WriteSetting(General, u"Log Start Minute", ui->editLogStartMinute->text());
-    WriteSetting(General, u"Log Overlap", ui->editLogOverlapMinutes->text());
-    WriteFlag(u"Log Decoded Data", ui->chkLogDecodedData->isChecked());
-    WriteFlag(u"Log Raw Data", ui->chkLogRawData->isChecked());
-    WriteFlag(u"Use UTC", ui->chkUTC->isChecked());
-    WriteFlag(u"Go Online at Startup", ui->chkGoOnline->isChecked());
-    WriteFlag(u"Remember Window Position", ui->chkRememberWindowPosition->isChecked());
-    WriteSetting(Comnames, u"Device Name", ui->editDeviceName->text());
-    WriteSetting(Comnames, u"Location", ui->editLocation->text());
-    WriteSetting(Comnames, u"Company", ui->editCompany->text());
+    // In the catalogue's order; a refused write stops here.
+    const TSettingsStore& store = host.SettingsStore();
+    for (const TSettingEntry& entry : SettingsCatalogue) {
+        if (!entry.DialogControl) {
+            continue;
+        }
+        QWidget* control = Control(entry);
+        if (auto* box = qobject_cast<QCheckBox*>(control)) {
+            WriteFlag(store, entry.Setting, box->isChecked());
+        } else if (auto* edit = qobject_cast<QLineEdit*>(control)) {
+            WriteSetting(store, entry.Setting, edit->text().toStdU16String());
+        } else if (auto* combo = qobject_cast<QComboBox*>(control)) {
+            WriteSetting(store, entry.Setting, combo->currentText().toStdU16String());
+        }
+    }
 }
 
 void TfrmSettings::btnCancelClick() {

@@ -4,6 +4,7 @@
 // the main window apply them at once.
 
 #include "settings/browse_for_folder.h"
+#include "settings/settings_catalogue.h"
 
 #include <QDialog>
 #include <memory>
@@ -34,6 +35,8 @@ private:
     void btnCancelClick();
     void btnBrowseForDataDirClick();
 
+    // The control that shows a catalogued setting.
+    QWidget* Control(const TSettingEntry& entry) const;
     void LoadFields();
     void StoreFields();
 

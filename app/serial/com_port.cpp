@@ -155,12 +155,13 @@ void TComPort::HandleError(QSerialPort::SerialPortError error) {
     }
     faultCloseQueued_ = true;
     const quint64 opening = opening_;
-    const QString reason = FaultReason(error, port_.errorString());
+    const TPortProblem problem = FaultProblem(error, port_.errorString());
     QMetaObject::invokeMethod(
-        this, [this, opening, reason] { CloseAfterFault(opening, reason); }, Qt::QueuedConnection);
+        this, [this, opening, problem] { CloseAfterFault(opening, problem); },
+        Qt::QueuedConnection);
 }
 
-void TComPort::CloseAfterFault(quint64 opening, const QString& reason) {
+void TComPort::CloseAfterFault(quint64 opening, const TPortProblem& problem) {
     if (opening != opening_ || !port_.isOpen()) {
         // Closed (and perhaps opened again) by a command in the meantime.
         return;
@@ -168,28 +169,23 @@ void TComPort::CloseAfterFault(quint64 opening, const QString& reason) {
     Close();
     if (OnClosedByFault) {
         try {
-            OnClosedByFault(reason);
+            OnClosedByFault(problem);
         } catch (...) {
             // As for OnBytes: nothing reaches Qt.
         }
     }
 }
 
-QString TComPort::FaultReason(QSerialPort::SerialPortError error, const QString& text) const {
-    QString what;
+TPortProblem TComPort::FaultProblem(QSerialPort::SerialPortError error, const QString& text) {
+    const int err = errno;
     switch (error) {
     case QSerialPort::ResourceError:
-        what = QStringLiteral("the device was removed");
-        break;
+        return {TPortProblem::EKind::DeviceRemoved, err, {}};
     case QSerialPort::ReadError:
-        what = QStringLiteral("the device stopped answering");
-        break;
+        return {TPortProblem::EKind::StoppedAnswering, err, {}};
     default:
-        what = text.isEmpty() ? QStringLiteral("unknown error") : text;
-        break;
+        return {TPortProblem::EKind::Other, err, text.toStdString()};
     }
-    return QStringLiteral("The serial port %1 was closed: %2")
-        .arg(QString::fromStdU16String(name_), what);
 }
 
 QStringList AvailablePortNames() {

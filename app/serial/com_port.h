@@ -25,7 +25,7 @@ public:
     std::function<void(std::string_view bytes)> OnBytes;
     // The port closed itself because the device went away (unplugged adapter,
     // far end gone); called once per such close, after Connected() turned false.
-    std::function<void(const QString& reason)> OnClosedByFault;
+    std::function<void(const TPortProblem& problem)> OnClosedByFault;
 
     // A bare name (ttyUSB0) is a device under /dev; a name with a '/' is a path
     // used as given (symlinks, pseudo-terminals).
@@ -54,9 +54,9 @@ public:
 private:
     void ReadAvailable();
     void HandleError(QSerialPort::SerialPortError error);
-    void CloseAfterFault(quint64 opening, const QString& reason);
+    void CloseAfterFault(quint64 opening, const TPortProblem& problem);
     int OpenErrorNumber(QSerialPort::SerialPortError error) const;
-    QString FaultReason(QSerialPort::SerialPortError error, const QString& text) const;
+    static TPortProblem FaultProblem(QSerialPort::SerialPortError error, const QString& text);
 
     QSerialPort port_;
     std::u16string name_ = u"COM8";

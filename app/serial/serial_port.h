@@ -14,6 +14,20 @@ private:
     int errorCode_;
 };
 
+// Why a port is not open, as data: the window words it.
+struct TPortProblem {
+    enum class EKind {
+        None,
+        OpenFailed,       // Errno tells why
+        DeviceRemoved,    // unplugged adapter, far end gone
+        StoppedAnswering, // reads fail
+        Other,            // Detail holds the system's own text
+    };
+    EKind Kind = EKind::None;
+    int Errno = 0;
+    std::string Detail;
+};
+
 class ISerialPort {
 public:
     virtual ~ISerialPort() = default;

@@ -45,13 +45,15 @@ std::string RecordStream(int frames) {
 // Feeds the stream in blocks the size a serial read returns; chars per second.
 double Run(const std::string& stream, const std::filesystem::path& folder, bool logging,
            size_t& framesShown) {
-    std::ofstream(SettingsFilePath(), std::ios::binary)
+    const TSettingsStore store(folder / "bench.ini");
+    std::ofstream(store.Path(), std::ios::binary)
         << "[General]\nGo Online at Startup=0\nData Directory=" << folder.string() << "/\n"
         << "Log Raw Data=" << logging << "\nLog Decoded Data=" << logging << "\n";
     NoPort port;
     framesShown = 0;
-    TMonitorSession session(port, {[&](const TDisplayTexts&) { ++framesShown; }, nullptr, nullptr});
-    session.LoadSettings();
+    TMonitorSession session(port, {[&](const TDisplayTexts&) { ++framesShown; }, nullptr, nullptr},
+                            store);
+    session.ApplySettings();
     constexpr size_t Block = 32;
     const auto start = std::chrono::steady_clock::now();
     for (size_t at = 0; at < stream.size(); at += Block) {
@@ -59,9 +61,8 @@ double Run(const std::string& stream, const std::filesystem::path& folder, bool 
     }
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    if (session.Backlog().WaitingLines() != 0) {
-        std::fprintf(stderr, "log lines were not written: %s\n",
-                     session.Backlog().LastError().c_str());
+    if (session.LogHealth().WaitingLines != 0) {
+        std::fprintf(stderr, "log lines were not written: %s\n", session.LogHealth().Error.c_str());
         std::exit(1);
     }
     return stream.size() / seconds;
@@ -73,7 +74,6 @@ int main(int argc, char** argv) {
     const int frames = argc > 1 ? std::atoi(argv[1]) : 20000;
     char folderTemplate[] = "/tmp/irigmon-stream-bench-XXXXXX";
     const std::filesystem::path folder = mkdtemp(folderTemplate);
-    SetSettingsFilePath(folder / "bench.ini");
 
     const std::string stream = RecordStream(frames);
     std::printf("stream: %d frames, %zu characters (%.1f hours of line time)\n", frames,

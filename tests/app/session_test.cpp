@@ -1,7 +1,6 @@
 #include "app/monitor_session.h"
 #include "common/text.h"
 #include "fake_serial_port.h"
-#include "settings/ini_functions.h"
 #include "support/temp_dir.h"
 #include "support/test_files.h"
 
@@ -13,11 +12,7 @@ namespace {
 
 class SessionTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        SetSettingsFilePath(dir / "irigmon.ini");
-        std::filesystem::create_directory(dir / "logs");
-    }
-    void TearDown() override { SetSettingsFilePath({}); }
+    void SetUp() override { std::filesystem::create_directory(dir / "logs"); }
 
     // A settings file that logs into the test folder and stays offline.
     void WriteSettings(const std::string& extraGeneral = "") {
@@ -29,10 +24,11 @@ protected:
         return TMonitorSession(
             port,
             {[this](const TDisplayTexts& t) { shown.push_back(t); },
-             [this](const std::u16string& w) { warnings.push_back(w); },
+             [this](const TPortStatus& p) { openFailures.push_back(p); },
              [this] {
-                 ++logStateChanges;
+                 ++stateChanges;
              }},
+            store,
             [this](bool utc) {
                 clockUtc.push_back(utc);
                 return now;
@@ -45,19 +41,18 @@ protected:
     }
 
     TempDir dir;
+    TSettingsStore store{dir / "irigmon.ini"};
     TFakeSerialPort port;
     TLogTime now{2024, 3, 5, 14, 57, 0, 0};
     std::vector<bool> clockUtc;
     std::vector<TDisplayTexts> shown;
-    std::vector<std::u16string> warnings;
-    int logStateChanges = 0;
+    std::vector<TPortStatus> openFailures;
+    int stateChanges = 0;
 };
 
 TEST_F(SessionTest, LoadSettingsAppliesDefaultsAndGoesOnline) {
     auto session = MakeSession();
-    session.LoadSettings();
-    EXPECT_EQ(session.Framer().StopString(), u"\r");
-    EXPECT_EQ(session.Framer().StartString(), u"\n");
+    session.ApplySettings();
     EXPECT_EQ(port.port, u"COM1");
     EXPECT_TRUE(session.Runtime().UseUTC);
     EXPECT_TRUE(session.Runtime().LogDecodedData);
@@ -66,7 +61,8 @@ TEST_F(SessionTest, LoadSettingsAppliesDefaultsAndGoesOnline) {
     EXPECT_EQ(session.RawLogFileName(), u"240305,1457,0,Richmond,Vantor,ACME.txt");
     EXPECT_EQ(session.CsvLogFileName(), u"240305,1457,0,Richmond,Vantor,ACME.csv");
     EXPECT_TRUE(port.connected);
-    EXPECT_TRUE(warnings.empty());
+    EXPECT_EQ(session.Port().State, EPortState::Open);
+    EXPECT_TRUE(openFailures.empty());
     EXPECT_FALSE(std::filesystem::exists(dir / "irigmon.ini")) << "reading writes nothing";
 }
 
@@ -83,8 +79,8 @@ TEST_F(SessionTest, FlagsFollowTheirRules) {
     for (const auto& c : cases) {
         WriteFile(dir / "irigmon.ini", "[General]\r\n" + c.lines);
         TFakeSerialPort freshPort;
-        TMonitorSession session(freshPort, {}, [&](bool) { return now; });
-        session.LoadSettings();
+        TMonitorSession session(freshPort, {}, store, [&](bool) { return now; });
+        session.ApplySettings();
         EXPECT_EQ(session.Runtime().UseUTC, c.useUtc) << c.lines;
         EXPECT_EQ(freshPort.connected, c.online) << c.lines;
     }
@@ -93,8 +89,12 @@ TEST_F(SessionTest, FlagsFollowTheirRules) {
 TEST_F(SessionTest, PortThatCannotOpenWarnsAfterEverythingElseIsApplied) {
     port.refuseOpen = true;
     auto session = MakeSession();
-    session.LoadSettings();
-    EXPECT_EQ(warnings, std::vector<std::u16string>{u"Can not open port!"});
+    session.ApplySettings();
+    ASSERT_EQ(openFailures.size(), 1u);
+    EXPECT_EQ(openFailures[0].State, EPortState::Closed);
+    EXPECT_EQ(openFailures[0].PortName, u"COM1");
+    EXPECT_EQ(openFailures[0].OpenFailure.Kind, TPortProblem::EKind::OpenFailed);
+    EXPECT_EQ(openFailures[0].OpenFailure.Errno, 2);
     EXPECT_FALSE(session.RawLogFileName().empty());
     EXPECT_FALSE(port.connected);
 }
@@ -102,69 +102,68 @@ TEST_F(SessionTest, PortThatCannotOpenWarnsAfterEverythingElseIsApplied) {
 TEST_F(SessionTest, FailedReopenUnderANewNameLeavesTheOldRuntimeValues) {
     WriteSettings();
     auto session = MakeSession();
-    session.LoadSettings();
+    session.ApplySettings();
     port.connected = true;
     port.refuseOpen = true;
     WriteFile(dir / "irigmon.ini", "[General]\r\nCom port=ttyUSB7\r\nLog Raw Data=0\r\n");
-    EXPECT_THROW(session.LoadSettings(), EComPort);
+    EXPECT_THROW(session.ApplySettings(), EComPort);
     EXPECT_FALSE(port.connected);
     EXPECT_TRUE(session.Runtime().LogRawData);
     EXPECT_EQ(ToUtf8(session.Runtime().DataDirectory), (dir / "logs").string() + "/");
 }
 
-TEST_F(SessionTest, StartStopCaptionSequence) {
-    // Each row: the port's state before the press, whether it opens, the
-    // captions after successive presses and whether a warning showed.
+TEST_F(SessionTest, ToggleAlternatesStartAndStop) {
+    // Each row: the port's state before the press, whether it opens, what the
+    // next press does after successive presses and whether an open failed.
     const struct {
         bool alreadyOpen;
         bool refuseOpen;
-        std::vector<std::u16string> captions;
+        std::vector<bool> stops;
         std::vector<bool> connected;
         size_t warnings;
     } cases[] = {
-        {false, false, {u"Stop", u"Start", u"Stop"}, {true, false, true}, 0},
-        {true, false, {u"Stop", u"Start"}, {true, false}, 0},
-        {false, true, {u"Stop", u"Start"}, {false, false}, 1},
+        {false, false, {true, false, true}, {true, false, true}, 0},
+        {true, false, {true, false}, {true, false}, 0},
+        {false, true, {true, false}, {false, false}, 1},
     };
     for (const auto& c : cases) {
         TFakeSerialPort p;
         p.connected = c.alreadyOpen;
         p.refuseOpen = c.refuseOpen;
-        std::vector<std::u16string> warned;
-        TMonitorSession session(
-            p, {nullptr, [&](const std::u16string& w) { warned.push_back(w); }, nullptr},
-            [&](bool) { return now; });
-        EXPECT_EQ(session.btnStartCaption(), u"Start");
-        for (size_t i = 0; i < c.captions.size(); ++i) {
-            session.btnStartClick();
-            EXPECT_EQ(session.btnStartCaption(), c.captions[i]) << i;
+        size_t failures = 0;
+        TMonitorSession session(p, {nullptr, [&](const TPortStatus&) { ++failures; }, nullptr},
+                                store, [&](bool) { return now; });
+        EXPECT_FALSE(session.ToggleStops());
+        for (size_t i = 0; i < c.stops.size(); ++i) {
+            session.Toggle();
+            EXPECT_EQ(session.ToggleStops(), c.stops[i]) << i;
             EXPECT_EQ(p.connected, c.connected[i]) << i;
         }
-        EXPECT_EQ(warned.size(), c.warnings);
+        EXPECT_EQ(failures, c.warnings);
     }
 }
 
-TEST_F(SessionTest, MenuCommandsLeaveTheCaptionAlone) {
+TEST_F(SessionTest, StartAndStopLeaveTheToggleAlone) {
     auto session = MakeSession();
-    session.Stopmonitoring1Click();
+    session.Stop();
     EXPECT_TRUE(port.calls.empty()) << "stop on a closed port does nothing";
-    session.Startmonitoring1Click();
+    session.Start();
     EXPECT_TRUE(port.connected);
-    session.Stopmonitoring1Click();
+    session.Stop();
     EXPECT_FALSE(port.connected);
-    EXPECT_EQ(session.btnStartCaption(), u"Start");
+    EXPECT_FALSE(session.ToggleStops());
 }
 
 TEST_F(SessionTest, RotationAtTheStartMinuteOnly) {
     WriteSettings("Log Start Minute=07\r\nUse UTC=0\r\n");
     auto session = MakeSession();
-    session.LoadSettings();
+    session.ApplySettings();
     const std::u16string first = session.RawLogFileName();
     now = {2024, 3, 5, 15, 7, 1, 0};
-    session.tmrFileNameChangeTimer();
+    session.Tick();
     EXPECT_EQ(session.RawLogFileName(), first);
     now = {2024, 3, 5, 15, 7, 0, 0};
-    session.tmrFileNameChangeTimer();
+    session.Tick();
     EXPECT_NE(session.RawLogFileName(), first);
     EXPECT_NE(session.RawLogFileName().find(u"240305,1507,0,"), std::u16string::npos);
     EXPECT_EQ(session.CsvLogFileName().substr(0, session.CsvLogFileName().size() - 4),
@@ -177,7 +176,7 @@ TEST_F(SessionTest, RotationAtTheStartMinuteOnly) {
 TEST_F(SessionTest, BytesBecomeLabelsCsvRecordAndRawLines) {
     WriteSettings();
     auto session = MakeSession();
-    session.LoadSettings();
+    session.ApplySettings();
     session.ReceiveBytes("junk\n" + WorkedExampleFrame.substr(0, 40) + "\r\n" +
                          WorkedExampleFrame.substr(40) + "\r\nM\r");
     ASSERT_EQ(shown.size(), 1u);
@@ -191,7 +190,7 @@ TEST_F(SessionTest, BytesBecomeLabelsCsvRecordAndRawLines) {
 TEST_F(SessionTest, WithLoggingOffNoFileIsCreated) {
     WriteSettings("Log Raw Data=0\r\nLog Decoded Data=0\r\n");
     auto session = MakeSession();
-    session.LoadSettings();
+    session.ApplySettings();
     session.ReceiveBytes("\n" + WorkedExampleFrame + "\r\nM\r");
     EXPECT_EQ(shown.size(), 1u);
     EXPECT_TRUE(std::filesystem::is_empty(dir / "logs"));
@@ -202,28 +201,34 @@ TEST_F(SessionTest, BeforeTheSettingsStepEveryBlockIsOnePacket) {
     session.ReceiveBytes("\nM\r");
     session.ReceiveBytes("M");
     EXPECT_EQ(shown.size(), 1u) << "only the block that is exactly M closes a frame";
-    EXPECT_EQ(session.Assembler().FrameText(), u"");
+    // The frame text was emptied: the next frame decodes on its own.
+    session.ReceiveBytes(WorkedExampleFrame);
+    session.ReceiveBytes("M");
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[1][size_t(TValueLabel::Time)], u"12:34:56");
 }
 
 TEST_F(SessionTest, NoLineLostWhileTheLogFolderIsGone) {
     WriteSettings();
     auto session = MakeSession();
-    session.LoadSettings();
+    session.ApplySettings();
     session.ReceiveBytes("\n0110\r");
     std::filesystem::remove_all(dir / "logs");
 
     session.ReceiveBytes("\n" + WorkedExampleFrame + "\r\nM\r\nA\r");
     EXPECT_EQ(shown.size(), 1u) << "decoding goes on";
-    EXPECT_EQ(session.Backlog().WaitingLines(), 4u);
-    EXPECT_NE(session.LogNotice().find(u"4 lines waiting"), std::u16string::npos);
-    EXPECT_NE(session.LogNotice().find(u"Invalid file name"), std::u16string::npos);
-    const int changesWhileDown = logStateChanges;
+    EXPECT_EQ(session.LogHealth().WaitingLines, 4u);
+    EXPECT_NE(session.LogHealth().Error.find("Invalid file name"), std::string::npos);
+    const std::u16string heldBack = session.LogHealth().HeldBackFile;
+    EXPECT_TRUE(heldBack == session.RawLogFileName() || heldBack == session.CsvLogFileName());
+    const int changesWhileDown = stateChanges;
     EXPECT_GT(changesWhileDown, 0);
 
     std::filesystem::create_directory(dir / "logs");
-    session.tmrFileNameChangeTimer();
-    EXPECT_EQ(session.Backlog().WaitingLines(), 0u);
-    EXPECT_EQ(session.LogNotice(), u"");
+    session.Tick();
+    EXPECT_EQ(session.LogHealth().WaitingLines, 0u);
+    EXPECT_EQ(session.LogHealth().Error, "");
+    EXPECT_EQ(session.LogHealth().HeldBackFile, u"");
     session.ReceiveBytes("\nB\r");
     // The first raw line went to the old file before it vanished; the rest arrive in order.
     EXPECT_EQ(ReadFile(Log(".txt")), WorkedExampleFrame + "\r\nM\r\nA\r\nB\r\n");
@@ -233,26 +238,26 @@ TEST_F(SessionTest, NoLineLostWhileTheLogFolderIsGone) {
 TEST_F(SessionTest, FullBacklogDropsTheOldestAndCountsThem) {
     WriteSettings("Log Decoded Data=0\r\n");
     auto session = MakeSession({.MaxLines = 3});
-    session.LoadSettings();
+    session.ApplySettings();
     std::filesystem::remove_all(dir / "logs");
     session.ReceiveBytes("\n1\r\n2\r\n3\r\n4\r\n5\r");
-    EXPECT_EQ(session.Backlog().WaitingLines(), 3u);
-    EXPECT_EQ(session.Backlog().DroppedLines(), 2u);
-    EXPECT_NE(session.LogNotice().find(u"2 lines lost"), std::u16string::npos);
+    EXPECT_EQ(session.LogHealth().WaitingLines, 3u);
+    EXPECT_EQ(session.LogHealth().LostLines, 2u);
     std::filesystem::create_directory(dir / "logs");
-    EXPECT_EQ(session.Shutdown(), u"");
+    EXPECT_EQ(session.Shutdown().Lines, 0u);
     EXPECT_EQ(ReadFile(Log(".txt")), "3\r\n4\r\n5\r\n");
 }
 
 TEST_F(SessionTest, ShutdownSaysWhatCouldNotBeWritten) {
     WriteSettings("Log Decoded Data=0\r\n");
     auto session = MakeSession();
-    session.LoadSettings();
+    session.ApplySettings();
     std::filesystem::remove_all(dir / "logs");
     session.ReceiveBytes("\n1\r");
-    const std::u16string message = session.Shutdown();
-    EXPECT_NE(message.find(u"1 log lines could not be written"), std::u16string::npos);
-    EXPECT_NE(message.find(session.RawLogFileName()), std::u16string::npos);
+    const TUnwrittenLines unwritten = session.Shutdown();
+    EXPECT_EQ(unwritten.Lines, 1u);
+    EXPECT_NE(unwritten.Error.find("Invalid file name"), std::string::npos);
+    EXPECT_EQ(unwritten.Files, std::deque<std::u16string>{session.RawLogFileName()});
     EXPECT_FALSE(port.connected);
 }
 

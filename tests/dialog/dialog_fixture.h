@@ -34,9 +34,8 @@ template <class Control> Control* Find(QWidget& dialog, const char* name) {
 
 class DialogTest : public ::testing::Test {
 protected:
-    void SetUp() override { SetSettingsFilePath(iniPath); }
+    void SetUp() override { host.store = TSettingsStore(iniPath); }
     void TearDown() override {
-        SetSettingsFilePath({});
         EXPECT_TRUE(modals.unexpected.empty()) << "an unexpected modal window was open";
     }
 

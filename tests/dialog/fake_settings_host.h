@@ -16,6 +16,11 @@ public:
         }
     }
 
+    const TSettingsStore& SettingsStore() const override { return store; }
+    QStringList PortNames() const override { return portNames; }
+
+    TSettingsStore store;
+    QStringList portNames{"ttyS0", "ttyUSB0"};
     bool connected = false;
     int loadSettingsCalls = 0;
     std::function<void()> onLoadSettings;

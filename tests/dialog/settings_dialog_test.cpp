@@ -1,9 +1,8 @@
 // The dialog at work on real settings files: what it shows, what OK checks
 // and writes, what Cancel leaves alone, and how failures reach the user.
 
-#include "app/serial/com_port.h"
-#include "common/handler_boundary.h"
 #include "dialog/dialog_fixture.h"
+#include "gui/handler_boundary.h"
 #include "support/qt_wait.h"
 #include "support/test_files.h"
 
@@ -51,17 +50,18 @@ QStringList Items(const QComboBox* box) {
     return items;
 }
 
-QString Stored(std::u16string_view section, std::u16string_view key) {
-    return QString::fromStdU16String(ReadIniString(section, key, u"<missing>"));
-}
-
-using SettingsDialogTest = DialogTest;
+class SettingsDialogTest : public DialogTest {
+protected:
+    QString Stored(std::u16string_view section, std::u16string_view key) const {
+        return QString::fromStdU16String(host.store.Read(section, key, u"<missing>"));
+    }
+};
 
 TEST_F(SettingsDialogTest, WithoutASettingsFileShowsTheDialogsDefaults) {
     auto dialog = OpenDialog();
     Fields f(*dialog);
     EXPECT_EQ(f.port->currentText(), QStringLiteral("COM1"));
-    EXPECT_EQ(Items(f.port), AvailablePortNames());
+    EXPECT_EQ(Items(f.port), host.portNames);
     EXPECT_TRUE(f.port->isEnabled());
     EXPECT_EQ(f.dataDirectory->text(), QString());
     EXPECT_EQ(f.startMinute->text(), QStringLiteral("57"));
@@ -97,7 +97,7 @@ TEST_F(SettingsDialogTest, ShowsStoredValuesAsTheyAre) {
     Fields f(*dialog);
     // A port the system does not list shows all the same; the list stays the system's.
     EXPECT_EQ(f.port->currentText(), QStringLiteral("COM9"));
-    EXPECT_EQ(Items(f.port), AvailablePortNames());
+    EXPECT_EQ(Items(f.port), host.portNames);
     // A value from a Windows settings file is shown untouched.
     EXPECT_EQ(f.dataDirectory->text(), QStringLiteral("C:\\Data\\"));
     // A present empty value is empty text, not the default.
@@ -307,7 +307,7 @@ TEST_F(SettingsDialogTest, RefusedWriteIsShownAndKeepsTheDialogOpen) {
         const fs::path folder = temp / ("settings" + std::to_string(n++));
         c.spoil(folder);
         const fs::path path = folder / "irigmon.ini";
-        SetSettingsFilePath(path);
+        host.store = TSettingsStore(path);
         host.loadSettingsCalls = 0;
         modals.boxes.clear();
 

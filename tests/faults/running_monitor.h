@@ -24,14 +24,10 @@ inline constexpr int64_t FirstFrameUtc = 1735689540; // 2025-01-01T00:00:00Z min
 
 class RunningMonitor : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::filesystem::create_directory(logs);
-        SetSettingsFilePath(dir / "irigmon.ini");
-    }
+    void SetUp() override { std::filesystem::create_directory(logs); }
     void TearDown() override {
         window.reset();
         StopSimulator();
-        SetSettingsFilePath({});
     }
 
     void WriteSettings(const std::string& extra = "") {
@@ -62,7 +58,7 @@ protected:
     bool SimulatorDone() const { return simulator->state() == QProcess::NotRunning; }
 
     void StartWindow() {
-        window = std::make_unique<TfrmMain>(nullptr, clock);
+        window = std::make_unique<TfrmMain>(nullptr, TSettingsStore(dir / "irigmon.ini"), clock);
         window->show();
         window->activateWindow();
         ASSERT_TRUE(WaitUntil([&] { return window->SettingsApplied(); }));
@@ -70,7 +66,7 @@ protected:
     }
 
     QString Notice() const { return window->findChild<QLabel*>("lblNotice")->text(); }
-    bool LinesWaiting() const { return window->Session().Backlog().WaitingLines() > 0; }
+    bool LinesWaiting() const { return window->Session().LogHealth().WaitingLines > 0; }
     std::filesystem::path Log(const std::string& ext) const {
         return logs / ("241231,2359,0,Richmond,Vantor,ACME" + ext);
     }

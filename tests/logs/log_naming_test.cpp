@@ -38,18 +38,18 @@ TEST(FormatLogTime, TwoDigitsPerPair) {
 // Settings file of its own in a temporary folder; the clock is fixed.
 class MakeFileNameTest : public ::testing::Test {
 protected:
-    void SetUp() override { SetSettingsFilePath(iniPath_); }
-    void TearDown() override { SetSettingsFilePath({}); }
-
     void WriteSettings(const std::string& text) {
         std::ofstream(iniPath_, std::ios::binary) << text;
     }
 
     std::u16string Make(std::u16string_view dataDirectory, bool useUtc = true) {
-        return MakeFileName(dataDirectory, useUtc, [this](bool utc) {
-            clockAskedForUtc_ = utc;
-            return k5March2024At1457;
-        });
+        return MakeFileName(
+            dataDirectory, useUtc,
+            [this](bool utc) {
+                clockAskedForUtc_ = utc;
+                return k5March2024At1457;
+            },
+            TSettingsStore(iniPath_));
     }
 
     TempDir dir_;

@@ -32,14 +32,14 @@ TEST(MainWindowEndToEnd, SimulatorFramesReachLabelsAndLogs) {
                                  QString::fromStdString(start), "--garbage", "--empty-packet"});
     ASSERT_TRUE(WaitUntil([&] { return irigsim.canReadLine(); }, 10000));
 
-    SetSettingsFilePath(dir / "irigmon.ini");
+    const TSettingsStore store(dir / "irigmon.ini");
     std::ofstream(dir / "irigmon.ini", std::ios::binary)
         << "[General]\r\nCom port=" << link.string() << "\r\nData Directory=" << logs.string()
         << "/\r\nRemember Window Position=0\r\n";
     const TLogClock clock = [](bool) {
         return TLogTime{2024, 12, 31, 23, 59, 50, 0};
     };
-    TfrmMain window(nullptr, clock);
+    TfrmMain window(nullptr, store, clock);
     window.show();
     window.activateWindow();
     ASSERT_TRUE(WaitUntil([&] { return window.SettingsApplied() && window.PortConnected(); }));
@@ -72,7 +72,6 @@ TEST(MainWindowEndToEnd, SimulatorFramesReachLabelsAndLogs) {
     EXPECT_NE(rawText.find("\r\n\r\n"), std::string::npos) << "an empty packet is an empty line";
     EXPECT_EQ(rawText.find('\xB0'), std::string::npos)
         << "garbage before the first packet is dropped";
-    SetSettingsFilePath({});
 }
 
 } // namespace

@@ -17,11 +17,7 @@ namespace {
 
 class MainWindowPortTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        SetSettingsFilePath(dir / "irigmon.ini");
-        std::filesystem::create_directory(logs);
-    }
-    void TearDown() override { SetSettingsFilePath({}); }
+    void SetUp() override { std::filesystem::create_directory(logs); }
 
     void WriteSettings(const std::string& port, bool online) {
         std::ofstream(dir / "irigmon.ini", std::ios::binary)
@@ -46,6 +42,7 @@ protected:
     }
 
     TempDir dir;
+    TSettingsStore store{dir / "irigmon.ini"};
     std::filesystem::path logs = dir / "logs";
     PtyPair pty;
     TLogClock clock = [](bool) {
@@ -55,7 +52,7 @@ protected:
 
 TEST_F(MainWindowPortTest, StartStopWithAPortThatOpens) {
     WriteSettings(pty.SlavePath(), false);
-    TfrmMain window(nullptr, clock);
+    TfrmMain window(nullptr, store, clock);
     ShowAndActivate(window);
     EXPECT_FALSE(window.PortConnected());
     Press(window);
@@ -69,7 +66,7 @@ TEST_F(MainWindowPortTest, StartStopWithAPortThatOpens) {
 TEST_F(MainWindowPortTest, StartStopWithAPortAlreadyOpen) {
     WriteSettings(pty.SlavePath(), true);
     ModalBoxAnswerer answerer;
-    TfrmMain window(nullptr, clock);
+    TfrmMain window(nullptr, store, clock);
     ShowAndActivate(window);
     EXPECT_TRUE(window.PortConnected()) << "online at start-up";
     EXPECT_EQ(Caption(window), "Start");
@@ -85,7 +82,7 @@ TEST_F(MainWindowPortTest, StartStopWithAPortAlreadyOpen) {
 TEST_F(MainWindowPortTest, StartStopWithAPortThatCannotOpen) {
     WriteSettings((dir / "no-such-tty").string(), false);
     ModalBoxAnswerer answerer;
-    TfrmMain window(nullptr, clock);
+    TfrmMain window(nullptr, store, clock);
     ShowAndActivate(window);
     Press(window);
     EXPECT_EQ(answerer.texts, QStringList{"Can not open port!"});
@@ -97,7 +94,7 @@ TEST_F(MainWindowPortTest, StartStopWithAPortThatCannotOpen) {
 
 TEST_F(MainWindowPortTest, PacketsFromTheLineAreShownAndLogged) {
     WriteSettings(pty.SlavePath(), true);
-    TfrmMain window(nullptr, clock);
+    TfrmMain window(nullptr, store, clock);
     ShowAndActivate(window);
     ASSERT_TRUE(window.PortConnected());
     pty.Write("\n0110\r\n0101M\r\n" + WorkedExampleFrame.substr(9) + "\r\nM\r");
@@ -114,7 +111,7 @@ TEST_F(MainWindowPortTest, PacketsFromTheLineAreShownAndLogged) {
 TEST_F(MainWindowPortTest, LogFolderRemovedAndRecreatedDuringReception) {
     WriteSettings(pty.SlavePath(), true);
     ModalBoxAnswerer answerer;
-    TfrmMain window(nullptr, clock);
+    TfrmMain window(nullptr, store, clock);
     ShowAndActivate(window);
     auto* notice = window.findChild<QLabel*>("lblNotice");
     auto* time = window.findChild<QLabel*>("lblTime");
@@ -145,7 +142,7 @@ TEST_F(MainWindowPortTest, LogFolderRemovedAndRecreatedDuringReception) {
 TEST_F(MainWindowPortTest, UnpluggedDeviceIsReportedOnce) {
     WriteSettings(pty.SlavePath(), true);
     ModalBoxAnswerer answerer;
-    TfrmMain window(nullptr, clock);
+    TfrmMain window(nullptr, store, clock);
     ShowAndActivate(window);
     ASSERT_TRUE(window.PortConnected());
     pty.CloseMaster();

@@ -1,5 +1,5 @@
 #include "app/main_window.h"
-#include "common/handler_boundary.h"
+#include "gui/handler_boundary.h"
 #include "settings/ini_functions.h"
 #include "support/qt_wait.h"
 #include "support/temp_dir.h"
@@ -26,9 +26,6 @@ public:
 
 class MainWindowTest : public ::testing::Test {
 protected:
-    void SetUp() override { SetSettingsFilePath(dir / "irigmon.ini"); }
-    void TearDown() override { SetSettingsFilePath({}); }
-
     void WriteSettings(const std::string& text) {
         std::ofstream(dir / "irigmon.ini", std::ios::binary) << text;
     }
@@ -48,6 +45,7 @@ protected:
     }
 
     TempDir dir;
+    TSettingsStore store{dir / "irigmon.ini"};
     TLogTime now{2024, 3, 5, 14, 57, 0, 0};
     TLogClock clock = [this](bool) {
         return now;
@@ -55,7 +53,7 @@ protected:
 };
 
 TEST_F(MainWindowTest, LaidOutAsDesigned) {
-    TfrmMain window(nullptr, clock);
+    TfrmMain window(nullptr, store, clock);
     window.show();
     QCoreApplication::processEvents();
     EXPECT_EQ(window.windowTitle(), "Vantor");
@@ -85,7 +83,7 @@ TEST_F(MainWindowTest, LaidOutAsDesigned) {
 
 TEST_F(MainWindowTest, FirstActivationAppliesTheSettingsOnce) {
     WriteSettings("[General]\r\nGo Online at Startup=0\r\nRemember Window Position=0\r\n");
-    CountingMainWindow window(nullptr, clock);
+    CountingMainWindow window(nullptr, store, clock);
     EXPECT_FALSE(window.Session().Runtime().LogRawData) << "nothing applied before activation";
     ShowAndActivate(window);
     EXPECT_EQ(window.loadSettingsCalls, 1);
@@ -105,7 +103,7 @@ TEST_F(MainWindowTest, RememberWindowPositionRules) {
     WriteSettings("[General]\r\nGo Online at Startup=0\r\n[Window]\r\nTop=50\r\nLeft=60\r\n"
                   "Width=500\r\nHeight=300\r\n");
     {
-        TfrmMain window(nullptr, clock);
+        TfrmMain window(nullptr, store, clock);
         ShowAndActivate(window);
         EXPECT_EQ(window.frameGeometry(), QRect(60, 50, 500, 300));
         window.move(70, 80);
@@ -119,7 +117,7 @@ TEST_F(MainWindowTest, RememberWindowPositionRules) {
                   "[Window]\r\nTop=50\r\nLeft=60\r\n");
     const std::string before = Settings();
     {
-        TfrmMain window(nullptr, clock);
+        TfrmMain window(nullptr, store, clock);
         const QSize designed = window.size();
         ShowAndActivate(window);
         EXPECT_EQ(window.size(), designed);
@@ -132,7 +130,7 @@ TEST_F(MainWindowTest, RememberWindowPositionRules) {
 TEST_F(MainWindowTest, BadStoredTopShowsTheErrorAndLeavesTheSettingsUnapplied) {
     WriteSettings("[General]\r\nGo Online at Startup=0\r\n[Window]\r\nTop=abc\r\n");
     ModalBoxAnswerer answerer;
-    TfrmMain window(nullptr, clock);
+    TfrmMain window(nullptr, store, clock);
     ShowAndActivate(window);
     ASSERT_TRUE(WaitUntil([&] { return !answerer.texts.isEmpty(); }));
     EXPECT_EQ(answerer.texts, QStringList{"'abc' is not a valid integer value."});
@@ -145,7 +143,7 @@ TEST_F(MainWindowTest, BadStoredTopShowsTheErrorAndLeavesTheSettingsUnapplied) {
 TEST_F(MainWindowTest, WorkedExampleFrameFillsTheLabels) {
     WriteSettings(
         "[General]\r\nGo Online at Startup=0\r\nLog Raw Data=0\r\nLog Decoded Data=0\r\n");
-    TfrmMain window(nullptr, clock);
+    TfrmMain window(nullptr, store, clock);
     ShowAndActivate(window);
     window.Session().ReceiveBytes("\n" + WorkedExampleFrame + "\r\nM\r");
     const std::pair<const char*, const char*> expected[] = {
@@ -161,7 +159,7 @@ TEST_F(MainWindowTest, WorkedExampleFrameFillsTheLabels) {
 
 TEST_F(MainWindowTest, TimerRotatesTheLogNamesAtTheStartMinute) {
     WriteSettings("[General]\r\nGo Online at Startup=0\r\nLog Start Minute=58\r\n");
-    TfrmMain window(nullptr, clock);
+    TfrmMain window(nullptr, store, clock);
     ShowAndActivate(window);
     EXPECT_EQ(window.Session().RawLogFileName(), u"240305,1457,0,Richmond,Vantor,ACME.txt");
     now = {2024, 3, 5, 14, 58, 0, 0};

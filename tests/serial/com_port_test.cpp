@@ -48,8 +48,8 @@ protected:
             received += bytes;
             framer.ReceiveBytes(bytes);
         };
-        port.OnClosedByFault = [this](const QString& reason) {
-            faults.push_back(reason);
+        port.OnClosedByFault = [this](const TPortProblem& problem) {
+            faults.push_back(problem);
         };
     }
 
@@ -64,7 +64,7 @@ protected:
     TPacketFramer framer{[this](const std::u16string& packet) {
         packets.push_back(packet);
     }};
-    std::vector<QString> faults;
+    std::vector<TPortProblem> faults;
 };
 
 TEST(ComPort, CreatedClosedWithTheDeviceLineSettings) {
@@ -207,7 +207,7 @@ TEST_F(ComPortTest, UnpluggedDeviceClosesThePortAndLeavesTheProcessIdle) {
     pty->CloseMaster();
     ASSERT_TRUE(ProcessEventsUntil([&] { return !port.Connected(); }, 5s));
     ASSERT_EQ(faults.size(), 1u);
-    EXPECT_FALSE(faults[0].isEmpty());
+    EXPECT_NE(faults[0].Kind, TPortProblem::EKind::None);
 
     // A port left open on a vanished device spins on read errors (a whole core
     // when the machine is idle); closed, the process waits quietly.

@@ -57,7 +57,7 @@ TEST(EndToEnd, SimulatedDeviceFramesReachBothLogsExactly) {
         received += bytes;
         framer.ReceiveBytes(bytes);
     };
-    port.OnClosedByFault = [&](const QString&) {
+    port.OnClosedByFault = [&](const TPortProblem&) {
         ++faultCloses;
     };
 

@@ -15,13 +15,9 @@ fs::path RunningExecutable() {
 }
 
 TEST(SettingsFilePath, LiesBesideTheExecutableUnderItsLowerCasedName) {
-    SetSettingsFilePath({});
     EXPECT_EQ(SettingsFilePath(), RunningExecutable().parent_path() / "settings_tests.ini");
-
-    SetSettingsFilePath("/elsewhere/Other.INI");
-    EXPECT_EQ(SettingsFilePath(), "/elsewhere/Other.INI");
-    SetSettingsFilePath({});
-    EXPECT_EQ(SettingsFilePath(), RunningExecutable().parent_path() / "settings_tests.ini");
+    EXPECT_EQ(TSettingsStore().Path(), SettingsFilePath());
+    EXPECT_EQ(TSettingsStore("/elsewhere/Other.INI").Path(), "/elsewhere/Other.INI");
 }
 
 // Runs a copy of this test program under another name; the copy prints the

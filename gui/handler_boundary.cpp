@@ -1,4 +1,4 @@
-#include "common/handler_boundary.h"
+#include "gui/handler_boundary.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>

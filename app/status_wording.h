@@ -1,0 +1,21 @@
+#pragma once
+// Every sentence the main window shows about the monitor's state, built from
+// the state the session reports.
+
+#include "app/monitor_session.h"
+
+#include <QString>
+
+// "The serial port ttyUSB0 was closed: the device was removed"; empty while
+// the port is open or was closed by the user.
+QString PortFaultText(const TPortStatus& status);
+
+// The log notice: lines waiting for which log and why, lines lost; empty when
+// every line was written.
+QString LogHealthText(const TLogHealth& health);
+
+// The closing message when lines could not be written; empty when none.
+QString UnwrittenLinesText(const TUnwrittenLines& unwritten);
+
+// A packet that could not be handled.
+QString PacketFailureText(const QString& error);
