@@ -10,13 +10,16 @@ export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$PWD/tests/lsan.supp:print_suppressions=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 
+echo "== layers"
+bash scripts/check_layers.sh
+
 echo "== build"
-bash scripts/build.sh build
+bash scripts/build.sh build -DIRIGMON_WERROR=ON
 echo "== tests"
 ctest --test-dir build --output-on-failure -j2
 
 echo "== build with AddressSanitizer and UBSan"
-bash scripts/build.sh build-asan -DIRIGMON_SANITIZE=ON -DIRIGMON_BENCH=OFF
+bash scripts/build.sh build-asan -DIRIGMON_WERROR=ON -DIRIGMON_SANITIZE=ON -DIRIGMON_BENCH=OFF
 echo "== tests with AddressSanitizer and UBSan"
 ctest --test-dir build-asan --output-on-failure -j2
 
