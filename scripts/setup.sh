@@ -5,7 +5,8 @@ set -euo pipefail
 packages=(
     cmake g++ make pkg-config
     qt6-base-dev qt6-base-dev-tools qt6-serialport-dev
-    libgtest-dev libgmock-dev libbenchmark-dev
+    # GoogleTest's CMake package refers to gmock's library, so both are needed to find it.
+    libgtest-dev libgmock-dev
     clang libclang-rt-14-dev
     qt6-qpa-plugins xvfb xauth fonts-dejavu-core fonts-liberation2 fonts-inconsolata
 )
