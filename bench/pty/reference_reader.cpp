@@ -1,9 +1,10 @@
 // The yardstick for the monitor's receiving chain: the same packets, frames,
 // decoding and log lines, done the short way a plain POSIX program can. The
-// line is read in large blocks and both logs stay open for the whole run; each
-// line still goes out in a write of its own, so it is in the file at once, as
-// the monitor's lines are.
-//   pty_reference_reader DEVICE RAW_LOG CSV_LOG
+// line is read in large blocks and both logs stay open for the whole run.
+// Either every line goes out in a write of its own, or the lines of one read
+// go out in one write per log before the next read; either way a line is in
+// its file as soon as the read that brought it is dealt with.
+//   pty_reference_reader [--per-read] DEVICE RAW_LOG CSV_LOG
 
 #include "bench/pty/frame_records.h"
 #include "bench/pty/packet_splitter.h"
@@ -21,8 +22,8 @@ namespace {
 
 class KeptOpenLog {
 public:
-    explicit KeptOpenLog(const char* path)
-        : fd_(open(path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644)) {
+    KeptOpenLog(const char* path, bool perLine)
+        : fd_(open(path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644)), perLine_(perLine) {
         if (fd_ < 0) {
             Fail(path);
         }
@@ -31,10 +32,16 @@ public:
     KeptOpenLog(const KeptOpenLog&) = delete;
     KeptOpenLog& operator=(const KeptOpenLog&) = delete;
 
-    void WriteLine(std::string_view text) {
-        line_.assign(text);
-        line_ += "\r\n";
-        std::string_view rest = line_;
+    void AddLine(std::string_view text) {
+        pending_ += text;
+        pending_ += "\r\n";
+        if (perLine_) {
+            Flush();
+        }
+    }
+
+    void Flush() {
+        std::string_view rest = pending_;
         while (!rest.empty()) {
             const ssize_t n = write(fd_, rest.data(), rest.size());
             if (n < 0 && errno == EINTR) {
@@ -45,6 +52,7 @@ public:
             }
             rest.remove_prefix(static_cast<size_t>(n));
         }
+        pending_.clear();
     }
 
 private:
@@ -54,19 +62,22 @@ private:
     }
 
     int fd_;
-    std::string line_;
+    bool perLine_;
+    std::string pending_;
 };
 
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 4) {
-        std::fprintf(stderr, "usage: pty_reference_reader DEVICE RAW_LOG CSV_LOG\n");
+    const bool perRead = argc == 5 && std::string_view(argv[1]) == "--per-read";
+    if (argc != 4 && !perRead) {
+        std::fprintf(stderr, "usage: pty_reference_reader [--per-read] DEVICE RAW_LOG CSV_LOG\n");
         return 2;
     }
-    const int line = open(argv[1], O_RDONLY | O_NOCTTY | O_CLOEXEC);
+    char** const paths = argv + (perRead ? 2 : 1);
+    const int line = open(paths[0], O_RDONLY | O_NOCTTY | O_CLOEXEC);
     if (line < 0) {
-        std::fprintf(stderr, "pty_reference_reader: %s: %s\n", argv[1], std::strerror(errno));
+        std::fprintf(stderr, "pty_reference_reader: %s: %s\n", paths[0], std::strerror(errno));
         return 1;
     }
     termios settings{};
@@ -74,9 +85,10 @@ int main(int argc, char** argv) {
         cfmakeraw(&settings);
         tcsetattr(line, TCSANOW, &settings);
     }
-    KeptOpenLog rawLog(argv[2]);
-    KeptOpenLog csvLog(argv[3]);
-    csvLog.WriteLine(CsvHeaderLine());
+    KeptOpenLog rawLog(paths[1], !perRead);
+    KeptOpenLog csvLog(paths[2], !perRead);
+    csvLog.AddLine(CsvHeaderLine());
+    csvLog.Flush();
 
     PacketSplitter splitter;
     FrameRecords frames;
@@ -92,12 +104,14 @@ int main(int argc, char** argv) {
         }
         splitter.Feed(std::string_view(block, static_cast<size_t>(n)),
                       [&](std::string_view packet) {
-                          // The frame's record goes out before the boundary packet's raw line.
                           if (frames.Add(packet, record)) {
-                              csvLog.WriteLine(record);
+                              csvLog.AddLine(record);
                           }
-                          rawLog.WriteLine(packet);
+                          rawLog.AddLine(packet);
                       });
+        // Records first: a frame's record is in its log before the boundary's raw line.
+        csvLog.Flush();
+        rawLog.Flush();
     }
     close(line);
     return 0;
