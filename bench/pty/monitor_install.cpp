@@ -1,0 +1,50 @@
+#include "bench/pty/monitor_install.h"
+
+#include <fstream>
+
+namespace fs = std::filesystem;
+
+namespace {
+const char* const Location = "Bench";
+const char* const DeviceName = "Pty";
+const char* const Company = "Irigmon";
+} // namespace
+
+fs::path MonitorLogFolder(const fs::path& folder) {
+    return folder / "logs";
+}
+
+std::string MonitorLogNameEnd(const std::string& extension) {
+    return std::string(",") + Location + "," + DeviceName + "," + Company + extension;
+}
+
+ChildSpec InstallMonitor(const fs::path& executable, const fs::path& folder,
+                         const std::string& portPath) {
+    fs::create_directories(MonitorLogFolder(folder));
+    const fs::path copy = folder / "irigmon";
+    fs::copy_file(executable, copy, fs::copy_options::overwrite_existing);
+    std::ofstream settings(folder / "irigmon.ini", std::ios::binary);
+    settings << "[General]\r\n"
+             << "Com port=" << portPath << "\r\n"
+             << "Data Directory=" << MonitorLogFolder(folder).string() << "/\r\n"
+             << "Go Online at Startup=1\r\n"
+             << "Log Raw Data=1\r\n"
+             << "Log Decoded Data=1\r\n"
+             << "Use UTC=1\r\n"
+             << "Remember Window Position=0\r\n"
+             << "[Comnames]\r\n"
+             << "Location=" << Location << "\r\n"
+             << "Device Name=" << DeviceName << "\r\n"
+             << "Company=" << Company << "\r\n";
+    if (!settings.flush()) {
+        throw fs::filesystem_error("cannot write the settings", folder / "irigmon.ini",
+                                   std::make_error_code(std::errc::io_error));
+    }
+    ChildSpec spec;
+    spec.args = {copy.string()};
+    spec.environment = {"QT_QPA_PLATFORM=offscreen"};
+    spec.stdoutPath = (folder / "irigmon.out").string();
+    spec.stderrPath = (folder / "irigmon.err").string();
+    spec.workingDirectory = folder.string();
+    return spec;
+}

@@ -1,0 +1,136 @@
+#include "bench/pty/stream_readers.h"
+
+#include "bench/pty/frame_records.h"
+#include "bench/pty/log_folder.h"
+#include "bench/pty/monitor_install.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class CatReader : public StreamReader {
+public:
+    explicit CatReader(std::string_view stream) : stream_(stream) {}
+
+    std::string Name() const override { return "cat"; }
+
+    std::unique_ptr<ChildProgram> Start(const std::string& slavePath,
+                                        const fs::path& folder) const override {
+        ChildSpec spec;
+        spec.args = {"cat", slavePath};
+        spec.stdoutPath = (folder / "out.bin").string();
+        spec.stderrPath = (folder / "cat.err").string();
+        return std::make_unique<ChildProgram>(spec);
+    }
+
+    uint64_t Progress(const fs::path& folder) const override { return TotalSize(folder, ".bin"); }
+    uint64_t FinalProgress() const override { return stream_.size(); }
+
+    std::string Check(const fs::path& folder, std::string& counts) const override {
+        const std::string out = JoinedContent(folder, ".bin");
+        counts = std::to_string(out.size()) + " bytes";
+        return out == stream_ ? "" : "the bytes differ from the stream";
+    }
+
+private:
+    std::string_view stream_;
+};
+
+// Raw lines in the files whose names end in rawEnd, records in those ending in
+// csvEnd, a header atop each of those.
+std::string CheckLogs(const fs::path& folder, const std::string& rawEnd, const std::string& csvEnd,
+                      const ExpectedLogs& expected, std::string& counts) {
+    const std::string raw = JoinedContent(folder, rawEnd);
+    const std::string records = WithoutLine(JoinedContent(folder, csvEnd), CsvHeaderLine());
+    counts = std::to_string(CountLines(records)) + " records, " + std::to_string(CountLines(raw)) +
+             " raw lines";
+    std::string wrong;
+    if (records != expected.records) {
+        wrong = "the CSV records differ from the " + std::to_string(expected.frames) + " expected";
+    }
+    if (raw != expected.raw) {
+        wrong += (wrong.empty() ? "" : "; ") + std::string("the raw lines differ from the ") +
+                 std::to_string(expected.packets) + " expected";
+    }
+    return wrong;
+}
+
+class ReferenceReader : public StreamReader {
+public:
+    ReferenceReader(fs::path executable, ReferenceWrites writes, const ExpectedLogs& expected)
+        : executable_(std::move(executable)), writes_(writes), expected_(expected) {}
+
+    std::string Name() const override {
+        return writes_ == ReferenceWrites::PerLine ? "reference, per line" : "reference, per read";
+    }
+
+    std::unique_ptr<ChildProgram> Start(const std::string& slavePath,
+                                        const fs::path& folder) const override {
+        ChildSpec spec;
+        spec.args = {executable_.string()};
+        if (writes_ == ReferenceWrites::PerRead) {
+            spec.args.push_back("--per-read");
+        }
+        spec.args.insert(spec.args.end(), {slavePath, (folder / "raw.txt").string(),
+                                           (folder / "decoded.csv").string()});
+        spec.stderrPath = (folder / "reader.err").string();
+        return std::make_unique<ChildProgram>(spec);
+    }
+
+    // The boundary packet's raw line is the last thing written for a frame.
+    uint64_t Progress(const fs::path& folder) const override { return TotalSize(folder, ".txt"); }
+    uint64_t FinalProgress() const override { return expected_.raw.size(); }
+
+    std::string Check(const fs::path& folder, std::string& counts) const override {
+        return CheckLogs(folder, ".txt", ".csv", expected_, counts);
+    }
+
+private:
+    fs::path executable_;
+    ReferenceWrites writes_;
+    const ExpectedLogs& expected_;
+};
+
+class MonitorReader : public StreamReader {
+public:
+    MonitorReader(fs::path executable, const ExpectedLogs& expected)
+        : executable_(std::move(executable)), expected_(expected) {}
+
+    std::string Name() const override { return "irigmon"; }
+
+    std::unique_ptr<ChildProgram> Start(const std::string& slavePath,
+                                        const fs::path& folder) const override {
+        return std::make_unique<ChildProgram>(InstallMonitor(executable_, folder, slavePath));
+    }
+
+    uint64_t Progress(const fs::path& folder) const override {
+        return TotalSize(MonitorLogFolder(folder), MonitorLogNameEnd(".txt"));
+    }
+    uint64_t FinalProgress() const override { return expected_.raw.size(); }
+
+    std::string Check(const fs::path& folder, std::string& counts) const override {
+        return CheckLogs(MonitorLogFolder(folder), MonitorLogNameEnd(".txt"),
+                         MonitorLogNameEnd(".csv"), expected_, counts);
+    }
+
+private:
+    fs::path executable_;
+    const ExpectedLogs& expected_;
+};
+
+} // namespace
+
+std::unique_ptr<StreamReader> MakeCatReader(std::string_view stream) {
+    return std::make_unique<CatReader>(stream);
+}
+
+std::unique_ptr<StreamReader> MakeReferenceReader(const fs::path& executable,
+                                                  ReferenceWrites writes,
+                                                  const ExpectedLogs& expected) {
+    return std::make_unique<ReferenceReader>(executable, writes, expected);
+}
+
+std::unique_ptr<StreamReader> MakeMonitorReader(const fs::path& executable,
+                                                const ExpectedLogs& expected) {
+    return std::make_unique<MonitorReader>(executable, expected);
+}
