@@ -1,9 +1,10 @@
 // The whole monitor against real yardsticks in one run. A recorded device
 // stream goes through a real pseudo-terminal, as fast as the reader takes it,
 // into `cat` (what a pseudo-terminal can carry), a short POSIX reader that does
-// the same decoding and logging with its logs kept open, and the real program
-// running offscreen. Every reader's output is checked to be complete and exact.
-// Then the monitor's cost on a quiet line and at one frame a second, beside cat.
+// the same decoding and logging with its logs kept open (a write per line,
+// then a write per read), and the real program running offscreen. Every
+// reader's output is checked to be complete and exact. Then the monitor's cost
+// on a quiet line and at one frame a second, beside cat.
 //   pty_bench [--frames N] [--runs N] [--cat-passes N] [--idle SECONDS]
 //             [--paced FRAMES] [--irigmon PATH] [--keep]
 
@@ -39,26 +40,31 @@ struct Options {
     bool keep = false;
 };
 
+// Without a problem the text goes to standard output and the bench ends well.
 [[noreturn]] void Usage(const char* problem) {
-    std::fprintf(stderr,
-                 "pty_bench: %s\n"
+    if (problem) {
+        std::fprintf(stderr, "pty_bench: %s\n", problem);
+    }
+    std::fprintf(problem ? stderr : stdout,
                  "usage: pty_bench [--frames N] [--runs N] [--cat-passes N] [--idle SECONDS]\n"
                  "                 [--paced FRAMES] [--irigmon PATH] [--keep]\n"
                  "  --frames      frames in the recorded stream (200000)\n"
-                 "  --runs        passes of the stream through the three readers (1)\n"
+                 "  --runs        passes of the stream through the four readers (1)\n"
                  "  --cat-passes  passes through cat in each run, the fastest counts (5)\n"
                  "  --idle        seconds of a quiet line (10); 0 skips the quiet and paced part\n"
                  "  --paced       frames sent one a second after the quiet stretch (20)\n"
                  "  --irigmon     the monitor to measure (the one built with the bench)\n"
-                 "  --keep        keep the temporary folder with every reader's output\n",
-                 problem);
-    std::exit(2);
+                 "  --keep        keep the temporary folder with every reader's output\n");
+    std::exit(problem ? 2 : 0);
 }
 
 Options ParseOptions(int argc, char** argv) {
     Options options;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
+        if (arg == "--help" || arg == "-h") {
+            Usage(nullptr);
+        }
         if (arg == "--keep") {
             options.keep = true;
             continue;

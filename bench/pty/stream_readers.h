@@ -1,5 +1,5 @@
 #pragma once
-// The three programs that take the device stream off the pseudo-terminal, and
+// The programs that take the device stream off the pseudo-terminal, and
 // what each must leave behind, so that a fast but lossy reader cannot pass.
 
 #include "bench/pty/child_program.h"
