@@ -1,0 +1,162 @@
+#include "tools/irigcheck/command_line.h"
+
+#include "common/text.h"
+
+#include <string_view>
+
+namespace {
+
+std::optional<std::string> ParseValue(std::string_view name, std::string_view value,
+                                      TCheckOptions& options) {
+    if (name == "--csv") {
+        if (value.empty()) {
+            return "--csv needs a file name";
+        }
+        options.csvPath = std::string(value);
+    } else if (name == "--parity") {
+        const auto sense = ParitySenseFromText(FromUtf8(value));
+        if (!sense) {
+            return "bad value for --parity: '" + std::string(value) + "' (Even, Odd or None)";
+        }
+        options.health.parity = *sense;
+    } else if (name == "--offset-sign") {
+        const auto sign = OffsetSignFromText(FromUtf8(value));
+        if (!sign) {
+            return "bad value for --offset-sign: '" + std::string(value) +
+                   "' ('IEEE 1344' or 'C37.118-2005')";
+        }
+        options.health.offsetSign = *sign;
+    }
+    return std::nullopt;
+}
+
+bool TakesValue(std::string_view name) {
+    return name == "--csv" || name == "--parity" || name == "--offset-sign";
+}
+
+} // namespace
+
+TCheckCommandLine ParseCheckCommandLine(const std::vector<std::string>& args) {
+    TCheckCommandLine result;
+    TCheckOptions& options = result.options;
+    const auto fail = [&result](std::string message) {
+        result.action = TCheckCommandLine::EAction::Error;
+        result.error = std::move(message);
+        return result;
+    };
+    bool optionsEnded = false;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string_view arg = args[i];
+        if (optionsEnded || !arg.starts_with("-") || arg == "-") {
+            options.files.push_back(args[i]);
+            continue;
+        }
+        if (arg == "--") {
+            optionsEnded = true;
+            continue;
+        }
+        if (arg == "--help" || arg == "-h") {
+            result.action = TCheckCommandLine::EAction::Help;
+            return result;
+        }
+        if (arg == "--version") {
+            result.action = TCheckCommandLine::EAction::Version;
+            return result;
+        }
+        if (arg == "--json") {
+            options.json = true;
+            continue;
+        }
+        if (arg == "--all") {
+            options.listAll = true;
+            continue;
+        }
+        std::string_view name = arg;
+        std::optional<std::string_view> value;
+        if (const size_t eq = arg.find('=');
+            arg.starts_with("--") && eq != std::string_view::npos) {
+            name = arg.substr(0, eq);
+            value = arg.substr(eq + 1);
+        }
+        if (!TakesValue(name)) {
+            return fail("unknown option " + std::string(arg));
+        }
+        if (!value) {
+            if (i + 1 >= args.size()) {
+                return fail(std::string(name) + " needs a value");
+            }
+            value = args[++i];
+        }
+        if (const auto error = ParseValue(name, *value, options)) {
+            return fail(*error);
+        }
+    }
+    if (options.files.empty()) {
+        return fail("no raw log given");
+    }
+    return result;
+}
+
+std::string CheckUsageText() {
+    return R"USAGE(Usage: irigcheck [OPTIONS] RAW_LOG...
+
+Checks the raw logs (.txt) that irigmon writes, after the fact. Every line of
+a raw log is one packet the device sent, and the line "M" a frame boundary;
+irigcheck plays the lines back through the same framing, frame assembly,
+decoding and clock health checks as the live program and prints a summary:
+how many frames, the first and the last frame time, the missing frames and
+where the gaps are, the jumps in the time, and each check that failed with its
+count and its first and last frame.
+
+Give the logs in time order: they are read as one stream, a frame may begin
+in one log and end in the next, and the time runs on from one log into the
+next. A shell pattern such as logs/*.txt sorts by name, and log names begin
+with the date and time they were made (yymmdd,hhnn), so name order is time
+order (within one century, and unless the log clock is local time and the
+clocks went back).
+
+Options:
+  --csv OUT        Write the decoded CSV log of these raw logs to OUT, byte for
+                   byte as the live program wrote it: the header line, then one
+                   record per frame, CR LF line ends, Latin-1. OUT is replaced.
+                   No frame, no file (the live program makes none either).
+  --json           Print the summary as JSON instead of text.
+  --all            List every gap and jump in the text summary (by default the
+                   first 20 of each; --json always lists all).
+  --parity SENSE   The parity bit 75 completes: Even (the default), Odd or None
+                   (no parity check), as the "Parity Check" setting.
+  --offset-sign S  How the time offset turns a frame's time into UTC: 'IEEE 1344'
+                   (the default) or 'C37.118-2005', as the "Offset Sign" setting.
+  --help           Show this text.
+  --version        Show the version.
+  --               Every argument after it is a raw log.
+
+What a raw log can tell, and what it cannot:
+  A raw log keeps the packets but not when they arrived, so the frames' own
+  times stand in for their arrival: the next frame with a readable time is
+  taken to arrive as many seconds after the previous one as the clock counts
+  between their times (leap seconds included when the frames announce them).
+  - A gap of n seconds is n - 1 missing frames.
+  - A frame whose time does not follow on - backwards, the same second again,
+    or a step the clock cannot make such as 23:59:60 without an announcement -
+    is a jump, its size measured from the second after the previous frame
+    with a readable time.
+  - A jump forward cannot be told from a gap: it shows as missing frames.
+  - Time when monitoring was stopped, or the program was not running, also
+    shows as missing frames.
+  - A frame whose time cannot be read (its shape or BCD check failed) is not
+    missing; the frames around it are compared with each other.
+  - PC - IRIG, its mean and jitter, and the hourly counts need the arrival
+    times on the PC's clock: they are not available offline.
+  - Text the serial line lost or the framer dropped never reached the raw log.
+
+Where findings are shown: "frame N" counts the frames from 1 over all the logs
+(frame N is record N of the CSV, on line N + 1 of the file --csv writes), with
+its UTC time, or, when its time cannot be read, the Year,Day,Time it carries
+as the CSV shows them; "(file:line)" is the line of its boundary packet.
+
+Exit status: 0 nothing found; 1 findings (a failed check, a missing frame, a
+jump, or packets without any boundary); 2 bad usage, a log that cannot be read
+or is no raw log (a decoded CSV or health log), or --csv that cannot be written.
+)USAGE";
+}

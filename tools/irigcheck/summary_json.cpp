@@ -1,0 +1,112 @@
+#include "common/text.h"
+#include "tools/irigcheck/summary_text.h"
+
+#include <cstdio>
+#include <string>
+
+namespace {
+
+std::string Bool(bool value) {
+    return value ? "true" : "false";
+}
+
+std::string Location(const TCheckSummary& summary, const std::optional<TFrameRef>& ref) {
+    if (!ref) {
+        return "null";
+    }
+    return "{\"frame\": " + std::to_string(ref->frame) +
+           ", \"file\": " + JsonString(summary.files[ref->file].name) +
+           ", \"line\": " + std::to_string(ref->line) +
+           ", \"utc\": " + (ref->utc ? JsonString(FrameTimeText(*ref->utc)) : "null") +
+           ", \"carried\": " + JsonString(ref->carried) + "}";
+}
+
+// The elements of a list, one a line.
+template <typename Item, typename Format>
+std::string List(const std::vector<Item>& items, const Format& format) {
+    if (items.empty()) {
+        return "[]";
+    }
+    std::string out = "[\n";
+    for (size_t i = 0; i < items.size(); ++i) {
+        out += "    " + format(items[i]) + (i + 1 < items.size() ? ",\n" : "\n");
+    }
+    return out + "  ]";
+}
+
+} // namespace
+
+std::string JsonString(std::string_view text) {
+    const std::string utf8 = IsValidUtf8(text) ? std::string(text) : ToUtf8(FromUtf8(text));
+    std::string out = "\"";
+    for (const char c : utf8) {
+        switch (c) {
+        case '"':
+            out += "\\\"";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        default:
+            if (static_cast<unsigned char>(c) < 0x20) {
+                char escaped[8];
+                std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned>(c));
+                out += escaped;
+            } else {
+                out += c;
+            }
+        }
+    }
+    return out + "\"";
+}
+
+std::string FormatSummaryJson(const TCheckSummary& summary) {
+    std::string out = "{\n";
+    const auto field = [&out](const char* name, const std::string& value, bool last = false) {
+        out += "  \"" + std::string(name) + "\": " + value + (last ? "\n" : ",\n");
+    };
+    field("files", List(summary.files, [](const TRawLogTally& file) {
+              return "{\"name\": " + JsonString(file.name) +
+                     ", \"lines\": " + std::to_string(file.lines) +
+                     ", \"lastLineUnended\": " + Bool(file.lastLineUnended) + "}";
+          }));
+    field("lines", std::to_string(summary.Lines()));
+    field("packets", std::to_string(summary.packets));
+    field("frames", std::to_string(summary.frames));
+    field("goodFrames", std::to_string(summary.goodFrames));
+    field("firstFrame", Location(summary, summary.firstTimed));
+    field("lastFrame", Location(summary, summary.lastTimed));
+    field("missingFrames", std::to_string(summary.missingFrames));
+    field("gaps", List(summary.gaps, [&summary](const TGap& gap) {
+              return "{\"missing\": " + std::to_string(gap.missing) +
+                     ", \"after\": " + Location(summary, gap.after) +
+                     ", \"before\": " + Location(summary, gap.before) + "}";
+          }));
+    field("jumps", List(summary.jumps, [&summary](const TJump& jump) {
+              return "{\"seconds\": " + std::to_string(jump.seconds) +
+                     ", \"from\": " + Location(summary, jump.from) +
+                     ", \"to\": " + Location(summary, jump.to) + "}";
+          }));
+    std::string checks = "{\n";
+    for (size_t i = 0; i < HealthCheckCount; ++i) {
+        const TCheckTally& tally = summary.checks[i];
+        checks += "    " + JsonString(HealthCheckName(static_cast<HealthCheck>(i))) +
+                  ": {\"failed\": " + std::to_string(tally.failed) +
+                  ", \"first\": " + Location(summary, tally.first) +
+                  ", \"last\": " + Location(summary, tally.last) + "}" +
+                  (i + 1 < HealthCheckCount ? ",\n" : "\n");
+    }
+    field("checks", checks + "  }");
+    field("unfinishedPackets", std::to_string(summary.unfinishedPackets));
+    field("findings", Bool(summary.HasFindings()), true);
+    return out + "}\n";
+}
