@@ -1,0 +1,161 @@
+// irigcheck's command line: what it accepts, and how it refuses bad input.
+
+#include "health/health_record.h"
+#include "live_recording.h"
+#include "run_irigcheck.h"
+#include "support/test_files.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class CommandLine : public ::testing::Test {
+protected:
+    void SetUp() override {
+        live.Play("2024-12-31T23:59:58Z", 2, {.oddParity = true});
+        live.Stop();
+        log = live.RawLogs().at(0).string();
+    }
+
+    TLiveRecording live{{2024, 12, 31, 23, 50, 0, 0}};
+    std::string log;
+};
+
+TEST_F(CommandLine, BadInputExitsTwoWithAMessageAndWritesNothing) {
+    const std::string missing = (live.Dir() / "missing.txt").string();
+    const std::string folder = (live.Dir() / "logs").string();
+    const std::string out = (live.Dir() / "out.csv").string();
+    const std::string noFolder = (live.Dir() / "no-folder" / "out.csv").string();
+    const std::string csvLog = live.CsvLogs().at(0).string();
+    const auto healthLog = live.Dir() / "x.health.csv";
+    WriteFile(healthLog, ToLatin1(HealthLogHeader()) + "\r\n");
+    const std::string tryHelp = "\nTry 'irigcheck --help' for more.\n";
+    const struct {
+        std::vector<std::string> args;
+        std::string message;
+    } cases[] = {
+        {{}, "no raw log given" + tryHelp},
+        {{"--csv", out}, "no raw log given" + tryHelp},
+        {{"--frobnicate", log}, "unknown option --frobnicate" + tryHelp},
+        {{"-x", log}, "unknown option -x" + tryHelp},
+        {{"--json=yes", log}, "unknown option --json=yes" + tryHelp},
+        {{log, "--csv"}, "--csv needs a value" + tryHelp},
+        {{"--csv=", log}, "--csv needs a file name" + tryHelp},
+        {{"--parity", "sideways", log},
+         "bad value for --parity: 'sideways' (Even, Odd or None)" + tryHelp},
+        {{"--offset-sign=UTC", log},
+         "bad value for --offset-sign: 'UTC' ('IEEE 1344' or 'C37.118-2005')" + tryHelp},
+        {{missing}, "cannot read '" + missing + "': No such file or directory\n"},
+        {{"--csv", out, log, missing},
+         "cannot read '" + missing + "': No such file or directory\n"},
+        {{folder}, "cannot read '" + folder + "': is a directory\n"},
+        {{"--", "--json"}, "cannot read '--json': No such file or directory\n"},
+        {{log, csvLog}, "'" + csvLog + "' is a decoded CSV log, not a raw log (.txt)\n"},
+        {{healthLog.string()},
+         "'" + healthLog.string() + "' is a health log, not a raw log (.txt)\n"},
+        {{"--csv", log, log}, "--csv " + log + " would overwrite the raw log '" + log + "'\n"},
+        {{"--csv", noFolder, log}, "cannot make '" + noFolder + "': No such file or directory\n"},
+    };
+    for (const auto& c : cases) {
+        std::string joined;
+        for (const std::string& arg : c.args) {
+            joined += " " + arg;
+        }
+        SCOPED_TRACE("irigcheck" + joined);
+        const ChildResult run = RunIrigcheck(c.args);
+        EXPECT_EQ(run.exitCode, 2);
+        EXPECT_EQ(run.err, "irigcheck: " + c.message);
+        EXPECT_EQ(run.out, "");
+        EXPECT_FALSE(std::filesystem::exists(out));
+    }
+    EXPECT_FALSE(ReadFile(log).empty()) << "the raw log is left as it was";
+}
+
+// The log's frames have odd parity: a finding only when even parity is asked for.
+TEST_F(CommandLine, OptionsInAnyPlace) {
+    const std::string out = (live.Dir() / "out.csv").string();
+    const struct {
+        std::vector<std::string> args;
+        int exitCode;
+        std::string outputBegins;
+    } cases[] = {
+        {{log}, 1, "Raw logs: 1 file"},
+        {{log, "--json"}, 1, "{\n  \"files\": ["},
+        {{"--parity", "Odd", log}, 0, "Raw logs: 1 file"},
+        {{log, "--parity=none"}, 0, "Raw logs: 1 file"},
+        {{"--parity=EVEN", "--json", log}, 1, "{\n"},
+        {{"--offset-sign", "C37.118-2005", "--parity", "odd", log}, 0, "Raw logs"},
+        {{"--csv=" + out, log}, 1, "Raw logs: 1 file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.front());
+        const ChildResult run = RunIrigcheck(c.args);
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
+        EXPECT_EQ(run.err, "");
+        EXPECT_EQ(run.out.substr(0, c.outputBegins.size()), c.outputBegins);
+    }
+    EXPECT_EQ(ReadFile(out), ReadFile(live.CsvLogs().at(0)));
+}
+
+// Packets that never end a frame: no CSV, and a finding.
+TEST_F(CommandLine, NoFrameNoCsv) {
+    const auto empty = live.Dir() / "empty.txt";
+    WriteFile(empty, "0110\r\n0101M\r\n");
+    const auto out = live.Dir() / "out.csv";
+    const ChildResult run = RunIrigcheck({"--csv", out.string(), empty.string()});
+    EXPECT_EQ(run.exitCode, 1) << "packets without a boundary are a finding";
+    EXPECT_EQ(run.err,
+              "irigcheck: no frame in the raw logs, so no CSV: " + out.string() + " not written\n");
+    EXPECT_NE(run.out.find("Frames: 0, 0 good\n  no boundary packet \"M\" among the packets: "
+                           "no frame ends\n"),
+              std::string::npos)
+        << run.out;
+    EXPECT_NE(run.out.find("Unfinished frame at the end: 2 packets after the last boundary\n"),
+              std::string::npos)
+        << run.out;
+    EXPECT_FALSE(std::filesystem::exists(out));
+}
+
+// 50 seconds with every second one skipped: 24 gaps, of which the text lists
+// 20 unless asked for all.
+TEST_F(CommandLine, LongListsAreCutUnlessAllAreAsked) {
+    TLiveRecording gappy({2024, 12, 31, 23, 50, 0, 0});
+    gappy.Play("2024-12-31T23:59:00Z", 50, {.skipEvery = 2});
+    gappy.Stop();
+    const std::string gappyLog = gappy.RawLogs().at(0).string();
+    const auto listed = [](const std::string& out) {
+        size_t lines = 0;
+        for (size_t at = out.find("\n  1 after frame"); at != std::string::npos;
+             at = out.find("\n  1 after frame", at + 1)) {
+            ++lines;
+        }
+        return lines;
+    };
+    const ChildResult cut = RunIrigcheck({gappyLog});
+    EXPECT_EQ(cut.exitCode, 1);
+    EXPECT_NE(cut.out.find("Missing frames: 24 in 24 gaps\n"), std::string::npos) << cut.out;
+    EXPECT_EQ(listed(cut.out), 20u);
+    EXPECT_NE(cut.out.find("\n  ... 4 more (--all or --json lists them)\n"), std::string::npos);
+
+    const ChildResult all = RunIrigcheck({"--all", gappyLog});
+    EXPECT_EQ(listed(all.out), 24u);
+    EXPECT_EQ(all.out.find("more (--all"), std::string::npos);
+}
+
+TEST(CommandLineHelp, HelpAndVersion) {
+    const ChildResult help = RunIrigcheck({"--help"});
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_EQ(help.err, "");
+    EXPECT_EQ(help.out.rfind("Usage: irigcheck [OPTIONS] RAW_LOG...\n", 0), 0u);
+    for (const char* topic : {"--csv OUT", "--json", "time order", "PC - IRIG",
+                              "cannot be told from a gap", "Exit status"}) {
+        EXPECT_NE(help.out.find(topic), std::string::npos) << topic;
+    }
+    EXPECT_EQ(RunIrigcheck({"-h", "--bogus"}).out, help.out) << "help wins over what follows";
+
+    const ChildResult version = RunIrigcheck({"--version"});
+    EXPECT_EQ(version.exitCode, 0);
+    EXPECT_EQ(version.out, std::string("irigcheck ") + IRIGMON_VERSION + "\n");
+}
+
+} // namespace

@@ -1,0 +1,93 @@
+#pragma once
+// The live program's core writing real logs: a monitor session with raw and
+// decoded logging on, fed the simulated device's bytes in the pieces a serial
+// port hands over, writing its .txt and .csv logs into a temporary folder.
+
+#include "app/fake_serial_port.h"
+#include "app/monitor_session.h"
+#include "common/text.h"
+#include "settings/typed_settings.h"
+#include "support/temp_dir.h"
+#include "tools/irigsim/device_stream.h"
+#include "tools/irigsim/utc_time.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class TLiveRecording {
+public:
+    // The log clock reads `clock` until Rotate moves it.
+    explicit TLiveRecording(const TLogTime& clock) : now_(clock) {
+        std::filesystem::create_directory(dir_ / "logs");
+        const TSettingsStore store(dir_ / "irigmon.ini");
+        WriteSetting(store, ESetting::DataDirectory, FromUtf8((dir_ / "logs").string() + "/"));
+        WriteFlag(store, ESetting::LogRawData, true);
+        WriteFlag(store, ESetting::LogDecodedData, true);
+        WriteFlag(store, ESetting::GoOnlineAtStartup, false);
+        session_.emplace(port_, TMonitorSession::TOutlets{}, store, [this](bool) { return now_; });
+        session_->ApplySettings();
+        session_->Start();
+    }
+
+    // Everything the device sends for `seconds` seconds of its run from `start`
+    // (an ISO UTC time such as 2024-12-31T23:59:58Z).
+    void Play(const std::string& start, int seconds, const DeviceFaults& device = {},
+              const LineFaults& line = {}, const ControlFields& control = {}) {
+        DeviceStream stream(control, line, device);
+        const int64_t first = ParseUtcTimestamp(start).value_or(0);
+        for (int i = 0; i < seconds; ++i) {
+            Receive(stream.Next(first + i).bytes);
+        }
+    }
+
+    // Bytes as the port reads them: in pieces of a few characters, so that
+    // packets are cut across reads as on a real line.
+    void Receive(std::string_view bytes) {
+        constexpr size_t Piece = 13;
+        for (size_t at = 0; at < bytes.size(); at += Piece) {
+            session_->ReceiveBytes(bytes.substr(at, Piece));
+        }
+    }
+
+    // Bytes the port hands over in one read.
+    void ReceiveOneRead(std::string_view bytes) { session_->ReceiveBytes(bytes); }
+
+    // The once-a-second tick at the log clock's new reading: at minute 57
+    // (the default start minute) both logs get new names.
+    void Tick(const TLogTime& clock) {
+        now_ = clock;
+        session_->Tick();
+    }
+
+    // Ends the session: every line is in its log.
+    void Stop() { session_->Shutdown(); }
+
+    // The raw and the decoded logs written, in name order (which is time
+    // order); not the health logs.
+    std::vector<std::filesystem::path> RawLogs() const { return Logs(".txt"); }
+    std::vector<std::filesystem::path> CsvLogs() const { return Logs(".csv"); }
+
+    const TempDir& Dir() const { return dir_; }
+
+private:
+    std::vector<std::filesystem::path> Logs(const std::string& extension) const {
+        std::vector<std::filesystem::path> logs;
+        for (const auto& entry : std::filesystem::directory_iterator(dir_ / "logs")) {
+            const std::filesystem::path& path = entry.path();
+            if (path.extension() == extension && path.stem().extension().empty()) {
+                logs.push_back(path);
+            }
+        }
+        std::sort(logs.begin(), logs.end());
+        return logs;
+    }
+
+    TempDir dir_;
+    TFakeSerialPort port_;
+    TLogTime now_;
+    std::optional<TMonitorSession> session_;
+};
