@@ -28,6 +28,12 @@ enum class ESetting {
     WindowLeft,
     WindowWidth,
     WindowHeight,
+    // Section "Health": the clock health checks, their log and the metrics.
+    LogHealthData,
+    ParityCheck,
+    OffsetSign,
+    LatencyCorrectionMs,
+    MetricsAddress,
     Count
 };
 
@@ -61,6 +67,7 @@ struct TSettingEntry {
 inline constexpr std::u16string_view GeneralSection = u"General";
 inline constexpr std::u16string_view ComnamesSection = u"Comnames";
 inline constexpr std::u16string_view WindowSection = u"Window";
+inline constexpr std::u16string_view HealthSection = u"Health";
 
 namespace settings_catalogue_detail {
 constexpr EFlagRule Text = EFlagRule::NotAFlag;
@@ -91,6 +98,11 @@ inline constexpr std::array<TSettingEntry, static_cast<size_t>(ESetting::Count)>
             {S::WindowLeft,             WindowSection,   u"Left",                      u"Left",                      u"",           u"0",        Text,    Text,       nullptr},
             {S::WindowWidth,            WindowSection,   u"Width",                     u"Width",                     u"",           u"600",      Text,    Text,       nullptr},
             {S::WindowHeight,           WindowSection,   u"Height",                    u"Height",                    u"",           u"340",      Text,    Text,       nullptr},
+            {S::LogHealthData,          HealthSection,   u"Log Health Data",           u"Log Health Data",           u"1",          u"1",        NotZero, NotZero,    "chkLogHealthData"},
+            {S::ParityCheck,            HealthSection,   u"Parity Check",              u"Parity Check",              u"Even",       u"Even",     Text,    Text,       "cboParityCheck"},
+            {S::OffsetSign,             HealthSection,   u"Offset Sign",               u"Offset Sign",               u"IEEE 1344",  u"IEEE 1344", Text,   Text,       "cboOffsetSign"},
+            {S::LatencyCorrectionMs,    HealthSection,   u"Latency Correction (ms)",   u"Latency Correction (ms)",   u"0",          u"0",        Text,    Text,       "editLatencyCorrection"},
+            {S::MetricsAddress,         HealthSection,   u"Metrics Address",           u"Metrics Address",           u"",           u"",         Text,    Text,       "editMetricsAddress"},
             // clang-format on
         }};
     }();

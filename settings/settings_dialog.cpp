@@ -1,6 +1,7 @@
 #include "settings/settings_dialog.h"
 
 #include "gui/handler_boundary.h"
+#include "settings/setting_values.h"
 #include "settings/settings_host.h"
 #include "settings/typed_settings.h"
 #include "ui_settings_dialog.h"
@@ -18,6 +19,39 @@ namespace {
 
 QString Q(const std::u16string& text) {
     return QString::fromStdU16String(text);
+}
+
+// Shown as stored: a fixed list takes an unknown stored text as an entry of its own.
+void ShowInCombo(QComboBox& combo, const QString& text) {
+    if (combo.isEditable()) {
+        combo.setEditText(text);
+        return;
+    }
+    int index = combo.findText(text, Qt::MatchFixedString);
+    if (index < 0) {
+        combo.addItem(text);
+        index = combo.count() - 1;
+    }
+    combo.setCurrentIndex(index);
+}
+
+// Why a typed value can never work; empty when every value can.
+QString RefusedValue(const Ui::TfrmSettings& ui) {
+    if (!IsLogStartMinute(ui.editLogStartMinute->text().toStdU16String())) {
+        return QObject::tr("Log Start Minute must be two digits, 00 to 59.");
+    }
+    if (!IsLogOverlap(ui.editLogOverlapMinutes->text().toStdU16String())) {
+        return QObject::tr("Log overlap must be a whole number of minutes, 0 to 59.");
+    }
+    if (!LatencyCorrectionMs(ui.editLatencyCorrection->text().toStdU16String())) {
+        return QObject::tr(
+            "Latency correction must be a whole number of milliseconds, -60000 to 60000.");
+    }
+    if (!ParseMetricsAddress(ui.editMetricsAddress->text().toStdU16String()).Valid) {
+        return QObject::tr(
+            "Metrics address must be [HOST:]PORT, such as 9120 or 127.0.0.1:9120, or empty.");
+    }
+    return {};
 }
 
 void WidenToFitText(QWidget* control) {
@@ -101,7 +135,7 @@ void TfrmSettings::LoadFields() {
         } else if (auto* edit = qobject_cast<QLineEdit*>(control)) {
             edit->setText(Q(ReadSetting(store, entry.Setting, EReader::Dialog)));
         } else if (auto* combo = qobject_cast<QComboBox*>(control)) {
-            combo->setEditText(Q(ReadSetting(store, entry.Setting, EReader::Dialog)));
+            ShowInCombo(*combo, Q(ReadSetting(store, entry.Setting, EReader::Dialog)));
         }
     }
     // The port cannot be changed while it is in use.
@@ -122,6 +156,11 @@ void TfrmSettings::btnOkClick() {
         // isDir follows a symbolic link to its target.
         if (!QFileInfo(dataDirectory).isDir()) {
             ShowWarningBox(this, QStringLiteral("Data directory does not exist!"));
+            return;
+        }
+        // A value that can never work is refused like a missing directory.
+        if (const QString refused = RefusedValue(*ui); !refused.isEmpty()) {
+            ShowWarningBox(this, refused);
             return;
         }
         // A refused write ends the handler here: the keys written so far

@@ -49,10 +49,16 @@ TStoredRuntimeSettings ReadRuntimeSettings(const TSettingsStore& store) {
     s.PortName = ReadSetting(store, ESetting::ComPort, EReader::Program);
     s.DataDirectory = ReadSetting(store, ESetting::DataDirectory, EReader::Program);
     s.LogStartMinute = ReadSetting(store, ESetting::LogStartMinute, EReader::Program);
+    s.LogOverlap = ReadSetting(store, ESetting::LogOverlap, EReader::Program);
     s.UseUTC = ReadFlag(store, ESetting::UseUTC, EReader::Program);
     s.LogDecodedData = ReadFlag(store, ESetting::LogDecodedData, EReader::Program);
     s.LogRawData = ReadFlag(store, ESetting::LogRawData, EReader::Program);
     s.GoOnlineAtStartup = ReadFlag(store, ESetting::GoOnlineAtStartup, EReader::Program);
+    s.LogHealthData = ReadFlag(store, ESetting::LogHealthData, EReader::Program);
+    s.ParityCheck = ReadSetting(store, ESetting::ParityCheck, EReader::Program);
+    s.OffsetSign = ReadSetting(store, ESetting::OffsetSign, EReader::Program);
+    s.LatencyCorrectionMs = ReadSetting(store, ESetting::LatencyCorrectionMs, EReader::Program);
+    s.MetricsAddress = ReadSetting(store, ESetting::MetricsAddress, EReader::Program);
     return s;
 }
 

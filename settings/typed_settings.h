@@ -23,10 +23,17 @@ struct TStoredRuntimeSettings {
     std::u16string PortName;
     std::u16string DataDirectory;
     std::u16string LogStartMinute;
+    std::u16string LogOverlap; // shown and checked only
     bool UseUTC = false;
     bool LogDecodedData = false;
     bool LogRawData = false;
     bool GoOnlineAtStartup = false;
+    // The clock health settings, as stored; the session turns them into values.
+    bool LogHealthData = false;
+    std::u16string ParityCheck;
+    std::u16string OffsetSign;
+    std::u16string LatencyCorrectionMs;
+    std::u16string MetricsAddress;
 };
 TStoredRuntimeSettings ReadRuntimeSettings(const TSettingsStore& store);
 

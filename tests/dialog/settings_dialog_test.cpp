@@ -126,8 +126,8 @@ TEST_F(SettingsDialogTest, OkWritesTheTwelveSettingsInOrderThenAppliesThem) {
     Fields f(*dialog);
     f.port->setEditText(QStringLiteral("ttyUSB0"));
     f.dataDirectory->setText(QPath(data));
-    f.startMinute->setText(QStringLiteral("5")); // stored as typed, nothing checks it
-    f.overlap->setText(QStringLiteral("abc"));
+    f.startMinute->setText(QStringLiteral("05"));
+    f.overlap->setText(QStringLiteral("3"));
     f.logDecoded->setChecked(false);
     f.utc->setChecked(false);
     f.deviceName->clear();
@@ -140,8 +140,8 @@ TEST_F(SettingsDialogTest, OkWritesTheTwelveSettingsInOrderThenAppliesThem) {
                                  "Data Directory=" +
                                  data.string() +
                                  "/\r\n"
-                                 "Log Start Minute=5\r\n"
-                                 "Log Overlap=abc\r\n"
+                                 "Log Start Minute=05\r\n"
+                                 "Log Overlap=3\r\n"
                                  "Log Decoded Data=0\r\n"
                                  "Log Raw Data=1\r\n"
                                  "Use UTC=0\r\n"
@@ -150,7 +150,13 @@ TEST_F(SettingsDialogTest, OkWritesTheTwelveSettingsInOrderThenAppliesThem) {
                                  "[Comnames]\r\n"
                                  "Device Name=\r\n"
                                  "Location=Zürich\r\n"
-                                 "Company=Widget Co\r\n";
+                                 "Company=Widget Co\r\n"
+                                 "[Health]\r\n"
+                                 "Log Health Data=1\r\n"
+                                 "Parity Check=Even\r\n"
+                                 "Offset Sign=IEEE 1344\r\n"
+                                 "Latency Correction (ms)=0\r\n"
+                                 "Metrics Address=\r\n";
     EXPECT_EQ(ReadFile(iniPath), expected);
     EXPECT_EQ(host.loadSettingsCalls, 1);
     EXPECT_EQ(fileWhenApplied, expected) << "LoadSettings must come after all writes";
@@ -464,6 +470,63 @@ TEST_F(SettingsDialogTest, ShowSettingsDialogOpensAFreshModalDialogEachTime) {
     EXPECT_EQ(host.loadSettingsCalls, 1);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(seen.isNull());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(SettingsDialogTest, ValuesThatCanNeverWorkAreRefusedAndNothingIsWritten) {
+    const struct {
+        const char* control;
+        const char* value;
+        const char* message;
+    } cases[] = {
+        {"editLogStartMinute", "7", "Log Start Minute must be two digits, 00 to 59."},
+        {"editLogStartMinute", "60", "Log Start Minute must be two digits, 00 to 59."},
+        {"editLogStartMinute", " 7", "Log Start Minute must be two digits, 00 to 59."},
+        {"editLogOverlapMinutes", "abc", "Log overlap must be a whole number of minutes, 0 to 59."},
+        {"editLogOverlapMinutes", "-1", "Log overlap must be a whole number of minutes, 0 to 59."},
+        {"editLogOverlapMinutes", "60", "Log overlap must be a whole number of minutes, 0 to 59."},
+        {"editLatencyCorrection", "1.5",
+         "Latency correction must be a whole number of milliseconds, -60000 to 60000."},
+        {"editMetricsAddress",
+         "host:", "Metrics address must be [HOST:]PORT, such as 9120 or 127.0.0.1:9120, or empty."},
+        {"editMetricsAddress", "70000",
+         "Metrics address must be [HOST:]PORT, such as 9120 or 127.0.0.1:9120, or empty."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.control) + " = '" + c.value + "'");
+        modals.boxes.clear();
+        auto dialog = OpenDialog();
+        Fields f(*dialog);
+        f.dataDirectory->setText(QPath(temp.path()));
+        Find<QLineEdit>(*dialog, c.control)->setText(QString::fromUtf8(c.value));
+        f.ok->click();
+        ASSERT_EQ(modals.boxes.size(), 1u);
+        EXPECT_EQ(modals.boxes[0].text, QString::fromUtf8(c.message));
+        EXPECT_TRUE(dialog->isVisible()) << "the dialog stays open";
+        EXPECT_FALSE(std::filesystem::exists(iniPath)) << "nothing is written";
+        EXPECT_EQ(host.loadSettingsCalls, 0);
+        dialog->reject();
+    }
+}
+
+TEST_F(SettingsDialogTest, HealthPageShowsAndStoresItsSettings) {
+    WriteFile(iniPath, "[Health]\r\nLog Health Data=0\r\nParity Check=odd\r\n"
+                       "Offset Sign=Sideways\r\nMetrics Address=9120\r\n");
+    auto dialog = OpenDialog();
+    EXPECT_FALSE(Find<QCheckBox>(*dialog, "chkLogHealthData")->isChecked());
+    EXPECT_EQ(Find<QComboBox>(*dialog, "cboParityCheck")->currentText(), "Odd");
+    EXPECT_EQ(Find<QComboBox>(*dialog, "cboOffsetSign")->currentText(), "Sideways")
+        << "an unknown stored value is shown as it is";
+    EXPECT_EQ(Find<QLineEdit>(*dialog, "editMetricsAddress")->text(), "9120");
+    Find<QComboBox>(*dialog, "cboOffsetSign")->setCurrentText("C37.118-2005");
+    Find<QLineEdit>(*dialog, "editDataDirectory")->setText(QPath(temp.path()));
+    Find<QPushButton>(*dialog, "btnOk")->click();
+    EXPECT_EQ(host.store.Read(u"Health", u"Offset Sign", u""), u"C37.118-2005");
+    EXPECT_EQ(host.store.Read(u"Health", u"Parity Check", u""), u"Odd");
+    EXPECT_EQ(host.store.Read(u"Health", u"Log Health Data", u""), u"0");
 }
 
 } // namespace
