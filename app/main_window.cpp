@@ -30,9 +30,7 @@ TfrmMain::TfrmMain(QWidget* parent, TSettingsStore store, TLogClock clock)
                 [this](const TPortStatus&) {
                     ShowWarningBox(this, QStringLiteral("Can not open port!"));
                 },
-                [this] {
-                    ShowState();
-                }},
+                [this] { ShowState(); }, nullptr},
                std::move(store), std::move(clock)) {
     ui->setupUi(this);
     ApplyFonts();

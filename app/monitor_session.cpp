@@ -1,15 +1,46 @@
 #include "app/monitor_session.h"
 
+#include "health/health_record.h"
 #include "settings/typed_settings.h"
 
+#include <ctime>
+
+TArrivalTime SystemArrivalTime() {
+    timespec real{};
+    timespec mono{};
+    clock_gettime(CLOCK_REALTIME, &real);
+    clock_gettime(CLOCK_MONOTONIC, &mono);
+    const auto ns = [](const timespec& t) {
+        return static_cast<int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+    };
+    return {ns(real), ns(mono)};
+}
+
 TMonitorSession::TMonitorSession(ISerialPort& port, TOutlets outlets, TSettingsStore store,
-                                 TLogClock clock, TLogBacklog::TLimits backlogLimits)
+                                 TLogClock clock, TLogBacklog::TLimits backlogLimits,
+                                 TArrivalClock arrivalClock)
     : ComPort1(port), outlets_(std::move(outlets)), store_(std::move(store)),
-      clock_(std::move(clock)),
+      clock_(std::move(clock)), arrivalClock_(std::move(arrivalClock)),
       framer_([this](const std::u16string& packet) { assembler_.assemble_data(packet); }),
       assembler_([this](const std::u16string& frame) { mainloop(frame); },
-                 [this](const std::u16string& packet) { WriteRawLine(packet); }),
+                 [this](const std::u16string& packet) {
+                     if (runtime_.LogRawData) {
+                         pendingRaw_.push_back(packet);
+                     }
+                 }),
       backlog_(backlogLimits) {}
+
+void TMonitorSession::ReceiveBytes(std::string_view bytes) {
+    // The moment the bytes were handed over: what the frame completed by them
+    // is measured against.
+    arrival_ = arrivalClock_();
+    // The raw lines collected go out even when a packet's handling fails.
+    struct FlushAtEnd {
+        TMonitorSession* self;
+        ~FlushAtEnd() { self->WriteRawLines(); }
+    } flush{this};
+    framer_.ReceiveBytes(bytes);
+}
 
 void TMonitorSession::mainloop(const std::u16string& IRIGData) {
     const TDecodedFrame frame = DecodeFrame(IRIGData);
@@ -18,22 +49,39 @@ void TMonitorSession::mainloop(const std::u16string& IRIGData) {
     }
     const std::u16string record = FormatCsvRecord(frame);
     if (runtime_.LogDecodedData) {
-        WriteLog(CsvLogFileName_, CsvHeader, record);
+        WriteLog(csvLog_, CsvHeader, record);
+    }
+    const THealthVerdict verdict = health_.Check(IRIGData, arrival_);
+    if (runtime_.LogHealthData) {
+        WriteLog(healthLog_, HealthLogHeader(), FormatHealthRecord(verdict));
+    }
+    if (outlets_.FrameChecked) {
+        outlets_.FrameChecked(verdict);
     }
 }
 
-void TMonitorSession::WriteRawLine(const std::u16string& packet) {
-    if (runtime_.LogRawData) {
-        WriteLog(RawLogFileName_, std::nullopt, packet);
+void TMonitorSession::WriteRawLines() {
+    if (pendingRaw_.empty()) {
+        return;
     }
+    // Cleared first: a failing append must not leave the lines to be written twice.
+    const std::vector<std::u16string> lines = std::move(pendingRaw_);
+    pendingRaw_.clear();
+    const size_t waitingBefore = backlog_.WaitingLines();
+    const std::string errorBefore = backlog_.LastError();
+    backlog_.AppendLines(rawLog_, std::nullopt, lines);
+    NoteLogChange(waitingBefore, errorBefore);
 }
 
-void TMonitorSession::WriteLog(const std::u16string& fileName,
-                               std::optional<std::u16string_view> header,
+void TMonitorSession::WriteLog(const TLogFile& file, std::optional<std::u16string_view> header,
                                const std::u16string& line) {
     const size_t waitingBefore = backlog_.WaitingLines();
     const std::string errorBefore = backlog_.LastError();
-    backlog_.Append(fileName, header, line);
+    backlog_.Append(file, header, line);
+    NoteLogChange(waitingBefore, errorBefore);
+}
+
+void TMonitorSession::NoteLogChange(size_t waitingBefore, const std::string& errorBefore) {
     // Tell only when what the logs' health shows changes, not on every line.
     if (waitingBefore != backlog_.WaitingLines() || errorBefore != backlog_.LastError()) {
         NotifyStateChanged();
@@ -65,6 +113,9 @@ void TMonitorSession::ApplySettings() {
     runtime_.UseUTC = stored.UseUTC;
     runtime_.LogDecodedData = stored.LogDecodedData;
     runtime_.LogRawData = stored.LogRawData;
+    runtime_.LogHealthData = stored.LogHealthData;
+    settingProblems_ = CheckStoredSettings(stored);
+    health_.ApplySettings(HealthSettingsOf(stored));
     RecomputeLogFileNames();
     if (stored.GoOnlineAtStartup) {
         OpenPort();
@@ -72,17 +123,29 @@ void TMonitorSession::ApplySettings() {
     NotifyStateChanged();
 }
 
-void TMonitorSession::RecomputeLogFileNames() {
-    // One reading of the clock and the identity for both names: they change as a pair.
-    const std::u16string base =
-        MakeFileName(runtime_.DataDirectory, runtime_.UseUTC, clock_, store_);
-    RawLogFileName_ = base + u".txt";
-    CsvLogFileName_ = base + u".csv";
+void TMonitorSession::RecomputeLogFileNames(const TLogClock& clock) {
+    // Lines of the old names go to the old files.
+    WriteRawLines();
+    // One reading of the clock and the identity for all names: they change together.
+    namesMadeAt_ = clock(runtime_.UseUTC);
+    const std::u16string base = MakeFileName(
+        runtime_.DataDirectory, runtime_.UseUTC, [this](bool) { return namesMadeAt_; }, store_);
+    rawLog_ = TLogFile(base + u".txt");
+    csvLog_ = TLogFile(base + u".csv");
+    healthLog_ = TLogFile(base + u".health.csv");
 }
 
 void TMonitorSession::Tick() {
-    if (IsRotationDue(runtime_.LogStartMinute, clock_(runtime_.UseUTC))) {
-        RecomputeLogFileNames();
+    // A tick that misses second :00 (a busy or suspended machine) still
+    // rotates: the names change once the clock is past a rotation moment
+    // that came after they were made.
+    const TLogTime now = clock_(runtime_.UseUTC);
+    const auto current = RotationPeriod(runtime_.LogStartMinute, now);
+    const auto ofNames = RotationPeriod(runtime_.LogStartMinute, namesMadeAt_);
+    if (current && ofNames && current->Index != ofNames->Index) {
+        // Named after the rotation moment, as a tick at that second names them.
+        const TLogTime start = IsRotationDue(runtime_.LogStartMinute, now) ? now : current->Start;
+        RecomputeLogFileNames([start](bool) { return start; });
     }
     if (backlog_.WaitingLines() > 0) {
         const size_t waitingBefore = backlog_.WaitingLines();
@@ -98,6 +161,8 @@ void TMonitorSession::OpenPort() {
         ComPort1.Open();
         fault_ = {};
         openFailure_ = {};
+        // A new opening is a new stream: continuity starts afresh.
+        health_.Reset();
     } catch (const EComPort& error) {
         openFailure_ = {TPortProblem::EKind::OpenFailed, error.ErrorCode(), {}};
         if (outlets_.OpenFailed) {
@@ -140,6 +205,7 @@ TUnwrittenLines TMonitorSession::Shutdown() {
     if (ComPort1.Connected()) {
         ComPort1.Close();
     }
+    WriteRawLines();
     if (backlog_.WaitingLines() == 0 || backlog_.Flush(true)) {
         return {};
     }
@@ -168,6 +234,7 @@ TLogHealth TMonitorSession::LogHealth() const {
     if (health.WaitingLines > 0) {
         health.HeldBackFile = backlog_.LastErrorFile();
         health.Error = backlog_.LastError();
+        health.HeldBack = backlog_.HeldBackFiles();
     }
     return health;
 }

@@ -6,8 +6,10 @@
 
 #include "app/serial/packet_framer.h"
 #include "app/serial/serial_port.h"
+#include "app/session_settings.h"
 #include "decode/frame_output.h"
 #include "decode/packet_assembler.h"
+#include "health/health_monitor.h"
 #include "logs/log_backlog.h"
 #include "logs/log_naming.h"
 #include "settings/ini_functions.h"
@@ -15,8 +17,14 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
+
+// The moment bytes arrived: the system's real-time and monotonic clocks.
+using TArrivalClock = std::function<TArrivalTime()>;
+TArrivalTime SystemArrivalTime();
 
 // The settings the running program works with; empty and off until the
 // settings are first applied.
@@ -24,6 +32,7 @@ struct TRuntimeSettings {
     bool UseUTC = false;
     bool LogDecodedData = false;
     bool LogRawData = false;
+    bool LogHealthData = false;
     std::u16string DataDirectory;
     std::u16string LogStartMinute;
 };
@@ -43,9 +52,11 @@ struct TPortStatus {
 struct TLogHealth {
     size_t WaitingLines = 0;
     uint64_t LostLines = 0;
-    // The log that holds them back and why (empty while nothing waits).
+    // The most recent failure among the logs that hold lines back (empty
+    // while nothing waits), and every such log with its own lines and error.
     std::u16string HeldBackFile;
     std::string Error;
+    std::vector<TLogFileState> HeldBack;
 };
 
 // What the end of a session could not write.
@@ -62,15 +73,19 @@ public:
         std::function<void(const TDisplayTexts&)> ShowFrame;
         // An open that the user asked for failed (the window warns).
         std::function<void(const TPortStatus&)> OpenFailed;
-        // The port's state or the logs' health changed.
+        // The port's state, the logs' health or the settings' problems changed.
         std::function<void()> StateChanged;
+        // A frame's clock health, after it was shown and logged.
+        std::function<void(const THealthVerdict&)> FrameChecked;
     };
 
     TMonitorSession(ISerialPort& port, TOutlets outlets, TSettingsStore store = {},
-                    TLogClock clock = GetLogTime, TLogBacklog::TLimits backlogLimits = {});
+                    TLogClock clock = GetLogTime, TLogBacklog::TLimits backlogLimits = {},
+                    TArrivalClock arrivalClock = SystemArrivalTime);
 
-    // Bytes read from the serial port.
-    void ReceiveBytes(std::string_view bytes) { framer_.ReceiveBytes(bytes); }
+    // Bytes read from the serial port. The raw lines of one read go to their
+    // log in one append, before this returns.
+    void ReceiveBytes(std::string_view bytes);
     // Decodes, shows and logs one frame text.
     void mainloop(const std::u16string& IRIGData);
 
@@ -86,7 +101,8 @@ public:
     // press does.
     void Toggle();
     bool ToggleStops() const { return toggleStops_; }
-    // Once a second: rotation of the log names, and a catch-up of waiting lines.
+    // Once a second: rotation of the log names when a rotation moment has
+    // passed since the names were made, and a catch-up of waiting lines.
     void Tick();
     // The port closed itself.
     void PortClosedByFault(TPortProblem problem);
@@ -97,28 +113,44 @@ public:
     TPortStatus Port() const;
     TLogHealth LogHealth() const;
     const TRuntimeSettings& Runtime() const { return runtime_; }
-    const std::u16string& RawLogFileName() const { return RawLogFileName_; }
-    const std::u16string& CsvLogFileName() const { return CsvLogFileName_; }
+    const std::u16string& RawLogFileName() const { return rawLog_.Name(); }
+    const std::u16string& CsvLogFileName() const { return csvLog_.Name(); }
+    const std::u16string& HealthLogFileName() const { return healthLog_.Name(); }
     const TSettingsStore& Store() const { return store_; }
+    // Stored values that cannot work, as of the last ApplySettings.
+    const std::vector<TSettingProblem>& SettingProblems() const { return settingProblems_; }
+    const THealthMonitor& Health() const { return health_; }
 
 private:
-    void RecomputeLogFileNames();
+    void RecomputeLogFileNames(const TLogClock& clock);
+    void RecomputeLogFileNames() { RecomputeLogFileNames(clock_); }
     void OpenPort();
-    void WriteRawLine(const std::u16string& packet);
-    void WriteLog(const std::u16string& fileName, std::optional<std::u16string_view> header,
+    void WriteRawLines();
+    void WriteLog(const TLogFile& file, std::optional<std::u16string_view> header,
                   const std::u16string& line);
+    void WriteLogLines(const TLogFile& file, std::span<const std::u16string> lines);
+    void NoteLogChange(size_t waitingBefore, const std::string& errorBefore);
     void NotifyStateChanged();
 
     ISerialPort& ComPort1;
     TOutlets outlets_;
     TSettingsStore store_;
     TLogClock clock_;
+    TArrivalClock arrivalClock_;
+    TArrivalTime arrival_{};
     TPacketFramer framer_;
     TPacketAssembler assembler_;
     TLogBacklog backlog_;
+    THealthMonitor health_;
     TRuntimeSettings runtime_;
-    std::u16string RawLogFileName_;
-    std::u16string CsvLogFileName_;
+    std::vector<TSettingProblem> settingProblems_;
+    TLogFile rawLog_;
+    TLogFile csvLog_;
+    TLogFile healthLog_;
+    // When the names were made: the next rotation moment after it renames.
+    TLogTime namesMadeAt_;
+    // Raw lines of the read being handled, appended together at its end.
+    std::vector<std::u16string> pendingRaw_;
     bool toggleStops_ = false;
     TPortProblem fault_;
     TPortProblem openFailure_;

@@ -1,5 +1,6 @@
 #include "logs/log_naming.h"
 
+#include "settings/setting_values.h"
 #include "settings/typed_settings.h"
 
 #include <ctime>
@@ -101,4 +102,50 @@ bool IsRotationDue(std::u16string_view LogStartMinute, const TLogTime& now) {
     std::u16string target(LogStartMinute);
     target += u"00";
     return FormatLogTime(u"nnss", now) == target;
+}
+
+namespace {
+
+// Days since 1970-01-01 of a civil date, and back (proleptic Gregorian).
+int64_t DaysFromCivil(int64_t y, int m, int d) {
+    y -= m <= 2;
+    const int64_t era = (y >= 0 ? y : y - 399) / 400;
+    const int64_t yoe = y - era * 400;
+    const int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + doe - 719468;
+}
+
+void CivilFromDays(int64_t z, TLogTime& t) {
+    z += 719468;
+    const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+    const int64_t doe = z - era * 146097;
+    const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const int64_t mp = (5 * doy + 2) / 153;
+    t.Day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
+    t.Month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+    t.Year = static_cast<int>(yoe + era * 400 + (t.Month <= 2));
+}
+
+} // namespace
+
+std::optional<TRotationPeriod> RotationPeriod(std::u16string_view LogStartMinute,
+                                              const TLogTime& now) {
+    if (!IsLogStartMinute(LogStartMinute)) {
+        return std::nullopt;
+    }
+    const int minute = (LogStartMinute[0] - u'0') * 10 + (LogStartMinute[1] - u'0');
+    // Counted in wall-clock hours: the clock's own reading decides, as it does
+    // for the names themselves.
+    int64_t hour = DaysFromCivil(now.Year, now.Month, now.Day) * 24 + now.Hour;
+    if (now.Minute < minute) {
+        --hour;
+    }
+    TRotationPeriod period;
+    period.Index = hour;
+    CivilFromDays(hour >= 0 ? hour / 24 : (hour - 23) / 24, period.Start);
+    period.Start.Hour = static_cast<int>(hour - (hour >= 0 ? hour / 24 : (hour - 23) / 24) * 24);
+    period.Start.Minute = minute;
+    return period;
 }

@@ -4,7 +4,9 @@
 
 #include "settings/ini_functions.h"
 
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -41,3 +43,14 @@ std::u16string MakeFileName(std::u16string_view DataDirectory, bool UseUTC,
 
 // True when the clock's "nnss" equals LogStartMinute followed by "00".
 bool IsRotationDue(std::u16string_view LogStartMinute, const TLogTime& now);
+
+// The last moment at or before `now` at which the logs rotate (second :00 of
+// the Log Start Minute), and a number that is the same for every reading of
+// the clock between one such moment and the next. Empty when LogStartMinute
+// is no minute of the hour ("00" to "59"): such logs never rotate.
+struct TRotationPeriod {
+    int64_t Index = 0;
+    TLogTime Start;
+};
+std::optional<TRotationPeriod> RotationPeriod(std::u16string_view LogStartMinute,
+                                              const TLogTime& now);

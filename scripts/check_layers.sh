@@ -26,16 +26,16 @@ check() {
 }
 
 shopt -s nullglob
-store_files=(settings/ini_document.* settings/ini_functions.* settings/typed_settings.* settings/settings_catalogue.h)
+store_files=(settings/ini_document.* settings/ini_functions.* settings/typed_settings.* settings/settings_catalogue.h settings/setting_values.*)
 framer_files=(app/serial/packet_framer.* app/serial/serial_port.*)
 
 check common "common/" common/*
 check decode "common/|decode/" decode/*
-check "the settings store" "common/|settings/(ini_document|ini_functions|typed_settings|settings_catalogue)\.h" "${store_files[@]}"
-check logs "common/|logs/|settings/(ini_functions|typed_settings|settings_catalogue)\.h" logs/*
+check "the settings store" "common/|settings/(ini_document|ini_functions|typed_settings|settings_catalogue|setting_values)\.h" "${store_files[@]}"
+check logs "common/|logs/|settings/(ini_functions|typed_settings|settings_catalogue|setting_values)\.h" logs/*
 check "the framer" "common/|app/serial/(packet_framer|serial_port)\.h" "${framer_files[@]}"
 check health "common/|decode/|health/" health/*
-check "the monitor session" "common/|decode/|logs/|health/|settings/(ini_functions|typed_settings|settings_catalogue)\.h|app/serial/(packet_framer|serial_port)\.h|app/monitor_session\.h|core/" app/monitor_session.*
+check "the monitor session" "common/|decode/|logs/|health/|settings/(ini_functions|typed_settings|settings_catalogue|setting_values)\.h|app/serial/(packet_framer|serial_port)\.h|app/(monitor_session|session_[a-z_]+)\.h" app/monitor_session.* app/session_*
 
 if [ "$status" -eq 0 ]; then
     echo "check_layers: every core layer depends only downward and knows no Qt"

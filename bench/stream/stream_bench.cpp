@@ -51,7 +51,7 @@ double Run(const std::string& stream, const std::filesystem::path& folder, bool 
         << "Log Raw Data=" << logging << "\nLog Decoded Data=" << logging << "\n";
     NoPort port;
     framesShown = 0;
-    TMonitorSession session(port, {[&](const TDisplayTexts&) { ++framesShown; }, nullptr, nullptr},
+    TMonitorSession session(port, {[&](const TDisplayTexts&) { ++framesShown; }, nullptr, nullptr, nullptr},
                             store);
     session.ApplySettings();
     constexpr size_t Block = 32;

@@ -14,10 +14,13 @@ class SessionTest : public ::testing::Test {
 protected:
     void SetUp() override { std::filesystem::create_directory(dir / "logs"); }
 
-    // A settings file that logs into the test folder and stays offline.
-    void WriteSettings(const std::string& extraGeneral = "") {
-        WriteFile(dir / "irigmon.ini", "[General]\r\nData Directory=" + (dir / "logs").string() +
-                                           "/\r\nGo Online at Startup=0\r\n" + extraGeneral);
+    // A settings file that logs into the test folder and stays offline; the
+    // health log is on only where a test asks for it.
+    void WriteSettings(const std::string& extraGeneral = "", bool healthLog = false) {
+        WriteFile(dir / "irigmon.ini",
+                  "[Health]\r\nLog Health Data=" + std::string(healthLog ? "1" : "0") +
+                      "\r\n[General]\r\nData Directory=" + (dir / "logs").string() +
+                      "/\r\nGo Online at Startup=0\r\n" + extraGeneral);
     }
 
     TMonitorSession MakeSession(TLogBacklog::TLimits limits = {}) {
@@ -25,15 +28,16 @@ protected:
             port,
             {[this](const TDisplayTexts& t) { shown.push_back(t); },
              [this](const TPortStatus& p) { openFailures.push_back(p); },
-             [this] {
-                 ++stateChanges;
+             [this] { ++stateChanges; },
+             [this](const THealthVerdict& v) {
+                 verdicts.push_back(v);
              }},
             store,
             [this](bool utc) {
                 clockUtc.push_back(utc);
                 return now;
             },
-            limits);
+            limits, [this] { return arrival; });
     }
 
     std::filesystem::path Log(const std::string& ext) const {
@@ -47,6 +51,10 @@ protected:
     std::vector<bool> clockUtc;
     std::vector<TDisplayTexts> shown;
     std::vector<TPortStatus> openFailures;
+    std::vector<THealthVerdict> verdicts;
+    // 2018-01-28T17:34:57Z: a second after the worked example frame's on-time
+    // mark (12:34:56 at an offset of -5 hours).
+    TArrivalTime arrival{1517160897'000'000'000, 1'000'000'000};
     int stateChanges = 0;
 };
 
@@ -131,8 +139,9 @@ TEST_F(SessionTest, ToggleAlternatesStartAndStop) {
         p.connected = c.alreadyOpen;
         p.refuseOpen = c.refuseOpen;
         size_t failures = 0;
-        TMonitorSession session(p, {nullptr, [&](const TPortStatus&) { ++failures; }, nullptr},
-                                store, [&](bool) { return now; });
+        TMonitorSession session(
+            p, {nullptr, [&](const TPortStatus&) { ++failures; }, nullptr, nullptr}, store,
+            [&](bool) { return now; });
         EXPECT_FALSE(session.ToggleStops());
         for (size_t i = 0; i < c.stops.size(); ++i) {
             session.Toggle();
@@ -154,20 +163,63 @@ TEST_F(SessionTest, StartAndStopLeaveTheToggleAlone) {
     EXPECT_FALSE(session.ToggleStops());
 }
 
-TEST_F(SessionTest, RotationAtTheStartMinuteOnly) {
-    WriteSettings("Log Start Minute=07\r\nUse UTC=0\r\n");
-    auto session = MakeSession();
-    session.ApplySettings();
-    const std::u16string first = session.RawLogFileName();
-    now = {2024, 3, 5, 15, 7, 1, 0};
-    session.Tick();
-    EXPECT_EQ(session.RawLogFileName(), first);
-    now = {2024, 3, 5, 15, 7, 0, 0};
-    session.Tick();
-    EXPECT_NE(session.RawLogFileName(), first);
-    EXPECT_NE(session.RawLogFileName().find(u"240305,1507,0,"), std::u16string::npos);
-    EXPECT_EQ(session.CsvLogFileName().substr(0, session.CsvLogFileName().size() - 4),
-              session.RawLogFileName().substr(0, session.RawLogFileName().size() - 4));
+TEST_F(SessionTest, RotationAtTheFirstTickPastTheStartMinute) {
+    // Each row: the Log Start Minute, when the names were made, the ticks
+    // that follow, and the base name in use after each tick.
+    const struct {
+        const char* what;
+        std::string startMinute;
+        TLogTime made;
+        std::vector<TLogTime> ticks;
+        std::vector<std::u16string> names;
+    } cases[] = {
+        {"a regular tick at second :00",
+         "07",
+         {2024, 3, 5, 14, 57, 0, 0},
+         {{2024, 3, 5, 15, 6, 59, 0}, {2024, 3, 5, 15, 7, 0, 0}, {2024, 3, 5, 15, 7, 1, 0}},
+         {u"240305,1457", u"240305,1507", u"240305,1507"}},
+        {"a tick that misses second :00",
+         "07",
+         {2024, 3, 5, 14, 57, 0, 0},
+         {{2024, 3, 5, 15, 6, 59, 0}, {2024, 3, 5, 15, 7, 1, 0}},
+         {u"240305,1457", u"240305,1507"}},
+        {"a machine suspended across several start minutes",
+         "07",
+         {2024, 3, 5, 14, 57, 0, 0},
+         {{2024, 3, 5, 17, 30, 12, 0}},
+         {u"240305,1707"}},
+        {"across the year end",
+         "57",
+         {2024, 12, 31, 23, 30, 0, 0},
+         {{2025, 1, 1, 0, 10, 0, 0}},
+         {u"241231,2357"}},
+        {"names made after the start minute stay for the hour",
+         "07",
+         {2024, 3, 5, 15, 20, 0, 0},
+         {{2024, 3, 5, 15, 59, 59, 0}, {2024, 3, 5, 16, 7, 0, 0}},
+         {u"240305,1520", u"240305,1607"}},
+        {"a start minute that is no minute never rotates",
+         "7",
+         {2024, 3, 5, 14, 57, 0, 0},
+         {{2024, 3, 5, 15, 7, 0, 0}, {2024, 3, 5, 16, 7, 0, 0}},
+         {u"240305,1457", u"240305,1457"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteSettings("Log Start Minute=" + c.startMinute + "\r\nUse UTC=0\r\n");
+        now = c.made;
+        auto session = MakeSession();
+        session.ApplySettings();
+        for (size_t i = 0; i < c.ticks.size(); ++i) {
+            now = c.ticks[i];
+            session.Tick();
+            const std::u16string base = u"/logs/" + c.names[i] + u",0,Richmond,Vantor,ACME";
+            EXPECT_NE(session.RawLogFileName().find(base + u".txt"), std::u16string::npos) << i;
+            EXPECT_NE(session.CsvLogFileName().find(base + u".csv"), std::u16string::npos) << i;
+            EXPECT_NE(session.HealthLogFileName().find(base + u".health.csv"), std::u16string::npos)
+                << i;
+        }
+    }
     for (bool utc : clockUtc) {
         EXPECT_FALSE(utc) << "the clock follows Use UTC";
     }
@@ -259,6 +311,41 @@ TEST_F(SessionTest, ShutdownSaysWhatCouldNotBeWritten) {
     EXPECT_NE(unwritten.Error.find("Invalid file name"), std::string::npos);
     EXPECT_EQ(unwritten.Files, std::deque<std::u16string>{session.RawLogFileName()});
     EXPECT_FALSE(port.connected);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(SessionTest, HealthLogBesideTheOtherLogs) {
+    WriteSettings("", true);
+    arrival = {1517124897'000'000'000, 5'000'000'000}; // 2018-01-28T07:34:57Z
+    auto session = MakeSession();
+    session.ApplySettings();
+    session.ReceiveBytes("\n" + WorkedExampleFrame + "\r\nM\r");
+    ASSERT_EQ(verdicts.size(), 1u);
+    EXPECT_EQ(verdicts[0].arrival.realtimeNs, arrival.realtimeNs);
+    EXPECT_EQ(ReadFile(Log(".health.csv")),
+              "PC Time (UTC),Frame Time (UTC),PC-IRIG (ms),TFOM,CTQ,Failed Checks,Missing "
+              "Frames\r\n2018-01-28T07:34:57.000Z,2018-01-28T07:34:56.000Z,1000.000,0,0,,0\r\n");
+    EXPECT_EQ(session.Health().SinceStart().frames, 1u);
+}
+
+TEST_F(SessionTest, StoredValuesThatCannotWorkAreReported) {
+    WriteFile(dir / "irigmon.ini", "[General]\r\nGo Online at Startup=0\r\nLog Start Minute=7\r\n"
+                                   "Log Overlap=x\r\n[Health]\r\nParity Check=Sometimes\r\n"
+                                   "Offset Sign=C37.118-2005\r\nLatency Correction (ms)=1.5\r\n"
+                                   "Metrics Address=host:0\r\n");
+    auto session = MakeSession();
+    session.ApplySettings();
+    EXPECT_EQ(session.SettingProblems(),
+              (std::vector<TSettingProblem>{{ESetting::LogStartMinute, u"7"},
+                                            {ESetting::LogOverlap, u"x"},
+                                            {ESetting::ParityCheck, u"Sometimes"},
+                                            {ESetting::LatencyCorrectionMs, u"1.5"},
+                                            {ESetting::MetricsAddress, u"host:0"}}));
+    EXPECT_EQ(session.Health().Settings().offsetSign, OffsetSign::C37118_2005);
+    EXPECT_EQ(session.Health().Settings().parity, ParitySense::Even) << "the default stands in";
 }
 
 } // namespace

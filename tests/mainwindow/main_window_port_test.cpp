@@ -22,7 +22,8 @@ protected:
     void WriteSettings(const std::string& port, bool online) {
         std::ofstream(dir / "irigmon.ini", std::ios::binary)
             << "[General]\r\nCom port=" << port << "\r\nData Directory=" << logs.string()
-            << "/\r\nGo Online at Startup=" << online << "\r\nRemember Window Position=0\r\n";
+            << "/\r\nGo Online at Startup=" << online << "\r\nRemember Window Position=0\r\n"
+            << "[Health]\r\nLog Health Data=0\r\n";
     }
 
     void ShowAndActivate(TfrmMain& window) {

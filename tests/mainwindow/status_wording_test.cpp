@@ -36,14 +36,14 @@ TEST(StatusWording, LogHealth) {
         QString text;
     } cases[] = {
         {{}, ""},
-        {{4, 0, u"/logs/a.csv", "Invalid file name - /logs/a.csv"},
+        {{4, 0, u"/logs/a.csv", "Invalid file name - /logs/a.csv", {}},
          "Log not written: Invalid file name - /logs/a.csv. 4 lines waiting; they are written as "
          "soon as the log can be written again."},
-        {{1, 0, u"/logs/a.txt", "I/O error 112"},
+        {{1, 0, u"/logs/a.txt", "I/O error 112", {}},
          "Log not written: /logs/a.txt: I/O error 112. 1 lines waiting; they are written as soon "
          "as the log can be written again."},
-        {{0, 2, u"", ""}, "2 lines lost: the backlog was full."},
-        {{3, 2, u"%2.txt", "File access denied"},
+        {{0, 2, u"", "", {}}, "2 lines lost: the backlog was full."},
+        {{3, 2, u"%2.txt", "File access denied", {}},
          "Log not written: %2.txt: File access denied. 3 lines waiting; they are written as soon "
          "as "
          "the log can be written again. 2 lines lost: the backlog was full."},
