@@ -61,6 +61,7 @@ TfrmMain::TfrmMain(QWidget* parent, TSettingsStore store, TLogClock clock)
     tmrFileNameChange.setInterval(1000);
     connect(&tmrFileNameChange, &QTimer::timeout, this, guarded(&TfrmMain::tmrFileNameChangeTimer));
     tmrFileNameChange.start();
+    ShowState();
 }
 
 TfrmMain::~TfrmMain() = default;
@@ -203,7 +204,10 @@ void TfrmMain::ReceiveBytes(std::string_view bytes) {
 }
 
 void TfrmMain::ShowState() {
-    ui->btnStart->setText(session_.ToggleStops() ? tr("Stop") : tr("Start"));
+    // The caption says what a press does; the menu offers only what would do something.
+    ui->btnStart->setText(ComPort1.Connected() ? tr("Stop") : tr("Start"));
+    ui->Startmonitoring1->setEnabled(session_.CanStart());
+    ui->Stopmonitoring1->setEnabled(session_.CanStop());
     QStringList lines;
     for (const QString& line :
          {PortFaultText(session_.Port()), packetNotice_, LogHealthText(session_.LogHealth())}) {

@@ -154,11 +154,38 @@ void TMonitorSession::Tick() {
             NotifyStateChanged();
         }
     }
+    if (reconnecting_) {
+        TryReconnect();
+    }
+}
+
+void TMonitorSession::TryReconnect() {
+    const int64_t now = arrivalClock_().monotonicNs;
+    if (now < nextReconnectNs_) {
+        return;
+    }
+    nextReconnectNs_ = now + ReconnectIntervalNs;
+    try {
+        ComPort1.Open();
+    } catch (const EComPort& error) {
+        // Still gone: no box, the next try comes by itself.
+        openFailure_ = {TPortProblem::EKind::OpenFailed, error.ErrorCode(), {}};
+        return;
+    }
+    fault_ = {};
+    openFailure_ = {};
+    reconnecting_ = false;
+    reconnected_ = true;
+    health_.Reset();
+    NotifyStateChanged();
 }
 
 void TMonitorSession::OpenPort() {
     try {
         ComPort1.Open();
+        monitoring_ = true;
+        reconnecting_ = false;
+        reconnected_ = false;
         fault_ = {};
         openFailure_ = {};
         // A new opening is a new stream: continuity starts afresh.
@@ -172,15 +199,11 @@ void TMonitorSession::OpenPort() {
 }
 
 void TMonitorSession::Toggle() {
-    RecomputeLogFileNames();
-    if (toggleStops_) {
-        ComPort1.Close();
-        toggleStops_ = false;
+    if (ComPort1.Connected()) {
+        Stop();
     } else {
-        toggleStops_ = true;
-        OpenPort();
+        Start();
     }
-    NotifyStateChanged();
 }
 
 void TMonitorSession::Start() {
@@ -193,11 +216,19 @@ void TMonitorSession::Stop() {
     if (ComPort1.Connected()) {
         ComPort1.Close();
     }
+    monitoring_ = false;
+    reconnecting_ = false;
+    reconnected_ = false;
     NotifyStateChanged();
 }
 
 void TMonitorSession::PortClosedByFault(TPortProblem problem) {
     fault_ = std::move(problem);
+    reconnected_ = false;
+    if (monitoring_) {
+        reconnecting_ = true;
+        nextReconnectNs_ = arrivalClock_().monotonicNs + ReconnectIntervalNs;
+    }
     NotifyStateChanged();
 }
 
@@ -217,10 +248,12 @@ TPortStatus TMonitorSession::Port() const {
     status.PortName = ComPort1.Port();
     if (ComPort1.Connected()) {
         status.State = EPortState::Open;
+        status.Reconnected = reconnected_;
         return status;
     }
     status.Fault = fault_;
     status.OpenFailure = openFailure_;
+    status.Reconnecting = reconnecting_;
     if (fault_.Kind != TPortProblem::EKind::None) {
         status.State = EPortState::ClosedByFault;
     }

@@ -46,7 +46,14 @@ struct TPortStatus {
     // cleared when the port opens.
     TPortProblem Fault;
     TPortProblem OpenFailure;
+    // Closed by a fault while monitoring: the port is tried again every
+    // ReconnectInterval until it opens or the user stops.
+    bool Reconnecting = false;
+    // Open again by such a retry (until the user stops or starts).
+    bool Reconnected = false;
 };
+
+inline constexpr int64_t ReconnectIntervalNs = 2'000'000'000;
 
 // Lines that could not reach their logs yet.
 struct TLogHealth {
@@ -93,16 +100,19 @@ public:
     // raises EComPort; a failed open for going online is reported through
     // OpenFailed.
     void ApplySettings();
-    // Opens the port (new log names first); Stop closes it.
+    // Opens the port (new log names first); Stop closes it and ends any
+    // reconnecting.
     void Start();
     void Stop();
-    // The Start/Stop button: alternates between starting and stopping,
-    // whatever the port did in between. ToggleStops tells what the next
-    // press does.
+    // The Start/Stop button: stops while the port is open, starts otherwise
+    // (a failed start while reconnecting leaves the retries going).
     void Toggle();
-    bool ToggleStops() const { return toggleStops_; }
+    // What Start and Stop would do now.
+    bool CanStart() const { return !ComPort1.Connected(); }
+    bool CanStop() const { return ComPort1.Connected() || reconnecting_; }
     // Once a second: rotation of the log names when a rotation moment has
-    // passed since the names were made, and a catch-up of waiting lines.
+    // passed since the names were made, a catch-up of waiting lines, and a
+    // reopen of a port that a fault closed while monitoring.
     void Tick();
     // The port closed itself.
     void PortClosedByFault(TPortProblem problem);
@@ -125,6 +135,7 @@ private:
     void RecomputeLogFileNames(const TLogClock& clock);
     void RecomputeLogFileNames() { RecomputeLogFileNames(clock_); }
     void OpenPort();
+    void TryReconnect();
     void WriteRawLines();
     void WriteLog(const TLogFile& file, std::optional<std::u16string_view> header,
                   const std::u16string& line);
@@ -151,7 +162,11 @@ private:
     TLogTime namesMadeAt_;
     // Raw lines of the read being handled, appended together at its end.
     std::vector<std::u16string> pendingRaw_;
-    bool toggleStops_ = false;
+    // The user wants the port open: a fault then starts reconnecting.
+    bool monitoring_ = false;
+    bool reconnecting_ = false;
+    bool reconnected_ = false;
+    int64_t nextReconnectNs_ = 0;
     TPortProblem fault_;
     TPortProblem openFailure_;
 };

@@ -15,6 +15,9 @@ QString Q(const std::u16string& text) {
 } // namespace
 
 QString PortFaultText(const TPortStatus& status) {
+    if (status.State == EPortState::Open && status.Reconnected) {
+        return tr("The serial port %1 is open again.").arg(Q(status.PortName));
+    }
     if (status.State != EPortState::ClosedByFault) {
         return {};
     }
@@ -31,7 +34,8 @@ QString PortFaultText(const TPortStatus& status) {
                                            : QString::fromStdString(status.Fault.Detail);
         break;
     }
-    return tr("The serial port %1 was closed: %2").arg(Q(status.PortName), what);
+    const QString text = tr("The serial port %1 was closed: %2").arg(Q(status.PortName), what);
+    return status.Reconnecting ? text + tr("; trying to open it again every 2 s") : text;
 }
 
 QString LogHealthText(const TLogHealth& health) {

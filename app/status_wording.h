@@ -6,8 +6,9 @@
 
 #include <QString>
 
-// "The serial port ttyUSB0 was closed: the device was removed"; empty while
-// the port is open or was closed by the user.
+// "The serial port ttyUSB0 was closed: the device was removed", with the
+// retries while they go on, and "... is open again" once a retry opened it;
+// empty while the port is open or was closed by the user.
 QString PortFaultText(const TPortStatus& status);
 
 // The log notice: lines waiting for which log and why, lines lost; empty when

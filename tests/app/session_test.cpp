@@ -4,6 +4,8 @@
 #include "support/temp_dir.h"
 #include "support/test_files.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sstream>
@@ -120,19 +122,18 @@ TEST_F(SessionTest, FailedReopenUnderANewNameLeavesTheOldRuntimeValues) {
     EXPECT_EQ(ToUtf8(session.Runtime().DataDirectory), (dir / "logs").string() + "/");
 }
 
-TEST_F(SessionTest, ToggleAlternatesStartAndStop) {
-    // Each row: the port's state before the press, whether it opens, what the
-    // next press does after successive presses and whether an open failed.
+TEST_F(SessionTest, ToggleDoesWhatThePortStateCallsFor) {
+    // Each row: the port's state before the presses, whether it opens, the
+    // port's state after each press, and how many opens failed.
     const struct {
         bool alreadyOpen;
         bool refuseOpen;
-        std::vector<bool> stops;
         std::vector<bool> connected;
-        size_t warnings;
+        size_t failures;
     } cases[] = {
-        {false, false, {true, false, true}, {true, false, true}, 0},
-        {true, false, {true, false}, {true, false}, 0},
-        {false, true, {true, false}, {false, false}, 1},
+        {false, false, {true, false, true}, 0},
+        {true, false, {false, true}, 0},
+        {false, true, {false, false}, 2},
     };
     for (const auto& c : cases) {
         TFakeSerialPort p;
@@ -142,17 +143,17 @@ TEST_F(SessionTest, ToggleAlternatesStartAndStop) {
         TMonitorSession session(
             p, {nullptr, [&](const TPortStatus&) { ++failures; }, nullptr, nullptr}, store,
             [&](bool) { return now; });
-        EXPECT_FALSE(session.ToggleStops());
-        for (size_t i = 0; i < c.stops.size(); ++i) {
+        for (size_t i = 0; i < c.connected.size(); ++i) {
             session.Toggle();
-            EXPECT_EQ(session.ToggleStops(), c.stops[i]) << i;
             EXPECT_EQ(p.connected, c.connected[i]) << i;
+            EXPECT_EQ(session.CanStop(), c.connected[i]) << i;
+            EXPECT_EQ(session.CanStart(), !c.connected[i]) << i;
         }
-        EXPECT_EQ(failures, c.warnings);
+        EXPECT_EQ(failures, c.failures);
     }
 }
 
-TEST_F(SessionTest, StartAndStopLeaveTheToggleAlone) {
+TEST_F(SessionTest, StartAndStopOnTheirOwn) {
     auto session = MakeSession();
     session.Stop();
     EXPECT_TRUE(port.calls.empty()) << "stop on a closed port does nothing";
@@ -160,7 +161,43 @@ TEST_F(SessionTest, StartAndStopLeaveTheToggleAlone) {
     EXPECT_TRUE(port.connected);
     session.Stop();
     EXPECT_FALSE(port.connected);
-    EXPECT_FALSE(session.ToggleStops());
+}
+
+TEST_F(SessionTest, PortClosedByAFaultIsReopenedEveryTwoSeconds) {
+    auto session = MakeSession();
+    session.Start();
+    const auto fault = [&] {
+        port.connected = false;
+        session.PortClosedByFault({TPortProblem::EKind::DeviceRemoved, ENODEV, ""});
+    };
+    const auto after = [&](double seconds) {
+        arrival.monotonicNs += static_cast<int64_t>(seconds * 1e9);
+        port.calls.clear();
+        session.Tick();
+        return std::count(port.calls.begin(), port.calls.end(), "Open");
+    };
+    fault();
+    EXPECT_EQ(session.Port().State, EPortState::ClosedByFault);
+    EXPECT_TRUE(session.Port().Reconnecting);
+    EXPECT_TRUE(session.CanStop()) << "Stop ends the retries";
+    port.refuseOpen = true;
+    EXPECT_EQ(after(1), 0);
+    EXPECT_EQ(after(1), 1);
+    EXPECT_EQ(after(1), 0);
+    EXPECT_EQ(after(1), 1);
+    EXPECT_TRUE(openFailures.empty()) << "a retry shows no box";
+    port.refuseOpen = false;
+    const int changes = stateChanges;
+    EXPECT_EQ(after(2), 1);
+    EXPECT_EQ(session.Port().State, EPortState::Open);
+    EXPECT_TRUE(session.Port().Reconnected);
+    EXPECT_GT(stateChanges, changes);
+
+    // A fault after the user stopped, or a Stop while retrying, ends it.
+    fault();
+    session.Stop();
+    EXPECT_EQ(after(5), 0);
+    EXPECT_FALSE(session.Port().Reconnecting);
 }
 
 TEST_F(SessionTest, RotationAtTheFirstTickPastTheStartMinute) {

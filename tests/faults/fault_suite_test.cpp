@@ -112,13 +112,14 @@ TEST_F(FaultSuite, DeviceUnpluggedAndPluggedBack) {
     ASSERT_TRUE(WaitUntil([&] { return SimulatorDone(); }, 15000));
     ASSERT_TRUE(WaitUntil([&] { return !window->PortConnected(); }));
     EXPECT_TRUE(Notice().contains("was closed")) << Notice().toStdString();
+    EXPECT_TRUE(Notice().contains("trying to open it again")) << Notice().toStdString();
     ExpectAliveAndIdle();
 
+    // Plugged back: the same path comes back and the port opens by itself.
     StartSimulator(6, FirstFrameUtc + 6, false);
-    auto* start = window->findChild<QPushButton*>("btnStart");
-    start->click(); // the caption read "Start": this opens the port again
-    ASSERT_TRUE(window->PortConnected());
-    EXPECT_TRUE(Notice().isEmpty()) << Notice().toStdString();
+    ASSERT_TRUE(WaitUntil([&] { return window->PortConnected(); }, 6000));
+    EXPECT_TRUE(Notice().contains("is open again")) << Notice().toStdString();
+    EXPECT_EQ(window->findChild<QPushButton*>("btnStart")->text(), "Stop");
     ASSERT_TRUE(WaitForRecords(12));
     ExpectNoLineLost(12);
     EXPECT_TRUE(answerer.texts.isEmpty());

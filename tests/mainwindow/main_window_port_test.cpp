@@ -7,6 +7,7 @@
 #include "support/temp_dir.h"
 #include "support/test_files.h"
 
+#include <QAction>
 #include <QLabel>
 #include <QPushButton>
 #include <fstream>
@@ -51,46 +52,50 @@ protected:
     };
 };
 
-TEST_F(MainWindowPortTest, StartStopWithAPortThatOpens) {
-    WriteSettings(pty.SlavePath(), false);
-    TfrmMain window(nullptr, store, clock);
-    ShowAndActivate(window);
-    EXPECT_FALSE(window.PortConnected());
-    Press(window);
-    EXPECT_EQ(Caption(window), "Stop");
-    EXPECT_TRUE(window.PortConnected());
-    Press(window);
-    EXPECT_EQ(Caption(window), "Start");
-    EXPECT_FALSE(window.PortConnected());
-}
-
-TEST_F(MainWindowPortTest, StartStopWithAPortAlreadyOpen) {
-    WriteSettings(pty.SlavePath(), true);
-    ModalBoxAnswerer answerer;
-    TfrmMain window(nullptr, store, clock);
-    ShowAndActivate(window);
-    EXPECT_TRUE(window.PortConnected()) << "online at start-up";
-    EXPECT_EQ(Caption(window), "Start");
-    Press(window);
-    EXPECT_EQ(Caption(window), "Stop");
-    EXPECT_TRUE(window.PortConnected());
-    Press(window);
-    EXPECT_EQ(Caption(window), "Start");
-    EXPECT_FALSE(window.PortConnected());
-    EXPECT_TRUE(answerer.texts.isEmpty());
-}
-
-TEST_F(MainWindowPortTest, StartStopWithAPortThatCannotOpen) {
-    WriteSettings((dir / "no-such-tty").string(), false);
-    ModalBoxAnswerer answerer;
-    TfrmMain window(nullptr, store, clock);
-    ShowAndActivate(window);
-    Press(window);
-    EXPECT_EQ(answerer.texts, QStringList{"Can not open port!"});
-    EXPECT_EQ(Caption(window), "Stop");
-    Press(window);
-    EXPECT_EQ(Caption(window), "Start");
-    EXPECT_EQ(answerer.texts.size(), 1);
+TEST_F(MainWindowPortTest, TheCaptionAndTheMenuFollowThePort) {
+    // Each row: the port, whether it opens at start-up, and after each press
+    // of the button whether the port is open; boxes shown in all.
+    const struct {
+        const char* what;
+        bool usable;
+        bool online;
+        std::vector<bool> open;
+        qsizetype boxes;
+    } cases[] = {
+        {"a port that opens", true, false, {true, false, true}, 0},
+        {"a port open at start-up", true, true, {false, true}, 0},
+        {"a port that cannot open", false, false, {false, false}, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteSettings(c.usable ? pty.SlavePath() : (dir / "no-such-tty").string(), c.online);
+        ModalBoxAnswerer answerer;
+        TfrmMain window(nullptr, store, clock);
+        ShowAndActivate(window);
+        auto* start = window.findChild<QAction*>("Startmonitoring1");
+        auto* stop = window.findChild<QAction*>("Stopmonitoring1");
+        const auto expectState = [&](bool open) {
+            EXPECT_EQ(window.PortConnected(), open);
+            EXPECT_EQ(Caption(window), open ? "Stop" : "Start");
+            EXPECT_EQ(start->isEnabled(), !open);
+            EXPECT_EQ(stop->isEnabled(), open);
+        };
+        expectState(c.online);
+        for (size_t i = 0; i < c.open.size(); ++i) {
+            SCOPED_TRACE(i);
+            Press(window);
+            expectState(c.open[i]);
+        }
+        EXPECT_EQ(answerer.texts.size(), c.boxes);
+        if (c.usable) {
+            // The menu's commands move the caption too.
+            window.Stopmonitoring1Click();
+            start->trigger();
+            expectState(true);
+            stop->trigger();
+            expectState(false);
+        }
+    }
 }
 
 TEST_F(MainWindowPortTest, PacketsFromTheLineAreShownAndLogged) {

@@ -141,9 +141,8 @@ TEST_F(MainWindowTest, BadStoredTopShowsTheErrorAndLeavesTheSettingsUnapplied) {
 }
 
 TEST_F(MainWindowTest, WorkedExampleFrameFillsTheLabels) {
-    WriteSettings(
-        "[General]\r\nGo Online at Startup=0\r\nLog Raw Data=0\r\nLog Decoded Data=0\r\n"
-        "[Health]\r\nLog Health Data=0\r\n");
+    WriteSettings("[General]\r\nGo Online at Startup=0\r\nLog Raw Data=0\r\nLog Decoded Data=0\r\n"
+                  "[Health]\r\nLog Health Data=0\r\n");
     TfrmMain window(nullptr, store, clock);
     ShowAndActivate(window);
     window.Session().ReceiveBytes("\n" + WorkedExampleFrame + "\r\nM\r");
