@@ -91,7 +91,7 @@ inline constexpr std::array<TSettingEntry, static_cast<size_t>(ESetting::Count)>
             {S::UseUTC,                 GeneralSection,  u"Use UTC",                   u"Use UTC",                   u"1",          u"1",        NotZero, NotZero,    "chkUTC"},
             {S::GoOnlineAtStartup,      GeneralSection,  u"Go Online at Startup",      u"Go online at Startup",      u"1",          u"1",        NotZero, ExactlyOne, "chkGoOnline"},
             {S::RememberWindowPosition, GeneralSection,  u"Remember Window Position",  u"Remember Window Position",  u"1",          u"1",        NotZero, ExactlyOne, "chkRememberWindowPosition"},
-            {S::DeviceName,             ComnamesSection, u"Device Name",               u"Device Name",               u"Quillon #1", u"Vantor",   Text,    Text,       "editDeviceName"},
+            {S::DeviceName,             ComnamesSection, u"Device Name",               u"Device Name",               u"Vantor",     u"Vantor",   Text,    Text,       "editDeviceName"},
             {S::Location,               ComnamesSection, u"Location",                  u"Location",                  u"Richmond",   u"Richmond", Text,    Text,       "editLocation"},
             {S::Company,                ComnamesSection, u"Company",                   u"Company",                   u"ACME",       u"ACME",     Text,    Text,       "editCompany"},
             {S::WindowTop,              WindowSection,   u"Top",                       u"Top",                       u"",           u"0",        Text,    Text,       nullptr},

@@ -70,7 +70,8 @@ TEST_F(SettingsDialogTest, WithoutASettingsFileShowsTheDialogsDefaults) {
         EXPECT_TRUE(box->isChecked()) << box->objectName().toStdString();
     }
     // The dialog's own default, not the "Vantor" that the log file names use.
-    EXPECT_EQ(f.deviceName->text(), QStringLiteral("Quillon #1"));
+    // The name the log files carry: the first OK renames nothing.
+    EXPECT_EQ(f.deviceName->text(), QStringLiteral("Vantor"));
     EXPECT_EQ(f.location->text(), QStringLiteral("Richmond"));
     EXPECT_EQ(f.company->text(), QStringLiteral("ACME"));
     EXPECT_EQ(Find<QTabWidget>(*dialog, "PageControl1")->currentIndex(), 0);
