@@ -14,6 +14,17 @@ QString Q(const std::u16string& text) {
 
 } // namespace
 
+QString PortFaultReason(const TPortProblem& fault) {
+    switch (fault.Kind) {
+    case TPortProblem::EKind::DeviceRemoved:
+        return tr("the device was removed");
+    case TPortProblem::EKind::StoppedAnswering:
+        return tr("the device stopped answering");
+    default:
+        return fault.Detail.empty() ? tr("unknown error") : QString::fromStdString(fault.Detail);
+    }
+}
+
 QString PortFaultText(const TPortStatus& status) {
     if (status.State == EPortState::Open && status.Reconnected) {
         return tr("The serial port %1 is open again.").arg(Q(status.PortName));
@@ -21,20 +32,8 @@ QString PortFaultText(const TPortStatus& status) {
     if (status.State != EPortState::ClosedByFault) {
         return {};
     }
-    QString what;
-    switch (status.Fault.Kind) {
-    case TPortProblem::EKind::DeviceRemoved:
-        what = tr("the device was removed");
-        break;
-    case TPortProblem::EKind::StoppedAnswering:
-        what = tr("the device stopped answering");
-        break;
-    default:
-        what = status.Fault.Detail.empty() ? tr("unknown error")
-                                           : QString::fromStdString(status.Fault.Detail);
-        break;
-    }
-    const QString text = tr("The serial port %1 was closed: %2").arg(Q(status.PortName), what);
+    const QString text = tr("The serial port %1 was closed: %2")
+                             .arg(Q(status.PortName), PortFaultReason(status.Fault));
     return status.Reconnecting ? text + tr("; trying to open it again every 2 s") : text;
 }
 

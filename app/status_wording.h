@@ -11,6 +11,10 @@
 // empty while the port is open or was closed by the user.
 QString PortFaultText(const TPortStatus& status);
 
+// Why the port was closed: "the device was removed", "the device stopped
+// answering", or the system's own message.
+QString PortFaultReason(const TPortProblem& fault);
+
 // The log notice: lines waiting for which log and why, lines lost; empty when
 // every line was written.
 QString LogHealthText(const TLogHealth& health);
