@@ -4,11 +4,15 @@ set -euo pipefail
 
 packages=(
     cmake g++ make pkg-config
-    qt6-base-dev qt6-base-dev-tools qt6-serialport-dev
+    qt6-base-dev qt6-base-dev-tools qt6-serialport-dev qt6-charts-dev qt6-httpserver-dev
     # GoogleTest's CMake package refers to gmock's library, so both are needed to find it.
     libgtest-dev libgmock-dev
     clang libclang-rt-14-dev
     qt6-qpa-plugins xvfb xauth fonts-dejavu-core fonts-liberation2 fonts-inconsolata
+    # The metrics are tested against a real Prometheus; its promtool checks the alert rules.
+    prometheus
+    # Install and package checks: desktop entry, AppStream, unit, man pages, .deb and lintian.
+    desktop-file-utils appstream systemd man-db groff-base dpkg-dev lintian
 )
 
 missing=()

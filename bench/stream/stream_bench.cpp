@@ -48,7 +48,8 @@ double Run(const std::string& stream, const std::filesystem::path& folder, bool 
     const TSettingsStore store(folder / "bench.ini");
     std::ofstream(store.Path(), std::ios::binary)
         << "[General]\nGo Online at Startup=0\nData Directory=" << folder.string() << "/\n"
-        << "Log Raw Data=" << logging << "\nLog Decoded Data=" << logging << "\n";
+        << "Log Raw Data=" << logging << "\nLog Decoded Data=" << logging << "\n"
+        << "[Health]\nLog Health Data=" << logging << "\n";
     NoPort port;
     framesShown = 0;
     TMonitorSession session(port, {[&](const TDisplayTexts&) { ++framesShown; }, nullptr, nullptr, nullptr},
