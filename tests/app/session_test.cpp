@@ -386,3 +386,35 @@ TEST_F(SessionTest, StoredValuesThatCannotWorkAreReported) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(SessionTest, AFailingCsvLogHoldsBackOnlyItselfAcrossARotation) {
+    WriteSettings("Log Start Minute=58\r\n");
+    auto session = MakeSession();
+    session.ApplySettings();
+    // The CSV log's name is taken by a folder: it can never be written.
+    std::filesystem::create_directory(Log(".csv"));
+    const std::string frame = "\n" + WorkedExampleFrame + "\r\nM\r";
+    session.ReceiveBytes(frame);
+    session.ReceiveBytes(frame);
+    EXPECT_EQ(session.LogHealth().WaitingLines, 2u);
+    ASSERT_EQ(session.LogHealth().HeldBack.size(), 1u);
+    EXPECT_EQ(session.LogHealth().HeldBack[0].FileName, session.CsvLogFileName());
+
+    // The next hour's files are made and written although the old CSV still fails.
+    now = {2024, 3, 5, 14, 58, 0, 0};
+    session.Tick();
+    session.ReceiveBytes(frame);
+    const auto next = [&](const std::string& ext) {
+        return dir / "logs" / ("240305,1458,0,Richmond,Vantor,ACME" + ext);
+    };
+    EXPECT_EQ(ReadFile(Log(".txt")),
+              WorkedExampleFrame + "\r\nM\r\n" + WorkedExampleFrame + "\r\nM\r\n");
+    EXPECT_EQ(ReadFile(next(".txt")), WorkedExampleFrame + "\r\nM\r\n");
+    EXPECT_EQ(ReadFile(next(".csv")),
+              ToUtf8(CsvHeader) + "\r\n18,028,12:34:56,0,0,0,1,1,5,0,0,1,0,45296\r\n");
+    EXPECT_EQ(session.LogHealth().WaitingLines, 2u) << "the old CSV's two records still wait";
+}
+
+} // namespace
