@@ -5,6 +5,7 @@
 #include "support/temp_dir.h"
 
 #include <QDir>
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -36,6 +37,19 @@ termios LineSettings(const PtyPair& pty) {
     termios tio{};
     EXPECT_EQ(tcgetattr(pty.MasterFd(), &tio), 0);
     return tio;
+}
+
+// An open that must fail, raising the system's error number.
+void ExpectOpenRefused(TComPort& port, int error) {
+    try {
+        port.Open();
+        ADD_FAILURE() << "the open was not refused";
+    } catch (const EComPort& e) {
+        EXPECT_EQ(std::string(e.what()),
+                  "Unable to open com port (Error: " + std::to_string(error) + ")");
+        EXPECT_EQ(e.ErrorCode(), error);
+    }
+    EXPECT_FALSE(port.Connected());
 }
 
 // A port whose received bytes go through the device's framer (LF ... CR).
@@ -133,14 +147,7 @@ TEST_F(ComPortTest, OpensWithTheLineSettingsAndOpenAndCloseAreIdempotent) {
 
 TEST_F(ComPortTest, PortThatCannotBeOpenedRaisesTheSystemError) {
     port.SetPort(U16((dir / "no-such-device").string()));
-    try {
-        port.Open();
-        FAIL() << "opened a missing device";
-    } catch (const EComPort& error) {
-        EXPECT_STREQ(error.what(), "Unable to open com port (Error: 2)");
-        EXPECT_EQ(error.ErrorCode(), 2);
-    }
-    EXPECT_FALSE(port.Connected());
+    ExpectOpenRefused(port, ENOENT);
 }
 
 TEST_F(ComPortTest, PortHeldByAnotherOpenerFailsAtOnce) {
@@ -151,13 +158,7 @@ TEST_F(ComPortTest, PortHeldByAnotherOpenerFailsAtOnce) {
     ASSERT_TRUE(holder.Connected());
 
     port.SetPort(U16(pty.SlavePath()));
-    try {
-        port.Open();
-        FAIL() << "opened a port that another opener holds";
-    } catch (const EComPort& error) {
-        EXPECT_STREQ(error.what(), "Unable to open com port (Error: 16)");
-    }
-    EXPECT_FALSE(port.Connected());
+    ExpectOpenRefused(port, EBUSY);
 
     holder.Close();
     port.Open();

@@ -10,18 +10,16 @@
 #include "event_wait.h"
 #include "logs/append_log_line.h"
 #include "support/expected_record.h"
+#include "support/simulator_on_pty.h"
 #include "support/temp_dir.h"
 #include "support/test_files.h"
+#include "support/test_frames.h"
 #include "tools/irigsim/device_stream.h"
-#include "tools/irigsim/utc_time.h"
 
-#include <QProcess>
+#include <QString>
 #include <chrono>
-#include <cstdio>
-#include <fstream>
 #include <gtest/gtest.h>
 #include <optional>
-#include <sstream>
 #include <string>
 
 using namespace std::chrono_literals;
@@ -34,8 +32,6 @@ std::u16string U16(const std::string& text) {
 
 TEST(EndToEnd, SimulatedDeviceFramesReachBothLogsExactly) {
     constexpr int frames = 90;
-    const std::string start = "2024-12-31T23:59:00Z";
-    const int64_t startSeconds = *ParseUtcTimestamp(start);
 
     TempDir dir;
     const std::u16string csvLog = U16((dir / "irig.csv").string());
@@ -63,23 +59,16 @@ TEST(EndToEnd, SimulatedDeviceFramesReachBothLogsExactly) {
 
     // Line faults that the chain must get through: noise before the first
     // packet, NUL and 0xB0 bytes inside packets, empty packets.
-    const std::string link = (dir / "irig-tty").string();
-    QProcess irigsim;
-    irigsim.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    irigsim.start(IRIGSIM_PATH, {"--pty", "--link", QString::fromStdString(link), "--frames",
-                                 QString::number(frames), "--start", QString::fromStdString(start),
-                                 "--fast", "--garbage", "--nul", "--high-byte", "--empty-packet"});
-    ASSERT_TRUE(ProcessEventsUntil([&] { return irigsim.canReadLine(); }, 10s))
-        << "irigsim printed no pseudo-terminal";
+    SimulatorOnPty irigsim(dir / "irig-tty",
+                           {"--frames", std::to_string(frames), "--start", UtcText(FirstFrameUtc),
+                            "--fast", "--garbage", "--nul", "--high-byte", "--empty-packet"});
 
-    port.SetPort(U16(link));
+    port.SetPort(U16(irigsim.Link().string()));
     port.Open();
     // irigsim ends once everything is read and then hangs up the line, which
     // closes the port.
-    ASSERT_TRUE(ProcessEventsUntil(
-        [&] { return irigsim.state() == QProcess::NotRunning && !port.Connected(); }, 60s));
-    EXPECT_EQ(irigsim.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(irigsim.exitCode(), 0);
+    ASSERT_TRUE(ProcessEventsUntil([&] { return !port.Connected(); }, 60s));
+    EXPECT_EQ(irigsim.Wait(), 0);
     EXPECT_EQ(faultCloses, 1);
 
     // What was sent, as the simulator's own model of the device computes it.
@@ -97,7 +86,7 @@ TEST(EndToEnd, SimulatedDeviceFramesReachBothLogsExactly) {
     bool sentHighByte = false;
     bool sentEmptyPacket = false;
     for (int i = 0; i < frames; ++i) {
-        const SentFrame frame = stream.Next(startSeconds + i);
+        const SentFrame frame = stream.Next(FirstFrameUtc + i);
         sent += frame.bytes;
         for (const std::string& packet : frame.packets) {
             expectedRaw += packet + "\r\n";
@@ -105,7 +94,7 @@ TEST(EndToEnd, SimulatedDeviceFramesReachBothLogsExactly) {
             sentHighByte = sentHighByte || packet.find('\xB0') != std::string::npos;
             sentEmptyPacket = sentEmptyPacket || packet.empty();
         }
-        expectedCsv += ExpectedCsvRecord(startSeconds + i) + "\r\n";
+        expectedCsv += ExpectedCsvRecord(FirstFrameUtc + i) + "\r\n";
     }
     ASSERT_TRUE(sentNul && sentHighByte && sentEmptyPacket);
 
