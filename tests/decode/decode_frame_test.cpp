@@ -121,6 +121,8 @@ TEST(DecodeFrame, EachBitLandsInItsField) {
 }
 
 TEST(DecodeFrame, ShortAndOddTexts) {
+    TDecodedFrame allButSbs = AllOnesFrame;
+    allButSbs.SBS = 0;
     const struct {
         const char* what;
         std::u16string text;
@@ -132,23 +134,8 @@ TEST(DecodeFrame, ShortAndOddTexts) {
         {"a stray blank shifts later bits", u" 1", {.Seconds = 2}},
         {"a stray digit 2 shifts later bits", u"21", {.Seconds = 2}},
         {"BCD digits above 9 at face value", u"11110111", {.Seconds = 85}},
-        {"71 stripped characters leave SBS out",
-         std::u16string(71, u'1'),
-         {.Seconds = 85,
-          .Minutes = 85,
-          .Hours = 45,
-          .Day = 465,
-          .Year = 165,
-          .LSP = 1,
-          .LS = 1,
-          .DSP = 1,
-          .DST = 1,
-          .TZS = 1,
-          .TZOffset = 15,
-          .TZ30M = 1,
-          .TFOM = 15,
-          .Parity = 1,
-          .CTQ = 7}},
+        {"88 stripped characters of ones fill every field", std::u16string(88, u'1'), AllOnesFrame},
+        {"71 stripped characters leave SBS out", std::u16string(71, u'1'), allButSbs},
         {"73 stripped characters ending in 11 give SBS 3",
          std::u16string(71, u'0') + u"M11",
          {.SBS = 3}},

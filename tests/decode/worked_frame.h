@@ -1,24 +1,15 @@
 #pragma once
-// A complete frame as the device sends it, and a builder of frames with chosen bits.
+// The worked example frame as the decoder must read it, a builder of frames
+// with chosen bits, and readable failure messages for decoded frames.
 
 #include "decode/decoded_frame.h"
+#include "support/test_frames.h"
 
 #include <initializer_list>
 #include <ostream>
 #include <string>
 
-// Markers P1..P9 and the end marker at bits 9, 19, ... 99; bits 1 to 98 otherwise.
-inline const std::u16string WorkedFrameText = u"01100101M"
-                                              u"001001100M"
-                                              u"010001000M"
-                                              u"000100100M"
-                                              u"000000000M"
-                                              u"000101000M"
-                                              u"000111010M"
-                                              u"000001000M"
-                                              u"000011110M"
-                                              u"000110100M";
-
+// What WorkedFrameText holds.
 inline const TDecodedFrame WorkedFrame{.Seconds = 56,
                                        .Minutes = 34,
                                        .Hours = 12,
@@ -35,6 +26,25 @@ inline const TDecodedFrame WorkedFrame{.Seconds = 56,
                                        .Parity = 1,
                                        .CTQ = 0,
                                        .SBS = 45296};
+
+// What a text of nothing but ones decodes to: every BCD digit at the most its
+// bits hold (at face value, beyond 9), every flag set, SBS all 17 bits.
+inline const TDecodedFrame AllOnesFrame{.Seconds = 85,
+                                        .Minutes = 85,
+                                        .Hours = 45,
+                                        .Day = 465,
+                                        .Year = 165,
+                                        .LSP = 1,
+                                        .LS = 1,
+                                        .DSP = 1,
+                                        .DST = 1,
+                                        .TZS = 1,
+                                        .TZOffset = 15,
+                                        .TZ30M = 1,
+                                        .TFOM = 15,
+                                        .Parity = 1,
+                                        .CTQ = 7,
+                                        .SBS = 131071};
 
 // A 99-character frame text (bits 1 to 99) with "M" at every tenth bit, "1" at
 // the given IRIG-B bit numbers and "0" elsewhere.
