@@ -217,9 +217,9 @@ TEST(IrigsimProgram, WritesToASerialDevice) {
 TEST(IrigsimPty, PrintsThePathKeepsTheLinkAndDeliversEveryByte) {
     TempDir dir;
     const fs::path link = dir / "irig-tty";
-    ChildProcess sim({kIrigsim, "--pty", "--link", link.string(), "--fast", "--frames", "3",
-                      "--start", kStartText, "--garbage", "--empty-packet"});
-    const std::string path = sim.ReadStdoutLine();
+    SimulatorOnPty sim(
+        link, {"--fast", "--frames", "3", "--start", kStartText, "--garbage", "--empty-packet"});
+    const std::string& path = sim.DevicePath();
     ASSERT_TRUE(path.starts_with("/dev/pts/")) << path;
     EXPECT_EQ(fs::read_symlink(link), path);
 
@@ -262,8 +262,8 @@ TEST(IrigsimPty, SendsClockFramesOncePerSecondUntilStopped) {
 TEST(IrigsimPty, StopsOnSigintWhileNobodyReads) {
     TempDir dir;
     const fs::path link = dir / "irig-tty";
-    ChildProcess sim({kIrigsim, "--pty", "--link", link.string(), "--fast", "--frames", "1000"});
-    ASSERT_TRUE(sim.ReadStdoutLine().starts_with("/dev/pts/"));
+    SimulatorOnPty sim(link, {"--fast", "--frames", "1000"});
+    ASSERT_TRUE(sim.DevicePath().starts_with("/dev/pts/"));
     ASSERT_TRUE(fs::is_symlink(link));
     sim.Signal(SIGINT);
     EXPECT_EQ(sim.Wait(), 0);

@@ -3,25 +3,21 @@
 // and what the encoder library says that run sends.
 
 #include "support/child_process.h"
+#include "support/simulator_on_pty.h"
+#include "support/test_frames.h"
 #include "tools/irigsim/device_stream.h"
 #include "tools/irigsim/utc_time.h"
 
 #include <string>
 #include <vector>
 
-inline const std::string kIrigsim = IRIGSIM_PATH;
+inline const std::string& kIrigsim = SimulatorProgram();
 
 // What the simulator sends for `count` frames from the --start time `start`.
 inline std::string ExpectedBytes(const std::string& start, int count,
                                  const ControlFields& control = {}, const LineFaults& faults = {},
                                  const DeviceFaults& device = {}) {
-    DeviceStream stream(control, faults, device);
-    const int64_t first = ParseUtcTimestamp(start).value_or(0);
-    std::string bytes;
-    for (int i = 0; i < count; ++i) {
-        bytes += stream.Next(first + i).bytes;
-    }
-    return bytes;
+    return SimulatorStream(ParseUtcTimestamp(start).value_or(0), count, control, faults, device);
 }
 
 // irigsim --stdout --fast --frames `count` --start `start`, then `options`.
