@@ -1,6 +1,9 @@
 #include "app/status_wording.h"
 
 #include <QCoreApplication>
+#include <QFile>
+#include <QStringList>
+#include <algorithm>
 
 namespace {
 
@@ -72,4 +75,69 @@ QString UnwrittenLinesText(const TUnwrittenLines& unwritten) {
 
 QString PacketFailureText(const QString& error) {
     return tr("A packet could not be handled: %1").arg(error);
+}
+
+namespace {
+
+QString Processes(const std::vector<TPortFailure::TProcess>& processes) {
+    QStringList named;
+    for (const TPortFailure::TProcess& process : processes) {
+        named
+            << (process.Name.empty()
+                    ? tr("pid %1").arg(process.Pid)
+                    : tr("%1 (pid %2)").arg(QString::fromStdString(process.Name)).arg(process.Pid));
+    }
+    return named.join(QStringLiteral(", "));
+}
+
+QString OpenFailureReason(const TPortFailure& failure) {
+    switch (failure.Reason) {
+    case TPortFailure::EReason::PermissionDenied:
+        if (failure.Group.empty()) {
+            return tr("permission denied");
+        }
+        if (!failure.GroupMayOpen) {
+            return tr("permission denied \u2014 only its owner may open it; a udev rule can give "
+                      "it to a group (GROUP=\"dialout\", MODE=\"0660\")");
+        }
+        return tr("permission denied \u2014 add your user to the %1 group, then log in again")
+            .arg(QString::fromStdString(failure.Group));
+    case TPortFailure::EReason::Busy: {
+        QStringList held;
+        if (!failure.Holders.empty()) {
+            held << tr("in use by %1").arg(Processes(failure.Holders));
+        }
+        const bool lockOwnerNamed = std::find(failure.Holders.begin(), failure.Holders.end(),
+                                              failure.LockOwner) != failure.Holders.end();
+        if (!failure.LockFile.empty() && !lockOwnerNamed) {
+            held << tr("locked by %1 (%2)")
+                        .arg(Processes({failure.LockOwner}),
+                             QFile::decodeName(failure.LockFile.c_str()));
+        }
+        if (held.isEmpty()) {
+            return tr("busy \u2014 another program is using it");
+        }
+        return tr("busy \u2014 %1").arg(held.join(QStringLiteral("; ")));
+    }
+    case TPortFailure::EReason::NoDevice:
+        return tr("no such device; is it plugged in?");
+    case TPortFailure::EReason::Other:
+        break;
+    }
+    return QString::fromStdString(failure.SystemText);
+}
+
+} // namespace
+
+QString OpenFailureText(const TPortFailure& failure) {
+    return tr("Can not open %1: %2")
+        .arg(QFile::decodeName(failure.DevicePath.c_str()), OpenFailureReason(failure));
+}
+
+QString OpenFailureText(const TPortStatus& status) {
+    if (status.OpenFailure.Kind != TPortProblem::EKind::OpenFailed) {
+        return {};
+    }
+    const std::string path = PortDevicePath(QFile::encodeName(Q(status.PortName)).toStdString());
+    return OpenFailureText(ExplainOpenFailure(path, status.OpenFailure.Errno));
 }

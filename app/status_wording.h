@@ -3,6 +3,7 @@
 // the state the session reports.
 
 #include "app/monitor_session.h"
+#include "app/serial/port_failure.h"
 
 #include <QString>
 
@@ -24,3 +25,11 @@ QString UnwrittenLinesText(const TUnwrittenLines& unwritten);
 
 // A packet that could not be handled.
 QString PacketFailureText(const QString& error);
+
+// Why the last open failed, with what to do about it: "Can not open
+// /dev/ttyUSB0: permission denied — add your user to the dialout group, then
+// log in again"; empty when no open failed. Looks at /proc and the lock
+// files now, so call it right after the failure.
+QString OpenFailureText(const TPortStatus& status);
+// The same for a failure already looked into.
+QString OpenFailureText(const TPortFailure& failure);
