@@ -1,0 +1,54 @@
+#pragma once
+// One decoder's state in the Prometheus text exposition format (version
+// 0.0.4): the irigmon_* metrics, each with # HELP and # TYPE lines and the
+// labels that name the decoder. Plain C++: the window and the service both
+// serve it.
+
+#include "health/health_verdict.h"
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+inline constexpr std::string_view MetricsContentType = "text/plain; version=0.0.4; charset=utf-8";
+
+// The decoder's identity, UTF-8; put on every sample.
+struct TMetricsLabels {
+    std::string Port;
+    std::string Location;
+    std::string Device;
+    std::string Company;
+
+    friend bool operator==(const TMetricsLabels&, const TMetricsLabels&) = default;
+};
+
+// What the metrics show at one moment. An empty value leaves its metric
+// without a sample (its # HELP and # TYPE lines stay).
+struct TMetricsSnapshot {
+    TMetricsLabels Labels;
+    bool PortOpen = false;
+    uint64_t Frames = 0;
+    uint64_t MissingFrames = 0;
+    // By HealthCheck.
+    std::array<uint64_t, HealthCheckCount> CheckFailures{};
+    std::optional<double> LastFrameAgeSeconds;
+    std::optional<int32_t> Tfom;
+    std::optional<int32_t> Ctq;
+    std::optional<double> PcMinusIrigSeconds;
+    std::optional<double> PcMinusIrigJitterSeconds;
+    uint64_t LogBacklogLines = 0;
+    uint64_t LogLinesLost = 0;
+};
+
+// A label value as the format writes it between its quotes: backslash,
+// double quote and line feed escaped as \\, \" and \n.
+std::string EscapeLabelValue(std::string_view value);
+
+// A sample value: integers without a decimal point, other numbers in their
+// shortest exact form, NaN, +Inf and -Inf as the format spells them.
+std::string SampleValueText(double value);
+
+// The whole exposition, ending with a line feed.
+std::string RenderMetricsText(const TMetricsSnapshot& snapshot);

@@ -1,0 +1,54 @@
+#include "metrics/session_metrics.h"
+
+#include "common/text.h"
+#include "settings/typed_settings.h"
+
+#include <algorithm>
+
+namespace {
+
+double Seconds(int64_t nanoseconds) {
+    return static_cast<double>(nanoseconds) / 1e9;
+}
+
+} // namespace
+
+TMetricsLabels MetricsLabelsOf(const TMonitorSession& session) {
+    const TLogIdentity identity = ReadLogIdentity(session.Store());
+    return {ToUtf8(session.Port().PortName), ToUtf8(identity.Location), ToUtf8(identity.DeviceName),
+            ToUtf8(identity.Company)};
+}
+
+TMetricsSnapshot MetricsSnapshotOf(const TMonitorSession& session, const TMetricsLabels& labels,
+                                   int64_t nowMonotonicNs, int64_t watchingSinceMonotonicNs) {
+    TMetricsSnapshot snapshot;
+    snapshot.Labels = labels;
+    snapshot.PortOpen = session.Port().State == EPortState::Open;
+
+    const THealthMonitor& health = session.Health();
+    const THealthCounters& counts = health.SinceStart();
+    snapshot.Frames = counts.frames;
+    snapshot.MissingFrames = counts.missingFrames;
+    snapshot.CheckFailures = counts.failed;
+
+    int64_t lastFrameNs = watchingSinceMonotonicNs;
+    if (const auto& last = health.LastVerdict()) {
+        lastFrameNs = last->arrival.monotonicNs;
+        snapshot.Tfom = last->fields.TFOM;
+        snapshot.Ctq = last->fields.CTQ;
+    }
+    snapshot.LastFrameAgeSeconds = Seconds(std::max<int64_t>(0, nowMonotonicNs - lastFrameNs));
+
+    const TOffsetSummary offsets = health.OffsetStatistics();
+    if (offsets.frames > 0) {
+        snapshot.PcMinusIrigSeconds = offsets.meanMs / 1e3;
+    }
+    if (offsets.frames > 1) {
+        snapshot.PcMinusIrigJitterSeconds = offsets.jitterMs / 1e3;
+    }
+
+    const TLogHealth logs = session.LogHealth();
+    snapshot.LogBacklogLines = logs.WaitingLines;
+    snapshot.LogLinesLost = logs.LostLines;
+    return snapshot;
+}
