@@ -1,0 +1,246 @@
+#include "service/monitor_service.h"
+
+#include "common/text.h"
+#include "metrics/session_metrics.h"
+#include "service/settings_checks.h"
+#include "settings/typed_settings.h"
+
+namespace {
+
+// How often a port that never opened is tried again; a port that a fault
+// closed is tried again by the session itself.
+constexpr int64_t StartRetryNs = 2'000'000'000;
+
+int64_t MonotonicNs() {
+    return SystemArrivalTime().monotonicNs;
+}
+
+std::string LogFolderText(const std::u16string& dataDirectory) {
+    return dataDirectory.empty() ? std::string("the working folder") : ToUtf8(dataDirectory);
+}
+
+} // namespace
+
+TMonitorService::TMonitorService(TServiceOptions options, const TEventOutput& output,
+                                 QObject* parent)
+    : QObject(parent), options_(std::move(options)), output_(output), port_(this),
+      session_(port_,
+               {nullptr, nullptr, [this] { Watch(); },
+                [this](const THealthVerdict& verdict) {
+                    Report(watcher_.FrameChecked(verdict));
+                }},
+               TSettingsStore(options_.Settings.Path)) {
+    port_.OnBytes = [this](std::string_view bytes) {
+        ReceiveBytes(bytes);
+    };
+    port_.OnClosedByFault = [this](const TPortProblem& problem) {
+        session_.PortClosedByFault(problem);
+    };
+    tick_.setInterval(1000);
+    connect(&tick_, &QTimer::timeout, this, [this] {
+        try {
+            Tick();
+        } catch (const std::exception& error) {
+            output_.Event(EEventLevel::Error, std::string("tick failed: ") + error.what());
+        }
+    });
+}
+
+TMonitorService::~TMonitorService() = default;
+
+bool TMonitorService::CheckSettings(bool starting) {
+    const std::string path = options_.Settings.Path.string();
+    const TSettingsFileCheck file = CheckSettingsFile(options_.Settings.Path);
+    std::vector<std::string> problems;
+    if (file.State == ESettingsFileState::Unreadable ||
+        (file.State == ESettingsFileState::Missing &&
+         options_.Settings.Source == ESettingsSource::Given)) {
+        problems.push_back("cannot read the settings file " + path + ": " + file.Reason);
+    } else {
+        if (file.State == ESettingsFileState::Missing) {
+            output_.Message(EEventLevel::Warning,
+                            "no settings file " + path + "; using the defaults");
+        }
+        for (const std::string& problem : SettingsProblems(ReadRuntimeSettings(session_.Store()),
+                                                           options_.Metrics.has_value())) {
+            problems.push_back(path + ": " + problem);
+        }
+    }
+    for (const std::string& problem : problems) {
+        output_.Message(EEventLevel::Error, problem);
+    }
+    if (!problems.empty() && !starting) {
+        output_.Message(EEventLevel::Error, "settings not reloaded; the running ones stay");
+    }
+    return problems.empty();
+}
+
+std::optional<TListenAddress> TMonitorService::MetricsAddress() const {
+    if (options_.Metrics) {
+        return options_.Metrics;
+    }
+    const TStoredRuntimeSettings stored = ReadRuntimeSettings(session_.Store());
+    return ParseMetricsAddress(stored.MetricsAddress).Address;
+}
+
+bool TMonitorService::ServeMetrics(const std::optional<TListenAddress>& address) {
+    const auto same = [](const std::optional<TListenAddress>& a,
+                         const std::optional<TListenAddress>& b) {
+        return a.has_value() == b.has_value() && (!a || (a->Host == b->Host && a->Port == b->Port));
+    };
+    if (metrics_ && same(address, metricsAddress_)) {
+        return true;
+    }
+    if (!address) {
+        if (metrics_) {
+            output_.Message(EEventLevel::Notice, "metrics no longer served");
+        }
+        metrics_.reset();
+        metricsAddress_.reset();
+        return true;
+    }
+    // The old address is freed first: the new one may take its port.
+    const std::optional<TListenAddress> old = metricsAddress_;
+    metrics_.reset();
+    metricsAddress_.reset();
+    auto server = std::make_unique<TMetricsServer>([this] { return RenderMetrics(); });
+    if (const auto error = server->Listen(*address)) {
+        output_.Message(EEventLevel::Error, "cannot serve metrics on " + *error);
+        if (old) {
+            ServeMetrics(old);
+        }
+        return false;
+    }
+    metrics_ = std::move(server);
+    metricsAddress_ = address;
+    TListenAddress bound = *address;
+    bound.Port = metrics_->Port();
+    output_.Message(EEventLevel::Info,
+                    "metrics at http://" + ListenAddressText(bound) + "/metrics");
+    return true;
+}
+
+bool TMonitorService::Start() {
+    if (!CheckSettings(true) || !ServeMetrics(MetricsAddress())) {
+        return false;
+    }
+    const TStoredRuntimeSettings stored = ReadRuntimeSettings(session_.Store());
+    output_.Message(EEventLevel::Info,
+                    "irigmond " IRIGMON_VERSION " with " + options_.Settings.Path.string() +
+                        ": port " + ToUtf8(stored.PortName) + ", logs in " +
+                        LogFolderText(stored.DataDirectory) + " (" +
+                        (stored.UseUTC ? "UTC" : "local time") + ", new names at minute " +
+                        ToUtf8(stored.LogStartMinute) + ")");
+    startedNs_ = MonotonicNs();
+    try {
+        session_.ApplySettings();
+        session_.Start();
+    } catch (const std::exception& error) {
+        // The retries go on; the event lines tell the port's state.
+        output_.Event(EEventLevel::Error, std::string("start: ") + error.what());
+    }
+    nextStartNs_ = MonotonicNs() + StartRetryNs;
+    labels_ = MetricsLabelsOf(session_);
+    Watch();
+    tick_.start();
+    return true;
+}
+
+void TMonitorService::Reload() {
+    if (exitStatus_) {
+        return;
+    }
+    output_.Message(EEventLevel::Notice, "reloading " + options_.Settings.Path.string());
+    if (!CheckSettings(false)) {
+        return;
+    }
+    try {
+        // A new port name closes the old port and opens the new one at once.
+        session_.ApplySettings();
+    } catch (const std::exception& error) {
+        output_.Event(EEventLevel::Error, std::string("reload: ") + error.what());
+    }
+    // Not open under the new settings: try at once, then every 2 s.
+    nextStartNs_ = 0;
+    RetryStart();
+    labels_ = MetricsLabelsOf(session_);
+    ServeMetrics(MetricsAddress());
+    Watch();
+    output_.Message(EEventLevel::Notice, "settings applied: port " +
+                                             ToUtf8(session_.Port().PortName) + ", next logs " +
+                                             ToUtf8(session_.CsvLogFileName()));
+}
+
+int TMonitorService::Stop() {
+    if (exitStatus_) {
+        return *exitStatus_;
+    }
+    tick_.stop();
+    const TUnwrittenLines unwritten = session_.Shutdown();
+    const uint64_t frames = session_.Health().SinceStart().frames;
+    if (unwritten.Lines == 0) {
+        output_.Message(EEventLevel::Info, "stopped after " + std::to_string(frames) +
+                                               " frames; every log line is written");
+        exitStatus_ = 0;
+        return 0;
+    }
+    std::string message = "stopped after " + std::to_string(frames) + " frames; " +
+                          std::to_string(unwritten.Lines) + " log lines could not be written (" +
+                          unwritten.Error + "). They were meant for:";
+    for (const std::u16string& file : unwritten.Files) {
+        message += "\n  " + ToUtf8(file);
+    }
+    output_.Message(EEventLevel::Error, message);
+    exitStatus_ = 1;
+    return 1;
+}
+
+void TMonitorService::Tick() {
+    session_.Tick();
+    RetryStart();
+    Watch();
+    for (const TEventLimiter::TDue& due : limiter_.TakeDue()) {
+        const auto level = levels_.find(due.Kind);
+        output_.Event(level == levels_.end() ? EEventLevel::Info : level->second, due.Line);
+    }
+}
+
+void TMonitorService::RetryStart() {
+    // A port that was never opened, or whose new name failed to open: the
+    // session retries only a port that a fault closed.
+    if (port_.Connected() || session_.Port().Reconnecting) {
+        return;
+    }
+    const int64_t now = MonotonicNs();
+    if (now < nextStartNs_) {
+        return;
+    }
+    nextStartNs_ = now + StartRetryNs;
+    session_.Start();
+}
+
+void TMonitorService::ReceiveBytes(std::string_view bytes) {
+    try {
+        session_.ReceiveBytes(bytes);
+    } catch (const std::exception& error) {
+        Report({{"packet-failed", EEventLevel::Error,
+                 std::string("a packet could not be handled: ") + error.what()}});
+    }
+}
+
+void TMonitorService::Watch() {
+    Report(watcher_.StateChanged(session_.Port(), session_.LogHealth(), MonotonicNs()));
+}
+
+void TMonitorService::Report(const std::vector<TServiceEvent>& events) {
+    for (const TServiceEvent& event : events) {
+        levels_[event.Kind] = event.Level;
+        if (const auto line = limiter_.Offer(event.Kind, event.Text)) {
+            output_.Event(event.Level, *line);
+        }
+    }
+}
+
+std::string TMonitorService::RenderMetrics() const {
+    return RenderMetricsText(MetricsSnapshotOf(session_, labels_, MonotonicNs(), startedNs_));
+}

@@ -1,0 +1,72 @@
+#pragma once
+// irigmond's running program: the monitor session on a serial port, its
+// once-a-second tick, the event lines, the settings reload and the metrics
+// endpoint. Lives on the event loop's thread.
+
+#include "app/monitor_session.h"
+#include "app/serial/com_port.h"
+#include "metrics/metrics_server.h"
+#include "metrics/metrics_text.h"
+#include "service/event_limiter.h"
+#include "service/event_output.h"
+#include "service/service_events.h"
+#include "service/settings_path.h"
+
+#include <QObject>
+#include <QTimer>
+#include <map>
+#include <memory>
+#include <optional>
+
+struct TServiceOptions {
+    TSettingsChoice Settings;
+    // --metrics: wins over the setting Metrics Address.
+    std::optional<TListenAddress> Metrics;
+};
+
+class TMonitorService : public QObject {
+    Q_OBJECT
+
+public:
+    TMonitorService(TServiceOptions options, const TEventOutput& output, QObject* parent = nullptr);
+    ~TMonitorService() override;
+
+    // Checks the settings and the metrics address, then applies the settings
+    // and goes online, whatever "Go Online at Startup" says. False, with every
+    // problem said, when something stands in the way: nothing is opened then.
+    bool Start();
+    // Reads the settings again and applies them (the port reopens only under
+    // a new name). Settings that cannot work are refused and the running ones
+    // kept.
+    void Reload();
+    // Closes the port and writes the lines that wait for the logs: exit
+    // status 0, or 1 when some could not be written. Later calls repeat the
+    // status.
+    int Stop();
+
+private:
+    bool CheckSettings(bool starting);
+    bool ServeMetrics(const std::optional<TListenAddress>& address);
+    void Tick();
+    void RetryStart();
+    void ReceiveBytes(std::string_view bytes);
+    void Watch();
+    void Report(const std::vector<TServiceEvent>& events);
+    std::string RenderMetrics() const;
+    std::optional<TListenAddress> MetricsAddress() const;
+
+    TServiceOptions options_;
+    const TEventOutput& output_;
+    TComPort port_;
+    TMonitorSession session_;
+    TSessionEventWatcher watcher_;
+    TEventLimiter limiter_;
+    std::map<std::string, EEventLevel, std::less<>> levels_;
+    QTimer tick_;
+    std::unique_ptr<TMetricsServer> metrics_;
+    std::optional<TListenAddress> metricsAddress_;
+    TMetricsLabels labels_;
+    int64_t startedNs_ = 0;
+    int64_t nextStartNs_ = 0;
+    std::optional<int> exitStatus_;
+};
