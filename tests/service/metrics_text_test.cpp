@@ -1,0 +1,176 @@
+// The Prometheus text exposition: the whole text for one snapshot, label
+// values escaped, sample values as the format spells them.
+
+#include "metrics/metrics_text.h"
+
+#include <cmath>
+#include <gtest/gtest.h>
+#include <limits>
+
+namespace {
+
+TEST(MetricsText, WholeExpositionOfOneSnapshot) {
+    TMetricsSnapshot snapshot;
+    snapshot.Labels = {"ttyUSB0", "Sub A", "GPS1", "Grid"};
+    snapshot.PortOpen = true;
+    snapshot.Frames = 3600;
+    snapshot.MissingFrames = 2;
+    snapshot.CheckFailures = {0, 1, 2, 3, 4, 5};
+    snapshot.LastFrameAgeSeconds = 0.25;
+    snapshot.Tfom = 5;
+    snapshot.Ctq = 1;
+    snapshot.PcMinusIrigSeconds = -0.0015;
+    snapshot.PcMinusIrigJitterSeconds = 0.000125;
+    snapshot.LogBacklogLines = 12;
+    snapshot.LogLinesLost = 1000000;
+    const std::string l = R"(port="ttyUSB0",location="Sub A",device="GPS1",company="Grid")";
+    EXPECT_EQ(
+        RenderMetricsText(snapshot),
+        "# HELP irigmon_up 1 while the serial port is open, else 0.\n"
+        "# TYPE irigmon_up gauge\n"
+        "irigmon_up{" +
+            l +
+            "} 1\n"
+            "# HELP irigmon_frames_total Frames received and checked.\n"
+            "# TYPE irigmon_frames_total counter\n"
+            "irigmon_frames_total{" +
+            l +
+            "} 3600\n"
+            "# HELP irigmon_missing_frames_total Frames that did not arrive, judged by the "
+            "time of the next frame.\n"
+            "# TYPE irigmon_missing_frames_total counter\n"
+            "irigmon_missing_frames_total{" +
+            l +
+            "} 2\n"
+            "# HELP irigmon_check_failures_total Frames that failed a health check, by check.\n"
+            "# TYPE irigmon_check_failures_total counter\n"
+            "irigmon_check_failures_total{" +
+            l +
+            ",check=\"shape\"} 0\n"
+            "irigmon_check_failures_total{" +
+            l +
+            ",check=\"parity\"} 1\n"
+            "irigmon_check_failures_total{" +
+            l +
+            ",check=\"bcd\"} 2\n"
+            "irigmon_check_failures_total{" +
+            l +
+            ",check=\"sbs\"} 3\n"
+            "irigmon_check_failures_total{" +
+            l +
+            ",check=\"jump\"} 4\n"
+            "irigmon_check_failures_total{" +
+            l +
+            ",check=\"announcement\"} 5\n"
+            "# HELP irigmon_last_frame_age_seconds Seconds since the last frame arrived "
+            "(since start before the first).\n"
+            "# TYPE irigmon_last_frame_age_seconds gauge\n"
+            "irigmon_last_frame_age_seconds{" +
+            l +
+            "} 0.25\n"
+            "# HELP irigmon_tfom Time quality (IEEE 1344 TFOM) of the last frame: 0 locked, "
+            "15 fault.\n"
+            "# TYPE irigmon_tfom gauge\n"
+            "irigmon_tfom{" +
+            l +
+            "} 5\n"
+            "# HELP irigmon_ctq Continuous time quality (C37.118) of the last frame, 0 to 7.\n"
+            "# TYPE irigmon_ctq gauge\n"
+            "irigmon_ctq{" +
+            l +
+            "} 1\n"
+            "# HELP irigmon_pc_minus_irig_seconds PC clock minus frame time, mean over the "
+            "last 60 frames that followed on.\n"
+            "# TYPE irigmon_pc_minus_irig_seconds gauge\n"
+            "irigmon_pc_minus_irig_seconds{" +
+            l +
+            "} -0.0015\n"
+            "# HELP irigmon_pc_minus_irig_jitter_seconds Standard deviation of PC clock minus "
+            "frame time over the same frames.\n"
+            "# TYPE irigmon_pc_minus_irig_jitter_seconds gauge\n"
+            "irigmon_pc_minus_irig_jitter_seconds{" +
+            l +
+            "} 0.000125\n"
+            "# HELP irigmon_log_backlog_lines Log lines waiting in memory for a log that "
+            "cannot be written.\n"
+            "# TYPE irigmon_log_backlog_lines gauge\n"
+            "irigmon_log_backlog_lines{" +
+            l +
+            "} 12\n"
+            "# HELP irigmon_log_lines_lost_total Log lines dropped because the waiting lines "
+            "filled their limit.\n"
+            "# TYPE irigmon_log_lines_lost_total counter\n"
+            "irigmon_log_lines_lost_total{" +
+            l + "} 1000000\n");
+}
+
+// Before the first frame: no quality and no PC - IRIG, but every metric is
+// described, and the port is down.
+TEST(MetricsText, ValuesNotKnownYetHaveNoSample) {
+    TMetricsSnapshot snapshot;
+    snapshot.LastFrameAgeSeconds = 12.5;
+    const std::string text = RenderMetricsText(snapshot);
+    const std::string l = R"({port="",location="",device="",company=""})";
+    EXPECT_NE(text.find("\nirigmon_up" + l + " 0\n"), std::string::npos);
+    EXPECT_NE(text.find("\nirigmon_last_frame_age_seconds" + l + " 12.5\n"), std::string::npos);
+    for (const char* name : {"irigmon_tfom", "irigmon_ctq", "irigmon_pc_minus_irig_seconds",
+                             "irigmon_pc_minus_irig_jitter_seconds"}) {
+        SCOPED_TRACE(name);
+        EXPECT_NE(text.find(std::string("# TYPE ") + name + " gauge\n"), std::string::npos);
+        EXPECT_EQ(text.find(std::string("\n") + name + "{"), std::string::npos);
+    }
+}
+
+TEST(MetricsText, LabelValuesEscaped) {
+    const struct {
+        std::string value;
+        std::string escaped;
+    } cases[] = {
+        {"plain", "plain"},
+        {"Sub \"A\"", "Sub \\\"A\\\""},
+        {"C:\\logs", "C:\\\\logs"},
+        {"two\nlines", "two\\nlines"},
+        {"\\\"\n", "\\\\\\\"\\n"},
+        {"tab\tand CR\r stay", "tab\tand CR\r stay"},
+        {"Zürich, Ørsted", "Zürich, Ørsted"},
+        {"{braces}=,", "{braces}=,"},
+        {"", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        EXPECT_EQ(EscapeLabelValue(c.value), c.escaped);
+    }
+    TMetricsSnapshot snapshot;
+    snapshot.Labels = {"/dev/serial/by-id/usb-\"x\"", "North\\Yard", "GPS\n2", "A \"B\" C"};
+    EXPECT_NE(RenderMetricsText(snapshot).find(
+                  R"(irigmon_up{port="/dev/serial/by-id/usb-\"x\"",location="North\\Yard",)"
+                  R"(device="GPS\n2",company="A \"B\" C"} 0)"),
+              std::string::npos);
+}
+
+TEST(MetricsText, SampleValues) {
+    const struct {
+        double value;
+        std::string text;
+    } cases[] = {
+        {0, "0"},
+        {-0.0, "0"},
+        {1, "1"},
+        {-7, "-7"},
+        {1e6, "1000000"},
+        {9007199254740991.0, "9007199254740991"},
+        {0.1, "0.1"},
+        {-0.000001, "-1e-06"},
+        {1.0 / 3, "0.3333333333333333"},
+        {1e300, "1e+300"},
+        {std::numeric_limits<double>::quiet_NaN(), "NaN"},
+        {std::numeric_limits<double>::infinity(), "+Inf"},
+        {-std::numeric_limits<double>::infinity(), "-Inf"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(SampleValueText(c.value), c.text);
+    }
+}
+
+} // namespace

@@ -1,0 +1,106 @@
+// The metrics snapshot of a real session fed the simulator's frames.
+
+#include "app/fake_serial_port.h"
+#include "metrics/session_metrics.h"
+#include "support/temp_dir.h"
+#include "support/test_frames.h"
+#include "support/test_settings.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr int64_t Ms = 1'000'000;
+constexpr int64_t Second = 1'000'000'000;
+
+class SessionMetrics : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::filesystem::create_directory(dir / "logs");
+        WriteTestSettings(dir / "irigmon.ini",
+                          {{ESetting::ComPort, "ttyUSB3"},
+                           {ESetting::DataDirectory, (dir / "logs").string() + "/"},
+                           {ESetting::Location, "Sub \"A\""},
+                           {ESetting::DeviceName, "GPS1"},
+                           {ESetting::Company, "Grid"}});
+        session.ApplySettings();
+    }
+
+    // Sends `seconds` seconds of the device, each frame handed over
+    // `lateMs(i)` after its own second.
+    void Play(int seconds, const ControlFields& control, const DeviceFaults& faults,
+              int64_t (*lateMs)(int)) {
+        DeviceStream device(control, {}, faults);
+        for (int i = 0; i < seconds; ++i) {
+            const SentFrame frame = device.Next(FirstFrameUtc + i);
+            const int64_t at = (FirstFrameUtc + i) * Second + lateMs(i) * Ms;
+            arrival = {at, at - FirstFrameUtc * Second + 1000 * Second};
+            session.ReceiveBytes(frame.bytes);
+        }
+    }
+
+    TempDir dir;
+    TFakeSerialPort port;
+    TArrivalTime arrival{};
+    TMonitorSession session{port, {}, TSettingsStore(dir / "irigmon.ini"), GetLogTime, {}, [this] {
+                                return arrival;
+                            }};
+};
+
+TEST_F(SessionMetrics, BeforeTheFirstFrame) {
+    const TMetricsLabels labels = MetricsLabelsOf(session);
+    EXPECT_EQ(labels, (TMetricsLabels{"ttyUSB3", "Sub \"A\"", "GPS1", "Grid"}));
+    const TMetricsSnapshot snapshot = MetricsSnapshotOf(session, labels, 70 * Second, 40 * Second);
+    EXPECT_TRUE(snapshot.PortOpen) << "going online at start-up by default";
+    EXPECT_EQ(snapshot.Frames, 0u);
+    EXPECT_EQ(snapshot.LastFrameAgeSeconds, 30.0) << "counted from when the watch began";
+    EXPECT_FALSE(snapshot.Tfom);
+    EXPECT_FALSE(snapshot.Ctq);
+    EXPECT_FALSE(snapshot.PcMinusIrigSeconds);
+    EXPECT_FALSE(snapshot.PcMinusIrigJitterSeconds);
+
+    session.Stop();
+    EXPECT_FALSE(MetricsSnapshotOf(session, labels, 70 * Second, 40 * Second).PortOpen);
+}
+
+TEST_F(SessionMetrics, FramesQualityAgeAndPcMinusIrig) {
+    Play(4, {.timeQuality = 6, .continuousTimeQuality = 2}, {},
+         [](int i) -> int64_t { return i % 2 == 0 ? 10 : 12; });
+    const int64_t lastArrival = arrival.monotonicNs;
+    const TMetricsSnapshot snapshot =
+        MetricsSnapshotOf(session, MetricsLabelsOf(session), lastArrival + 2500 * Ms, 0);
+    EXPECT_EQ(snapshot.Frames, 4u);
+    EXPECT_EQ(snapshot.MissingFrames, 0u);
+    EXPECT_EQ(snapshot.CheckFailures, (std::array<uint64_t, HealthCheckCount>{}));
+    EXPECT_EQ(snapshot.Tfom, 6);
+    EXPECT_EQ(snapshot.Ctq, 2);
+    EXPECT_EQ(snapshot.LastFrameAgeSeconds, 2.5);
+    ASSERT_TRUE(snapshot.PcMinusIrigSeconds);
+    EXPECT_GT(*snapshot.PcMinusIrigSeconds, 0.0095);
+    EXPECT_LT(*snapshot.PcMinusIrigSeconds, 0.0125);
+    ASSERT_TRUE(snapshot.PcMinusIrigJitterSeconds);
+    EXPECT_GT(*snapshot.PcMinusIrigJitterSeconds, 0.0005);
+    EXPECT_LT(*snapshot.PcMinusIrigJitterSeconds, 0.0015);
+    EXPECT_EQ(snapshot.LogBacklogLines, 0u);
+}
+
+TEST_F(SessionMetrics, MissingFramesFailedChecksAndWaitingLines) {
+    // Every third second skipped, odd parity in every frame; the logs' folder gone.
+    std::filesystem::remove_all(dir / "logs");
+    Play(10, {}, {.skipEvery = 3, .oddParity = true}, [](int) -> int64_t { return 5; });
+    TMetricsSnapshot snapshot = MetricsSnapshotOf(session, {}, arrival.monotonicNs, 0);
+    // Sent: seconds 0 1 3 4 6 7 9.
+    EXPECT_EQ(snapshot.Frames, 7u);
+    EXPECT_EQ(snapshot.MissingFrames, 3u);
+    EXPECT_EQ(snapshot.CheckFailures[static_cast<size_t>(HealthCheck::Parity)], 7u);
+    EXPECT_EQ(snapshot.CheckFailures[static_cast<size_t>(HealthCheck::Shape)], 0u);
+    EXPECT_GT(snapshot.LogBacklogLines, 7u * 2) << "raw, decoded and health lines wait";
+    EXPECT_EQ(snapshot.LogLinesLost, 0u);
+
+    std::filesystem::create_directory(dir / "logs");
+    session.Tick();
+    snapshot = MetricsSnapshotOf(session, {}, arrival.monotonicNs, 0);
+    EXPECT_EQ(snapshot.LogBacklogLines, 0u);
+}
+
+} // namespace
