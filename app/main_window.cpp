@@ -1,5 +1,6 @@
 #include "app/main_window.h"
 
+#include "app/serial/port_list.h"
 #include "app/status_wording.h"
 #include "app/str_to_int.h"
 #include "gui/handler_boundary.h"
@@ -92,8 +93,12 @@ bool TfrmMain::PortConnected() const {
     return ComPort1.Connected();
 }
 
-QStringList TfrmMain::PortNames() const {
-    return AvailablePortNames();
+QList<TPortChoice> TfrmMain::PortNames() const {
+    QList<TPortChoice> choices;
+    for (const TSerialPortEntry& port : ListSerialPorts()) {
+        choices.append({port.Path, port.DisplayText, port.ToolTip});
+    }
+    return choices;
 }
 
 void TfrmMain::LoadSettings() {

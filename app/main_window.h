@@ -26,7 +26,7 @@ public:
     bool PortConnected() const override;
     void LoadSettings() override;
     const TSettingsStore& SettingsStore() const override { return session_.Store(); }
-    QStringList PortNames() const override;
+    QList<TPortChoice> PortNames() const override;
 
     TMonitorSession& Session() { return session_; }
     TComPort& ComPort() { return ComPort1; }

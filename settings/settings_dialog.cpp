@@ -84,6 +84,8 @@ TfrmSettings::TfrmSettings(ISettingsHost& Host, QWidget* parent)
     for (QCheckBox* box : findChildren<QCheckBox*>()) {
         WidenToFitText(box);
     }
+    // The ports present whenever the list opens.
+    ui->cboComPort->SetSource([this] { return host.PortNames(); });
 
     connect(ui->btnOk, &QPushButton::clicked, this, &TfrmSettings::btnOkClick);
     connect(ui->btnCancel, &QPushButton::clicked, this, &TfrmSettings::btnCancelClick);
@@ -123,8 +125,7 @@ QWidget* TfrmSettings::Control(const TSettingEntry& entry) const {
 void TfrmSettings::LoadFields() {
     const TSettingsStore& store = host.SettingsStore();
     // The ports present now; the configured one is shown as stored, listed or not.
-    ui->cboComPort->clear();
-    ui->cboComPort->addItems(host.PortNames());
+    ui->cboComPort->Refresh();
     for (const TSettingEntry& entry : SettingsCatalogue) {
         if (!entry.DialogControl) {
             continue;
@@ -134,11 +135,14 @@ void TfrmSettings::LoadFields() {
             box->setChecked(ReadFlag(store, entry.Setting, EReader::Dialog));
         } else if (auto* edit = qobject_cast<QLineEdit*>(control)) {
             edit->setText(Q(ReadSetting(store, entry.Setting, EReader::Dialog)));
+        } else if (auto* port = qobject_cast<TPortComboBox*>(control)) {
+            port->SetPortText(Q(ReadSetting(store, entry.Setting, EReader::Dialog)));
         } else if (auto* combo = qobject_cast<QComboBox*>(control)) {
             ShowInCombo(*combo, Q(ReadSetting(store, entry.Setting, EReader::Dialog)));
         }
     }
-    // The port cannot be changed while it is in use.
+    // The port cannot be changed while it is in use; its tooltip gives the
+    // full path.
     if (host.PortConnected()) {
         ui->cboComPort->setEnabled(false);
     }

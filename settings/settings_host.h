@@ -3,7 +3,17 @@
 
 #include "settings/ini_functions.h"
 
-#include <QStringList>
+#include <QList>
+#include <QString>
+
+// One serial port the port box offers.
+struct TPortChoice {
+    QString Path;    // what the box takes, and stores, when the port is chosen
+    QString Text;    // how the list shows it, e.g. with the adapter's model
+    QString ToolTip; // the full path and what it leads to
+
+    bool operator==(const TPortChoice&) const = default;
+};
 
 class ISettingsHost {
 public:
@@ -14,6 +24,6 @@ public:
     virtual void LoadSettings() = 0;
     // The settings file the dialog shows and writes.
     virtual const TSettingsStore& SettingsStore() const = 0;
-    // The serial ports to offer in the port box.
-    virtual QStringList PortNames() const = 0;
+    // The serial ports present now; asked again each time the port list opens.
+    virtual QList<TPortChoice> PortNames() const = 0;
 };

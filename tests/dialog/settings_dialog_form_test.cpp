@@ -63,6 +63,11 @@ TEST_F(FormTest, EveryControlSitsAtItsPlace) {
             EXPECT_EQ(actual.height(), p.geometry.height());
             EXPECT_GE(actual.width(), p.geometry.width());
             EXPECT_GE(actual.width(), control->sizeHint().width()) << "caption cut off";
+        } else if (control->objectName() == QStringLiteral("cboComPort")) {
+            // Grown to the right, for the long names of USB adapters.
+            EXPECT_EQ(actual.topLeft(), p.geometry.topLeft());
+            EXPECT_EQ(actual.height(), p.geometry.height());
+            EXPECT_GT(actual.width(), p.geometry.width());
         } else {
             EXPECT_EQ(actual, p.geometry);
         }
@@ -137,14 +142,11 @@ TEST_F(FormTest, PagesButtonsAndDesignedPortList) {
     EXPECT_TRUE(Find<QPushButton>(dialog, "btnOk")->isDefault());
     EXPECT_FALSE(Find<QPushButton>(dialog, "btnCancel")->isDefault());
 
+    // No names designed in: only the ports the system has are listed.
     auto* ports = Find<QComboBox>(dialog, "cboComPort");
     EXPECT_TRUE(ports->isEditable());
-    QStringList items;
-    for (int i = 0; i < ports->count(); ++i) {
-        items << ports->itemText(i);
-    }
-    EXPECT_EQ(items, QStringList({"COM1", "COM2", "COM3", "COM4"}));
-    EXPECT_EQ(ports->currentText(), QStringLiteral("COM1"));
+    EXPECT_EQ(ports->count(), 0);
+    EXPECT_EQ(ports->currentText(), QString());
 }
 
 TEST_F(FormTest, TabOrder) {

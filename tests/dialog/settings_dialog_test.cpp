@@ -50,6 +50,15 @@ QStringList Items(const QComboBox* box) {
     return items;
 }
 
+// What the box takes when each port is chosen.
+QStringList Paths(const QList<TPortChoice>& ports) {
+    QStringList paths;
+    for (const TPortChoice& port : ports) {
+        paths << port.Path;
+    }
+    return paths;
+}
+
 class SettingsDialogTest : public DialogTest {
 protected:
     QString Stored(std::u16string_view section, std::u16string_view key) const {
@@ -61,7 +70,7 @@ TEST_F(SettingsDialogTest, WithoutASettingsFileShowsTheDialogsDefaults) {
     auto dialog = OpenDialog();
     Fields f(*dialog);
     EXPECT_EQ(f.port->currentText(), QStringLiteral("COM1"));
-    EXPECT_EQ(Items(f.port), host.portNames);
+    EXPECT_EQ(Items(f.port), Paths(host.portNames));
     EXPECT_TRUE(f.port->isEnabled());
     EXPECT_EQ(f.dataDirectory->text(), QString());
     EXPECT_EQ(f.startMinute->text(), QStringLiteral("57"));
@@ -98,7 +107,7 @@ TEST_F(SettingsDialogTest, ShowsStoredValuesAsTheyAre) {
     Fields f(*dialog);
     // A port the system does not list shows all the same; the list stays the system's.
     EXPECT_EQ(f.port->currentText(), QStringLiteral("COM9"));
-    EXPECT_EQ(Items(f.port), host.portNames);
+    EXPECT_EQ(Items(f.port), Paths(host.portNames));
     // A value from a Windows settings file is shown untouched.
     EXPECT_EQ(f.dataDirectory->text(), QStringLiteral("C:\\Data\\"));
     // A present empty value is empty text, not the default.
