@@ -126,15 +126,16 @@ TEST_F(FaultSuite, DeviceUnpluggedAndPluggedBack) {
 }
 
 TEST_F(FaultSuite, SecondProgramHoldingThePort) {
-    WriteSettings("Go Online at Startup=0\r\n");
+    WriteSettings({{ESetting::GoOnlineAtStartup, "0"}});
     StartSimulator(60, FirstFrameUtc);
 
     // Another copy of the program, with its own settings, goes online first.
     TempDir other;
     std::filesystem::copy_file(IRIGMON_PATH, other / "irigmon");
-    std::ofstream(other / "irigmon.ini", std::ios::binary)
-        << "[General]\r\nCom port=" << link.string()
-        << "\r\nData Directory=" << other.path().string() << "/\r\nRemember Window Position=0\r\n";
+    WriteTestSettings(other / "irigmon.ini",
+                      {{ESetting::ComPort, link.string()},
+                       {ESetting::DataDirectory, other.path().string() + "/"},
+                       {ESetting::RememberWindowPosition, "0"}});
     QProcess holder;
     holder.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();

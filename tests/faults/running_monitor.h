@@ -7,8 +7,11 @@
 #include "settings/ini_functions.h"
 #include "support/expected_record.h"
 #include "support/qt_wait.h"
+#include "support/simulator_on_pty.h"
 #include "support/temp_dir.h"
 #include "support/test_files.h"
+#include "support/test_frames.h"
+#include "support/test_settings.h"
 
 #include <QLabel>
 #include <QProcess>
@@ -19,9 +22,6 @@
 #include <sstream>
 #include <sys/resource.h>
 
-// The first frame the simulator sends in every test.
-inline constexpr int64_t FirstFrameUtc = 1735689540; // 2025-01-01T00:00:00Z minus 60 s
-
 class RunningMonitor : public ::testing::Test {
 protected:
     void SetUp() override { std::filesystem::create_directory(logs); }
@@ -30,32 +30,25 @@ protected:
         StopSimulator();
     }
 
-    void WriteSettings(const std::string& extra = "") {
-        std::ofstream(dir / "irigmon.ini", std::ios::binary)
-            << "[General]\r\nCom port=" << link.string() << "\r\nData Directory=" << logs.string()
-            << "/\r\nRemember Window Position=0\r\n"
-            << extra;
+    void WriteSettings(const std::vector<TestSetting>& extra = {}) {
+        std::vector<TestSetting> settings = {{ESetting::ComPort, link.string()},
+                                             {ESetting::DataDirectory, logs.string() + "/"},
+                                             {ESetting::RememberWindowPosition, "0"}};
+        settings.insert(settings.end(), extra.begin(), extra.end());
+        WriteTestSettings(dir / "irigmon.ini", settings);
     }
 
     // Sends `frames` frames from the given frame on; --line-rate paces them as a
     // real line would, so that a fault can strike in the middle of reception.
     void StartSimulator(int frames, int64_t firstFrame, bool lineRate = true) {
-        simulator = std::make_unique<QProcess>();
-        simulator->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        const QString start = QString::fromStdString(FormatUtc(firstFrame));
-        simulator->start(IRIGSIM_PATH, {"--pty", "--link", QString::fromStdString(link.string()),
-                                        "--frames", QString::number(frames), "--start", start,
-                                        lineRate ? "--line-rate" : "--fast"});
-        ASSERT_TRUE(WaitUntil([&] { return simulator->canReadLine(); }, 10000));
+        StopSimulator();
+        simulator = std::make_unique<SimulatorOnPty>(
+            link,
+            std::vector<std::string>{"--frames", std::to_string(frames), "--start",
+                                     UtcText(firstFrame), lineRate ? "--line-rate" : "--fast"});
     }
-    void StopSimulator() {
-        if (simulator) {
-            simulator->terminate();
-            simulator->waitForFinished(5000);
-            simulator.reset();
-        }
-    }
-    bool SimulatorDone() const { return simulator->state() == QProcess::NotRunning; }
+    void StopSimulator() { simulator.reset(); }
+    bool SimulatorDone() { return simulator->Finished(); }
 
     void StartWindow() {
         window = std::make_unique<TfrmMain>(nullptr, TSettingsStore(dir / "irigmon.ini"), clock);
@@ -111,22 +104,13 @@ protected:
                (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
     }
 
-    static std::string FormatUtc(int64_t seconds) {
-        const time_t t = static_cast<time_t>(seconds);
-        tm parts{};
-        gmtime_r(&t, &parts);
-        char text[32];
-        strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &parts);
-        return text;
-    }
-
     TempDir dir;
     std::filesystem::path logs = dir / "logs";
     std::filesystem::path link = dir / "irigsim-tty";
     TLogClock clock = [](bool) {
         return TLogTime{2024, 12, 31, 23, 59, 0, 0};
     };
-    std::unique_ptr<QProcess> simulator;
+    std::unique_ptr<SimulatorOnPty> simulator;
     std::unique_ptr<TfrmMain> window;
     ModalBoxAnswerer answerer;
 };
