@@ -146,6 +146,11 @@ void TfrmSettings::LoadFields() {
     if (host.PortConnected()) {
         ui->cboComPort->setEnabled(false);
     }
+    // Typing can start at once: in the port box, or in the first box after it
+    // while the port is in use.
+    QWidget* first = ui->cboComPort->isEnabled() ? static_cast<QWidget*>(ui->cboComPort)
+                                                 : ui->editLogStartMinute;
+    first->setFocus(Qt::OtherFocusReason);
 }
 
 void TfrmSettings::btnOkClick() {

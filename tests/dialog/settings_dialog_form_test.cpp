@@ -7,6 +7,7 @@
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -89,19 +90,26 @@ TEST_F(FormTest, CaptionsAndAccessKeys) {
     for (const auto& [name, caption] : captions) {
         EXPECT_EQ(Find<QAbstractButton>(dialog, name)->text(), QString::fromUtf8(caption)) << name;
     }
-    const std::pair<const char*, const char*> labels[] = {
-        {"lblComPort", "Com &Port:"},
-        {"lblLogStartMinute", "Log Start Minute:"},
-        {"lblLogOverlap", "Log overlap (minutes)"},
-        {"lblDeviceName", "Device Name:"},
-        {"lblLocation", "Location:"},
-        {"lblCompany", "Company:"},
+    const struct {
+        const char* name;
+        const char* caption;
+        const char* buddy; // the box its access key goes to
+    } labels[] = {
+        {"lblComPort", "Com &Port:", "cboComPort"},
+        {"lblLogStartMinute", "Log Start Minute:", nullptr},
+        {"lblLogOverlap", "Log overlap (minutes)", nullptr},
+        {"lblDeviceName", "&Device Name:", "editDeviceName"},
+        {"lblLocation", "&Location:", "editLocation"},
+        {"lblCompany", "Co&mpany:", "editCompany"},
     };
-    for (const auto& [name, caption] : labels) {
-        EXPECT_EQ(Find<QLabel>(dialog, name)->text(), QString::fromUtf8(caption)) << name;
+    for (const auto& label : labels) {
+        SCOPED_TRACE(label.name);
+        auto* control = Find<QLabel>(dialog, label.name);
+        EXPECT_EQ(control->text(), QString::fromUtf8(label.caption));
+        if (label.buddy) {
+            EXPECT_EQ(control->buddy(), Find<QWidget>(dialog, label.buddy));
+        }
     }
-    // Alt+P goes to the port box.
-    EXPECT_EQ(Find<QLabel>(dialog, "lblComPort")->buddy(), Find<QComboBox>(dialog, "cboComPort"));
 }
 
 TEST_F(FormTest, WindowIsFixedWithOnlyACloseBox) {
@@ -132,11 +140,11 @@ TEST_F(FormTest, PagesButtonsAndDesignedPortList) {
     TfrmSettings dialog(host); // not shown: the design, before any loading
     auto* pages = Find<QTabWidget>(dialog, "PageControl1");
     ASSERT_EQ(pages->count(), 3);
-    EXPECT_EQ(pages->tabText(0), QStringLiteral("General"));
+    EXPECT_EQ(pages->tabText(0), QStringLiteral("&General"));
     EXPECT_EQ(pages->widget(0)->objectName(), QStringLiteral("TabSheet1"));
-    EXPECT_EQ(pages->tabText(1), QStringLiteral("COMNAMES"));
+    EXPECT_EQ(pages->tabText(1), QStringLiteral("COM&NAMES"));
     EXPECT_EQ(pages->widget(1)->objectName(), QStringLiteral("TabSheet5"));
-    EXPECT_EQ(pages->tabText(2), QStringLiteral("Health"));
+    EXPECT_EQ(pages->tabText(2), QStringLiteral("&Health"));
     EXPECT_EQ(pages->currentIndex(), 0);
 
     EXPECT_TRUE(Find<QPushButton>(dialog, "btnOk")->isDefault());
@@ -195,6 +203,89 @@ TEST_F(FormTest, AccessKeysMoveTheFocusAndPressButtons) {
     // A button's access key presses it the way a click does, after a short flash.
     QTest::keyClick(dialog.get(), Qt::Key_D, Qt::AltModifier);
     EXPECT_TRUE(WaitUntil([&] { return browses == 1; }));
+}
+
+// The access key of a caption: the letter after a single '&', in lower case.
+QChar AccessKey(const QString& caption) {
+    for (qsizetype i = 0; i + 1 < caption.size(); ++i) {
+        if (caption[i] != QLatin1Char('&')) {
+            continue;
+        }
+        if (caption[i + 1] == QLatin1Char('&')) {
+            ++i; // "&&" is a plain ampersand
+            continue;
+        }
+        return caption[i + 1].toLower();
+    }
+    return {};
+}
+
+TEST_F(FormTest, NoAccessKeyIsTakenTwice) {
+    TfrmSettings dialog(host);
+    auto* pages = Find<QTabWidget>(dialog, "PageControl1");
+    // Reachable from every page: the tabs and the buttons under the pages.
+    QStringList everywhere = {Find<QPushButton>(dialog, "btnOk")->text(),
+                              Find<QPushButton>(dialog, "btnCancel")->text()};
+    for (int i = 0; i < pages->count(); ++i) {
+        everywhere << pages->tabText(i);
+    }
+    for (int i = 0; i < pages->count(); ++i) {
+        SCOPED_TRACE(pages->widget(i)->objectName().toStdString());
+        QStringList captions = everywhere;
+        for (QLabel* label : pages->widget(i)->findChildren<QLabel*>()) {
+            captions << label->text();
+        }
+        for (QAbstractButton* button : pages->widget(i)->findChildren<QAbstractButton*>()) {
+            captions << button->text();
+        }
+        QList<QChar> keys;
+        for (const QString& caption : captions) {
+            const QChar key = AccessKey(caption);
+            if (key.isNull()) {
+                continue;
+            }
+            EXPECT_FALSE(keys.contains(key))
+                << "Alt+" << QString(key).toStdString() << " twice, in " << caption.toStdString();
+            keys << key;
+        }
+    }
+}
+
+TEST_F(FormTest, AccessKeysOpenThePagesAndReachTheirBoxes) {
+    auto dialog = OpenDialog();
+    dialog->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog.get()));
+    auto* pages = Find<QTabWidget>(*dialog, "PageControl1");
+    const struct {
+        Qt::Key key;
+        int page;
+        const char* focus; // the box that then has the focus, if any
+    } steps[] = {
+        {Qt::Key_N, 1, nullptr},        {Qt::Key_D, 1, "editDeviceName"},
+        {Qt::Key_L, 1, "editLocation"}, {Qt::Key_M, 1, "editCompany"},
+        {Qt::Key_H, 2, nullptr},        {Qt::Key_G, 0, nullptr},
+        {Qt::Key_P, 0, "cboComPort"},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(QKeySequence(step.key).toString().toStdString());
+        QTest::keyClick(dialog.get(), step.key, Qt::AltModifier);
+        EXPECT_EQ(pages->currentIndex(), step.page);
+        if (step.focus) {
+            EXPECT_TRUE(Find<QWidget>(*dialog, step.focus)->hasFocus());
+        }
+    }
+}
+
+TEST_F(FormTest, TypingStartsInThePortBoxOrAfterItWhileThePortIsOpen) {
+    for (const bool connected : {false, true}) {
+        SCOPED_TRACE(connected ? "port open" : "port closed");
+        host.connected = connected;
+        auto dialog = OpenDialog();
+        dialog->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(dialog.get()));
+        const char* first = connected ? "editLogStartMinute" : "cboComPort";
+        EXPECT_TRUE(Find<QWidget>(*dialog, first)->hasFocus());
+    }
 }
 
 } // namespace
