@@ -1,11 +1,13 @@
 #include "settings/settings_dialog.h"
 
 #include "gui/handler_boundary.h"
+#include "settings/readable_palette.h"
 #include "settings/setting_values.h"
 #include "settings/settings_host.h"
 #include "settings/typed_settings.h"
 #include "ui_settings_dialog.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFileInfo>
@@ -86,6 +88,7 @@ TfrmSettings::TfrmSettings(ISettingsHost& Host, QWidget* parent)
     }
     // The ports present whenever the list opens.
     ui->cboComPort->SetSource([this] { return host.PortNames(); });
+    KeepTextReadable();
 
     connect(ui->btnOk, &QPushButton::clicked, this, &TfrmSettings::btnOkClick);
     connect(ui->btnCancel, &QPushButton::clicked, this, &TfrmSettings::btnCancelClick);
@@ -141,8 +144,8 @@ void TfrmSettings::LoadFields() {
             ShowInCombo(*combo, Q(ReadSetting(store, entry.Setting, EReader::Dialog)));
         }
     }
-    // The port cannot be changed while it is in use; its tooltip gives the
-    // full path.
+    // The port cannot be changed while it is in use; it stays readable, and
+    // its tooltip gives the full path.
     if (host.PortConnected()) {
         ui->cboComPort->setEnabled(false);
     }
@@ -151,6 +154,25 @@ void TfrmSettings::LoadFields() {
     QWidget* first = ui->cboComPort->isEnabled() ? static_cast<QWidget*>(ui->cboComPort)
                                                  : ui->editLogStartMinute;
     first->setFocus(Qt::OtherFocusReason);
+}
+
+void TfrmSettings::KeepTextReadable() {
+    if (keepingTextReadable) {
+        return;
+    }
+    keepingTextReadable = true;
+    // From the system's palette each time, not from the colours set last time.
+    setPalette(ReadablePalette(QApplication::palette(this)));
+    keepingTextReadable = false;
+}
+
+void TfrmSettings::changeEvent(QEvent* event) {
+    QDialog::changeEvent(event);
+    // A new palette of the system (a dark theme switched on) is checked again.
+    if (event->type() == QEvent::PaletteChange ||
+        event->type() == QEvent::ApplicationPaletteChange) {
+        KeepTextReadable();
+    }
 }
 
 void TfrmSettings::btnOkClick() {

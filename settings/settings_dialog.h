@@ -28,6 +28,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void FormActivate();
@@ -39,11 +40,14 @@ private:
     QWidget* Control(const TSettingEntry& entry) const;
     void LoadFields();
     void StoreFields();
+    // Every text of the dialog readable on its background, in any palette.
+    void KeepTextReadable();
 
     std::unique_ptr<Ui::TfrmSettings> ui;
     ISettingsHost& host;
     FolderPicker folderPicker = BrowseForFolder;
     bool fieldsLoaded = false;
+    bool keepingTextReadable = false;
 };
 
 // The main window's File > Settings: a fresh dialog over MainWindow, shown
