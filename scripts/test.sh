@@ -18,6 +18,9 @@ bash scripts/build.sh build -DIRIGMON_WERROR=ON
 echo "== tests"
 ctest --test-dir build --output-on-failure -j2
 
+echo "== install and package"
+bash packaging/test_install.sh build
+
 echo "== build with AddressSanitizer and UBSan"
 bash scripts/build.sh build-asan -DIRIGMON_WERROR=ON -DIRIGMON_SANITIZE=ON -DIRIGMON_BENCH=OFF
 echo "== tests with AddressSanitizer and UBSan"
