@@ -3,6 +3,8 @@
 #include "fake_serial_port.h"
 #include "support/temp_dir.h"
 #include "support/test_files.h"
+#include "support/test_frames.h"
+#include "support/test_settings.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -18,11 +20,13 @@ protected:
 
     // A settings file that logs into the test folder and stays offline; the
     // health log is on only where a test asks for it.
-    void WriteSettings(const std::string& extraGeneral = "", bool healthLog = false) {
-        WriteFile(dir / "irigmon.ini",
-                  "[Health]\r\nLog Health Data=" + std::string(healthLog ? "1" : "0") +
-                      "\r\n[General]\r\nData Directory=" + (dir / "logs").string() +
-                      "/\r\nGo Online at Startup=0\r\n" + extraGeneral);
+    void WriteSettings(const std::vector<TestSetting>& extra = {}, bool healthLog = false) {
+        std::vector<TestSetting> settings = {
+            {ESetting::LogHealthData, healthLog ? "1" : "0"},
+            {ESetting::DataDirectory, (dir / "logs").string() + "/"},
+            {ESetting::GoOnlineAtStartup, "0"}};
+        settings.insert(settings.end(), extra.begin(), extra.end());
+        WriteTestSettings(dir / "irigmon.ini", settings);
     }
 
     TMonitorSession MakeSession(TLogBacklog::TLimits limits = {}) {
@@ -115,7 +119,8 @@ TEST_F(SessionTest, FailedReopenUnderANewNameLeavesTheOldRuntimeValues) {
     session.ApplySettings();
     port.connected = true;
     port.refuseOpen = true;
-    WriteFile(dir / "irigmon.ini", "[General]\r\nCom port=ttyUSB7\r\nLog Raw Data=0\r\n");
+    WriteTestSettings(dir / "irigmon.ini",
+                      {{ESetting::ComPort, "ttyUSB7"}, {ESetting::LogRawData, "0"}});
     EXPECT_THROW(session.ApplySettings(), EComPort);
     EXPECT_FALSE(port.connected);
     EXPECT_TRUE(session.Runtime().LogRawData);
@@ -243,7 +248,7 @@ TEST_F(SessionTest, RotationAtTheFirstTickPastTheStartMinute) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        WriteSettings("Log Start Minute=" + c.startMinute + "\r\nUse UTC=0\r\n");
+        WriteSettings({{ESetting::LogStartMinute, c.startMinute}, {ESetting::UseUTC, "0"}});
         now = c.made;
         auto session = MakeSession();
         session.ApplySettings();
@@ -277,7 +282,7 @@ TEST_F(SessionTest, BytesBecomeLabelsCsvRecordAndRawLines) {
 }
 
 TEST_F(SessionTest, WithLoggingOffNoFileIsCreated) {
-    WriteSettings("Log Raw Data=0\r\nLog Decoded Data=0\r\n");
+    WriteSettings({{ESetting::LogRawData, "0"}, {ESetting::LogDecodedData, "0"}});
     auto session = MakeSession();
     session.ApplySettings();
     session.ReceiveBytes("\n" + WorkedExampleFrame + "\r\nM\r");
@@ -325,7 +330,7 @@ TEST_F(SessionTest, NoLineLostWhileTheLogFolderIsGone) {
 }
 
 TEST_F(SessionTest, FullBacklogDropsTheOldestAndCountsThem) {
-    WriteSettings("Log Decoded Data=0\r\n");
+    WriteSettings({{ESetting::LogDecodedData, "0"}});
     auto session = MakeSession({.MaxLines = 3});
     session.ApplySettings();
     std::filesystem::remove_all(dir / "logs");
@@ -338,7 +343,7 @@ TEST_F(SessionTest, FullBacklogDropsTheOldestAndCountsThem) {
 }
 
 TEST_F(SessionTest, ShutdownSaysWhatCouldNotBeWritten) {
-    WriteSettings("Log Decoded Data=0\r\n");
+    WriteSettings({{ESetting::LogDecodedData, "0"}});
     auto session = MakeSession();
     session.ApplySettings();
     std::filesystem::remove_all(dir / "logs");
@@ -355,7 +360,7 @@ TEST_F(SessionTest, ShutdownSaysWhatCouldNotBeWritten) {
 namespace {
 
 TEST_F(SessionTest, HealthLogBesideTheOtherLogs) {
-    WriteSettings("", true);
+    WriteSettings({}, true);
     arrival = {1517124897'000'000'000, 5'000'000'000}; // 2018-01-28T07:34:57Z
     auto session = MakeSession();
     session.ApplySettings();
@@ -369,10 +374,13 @@ TEST_F(SessionTest, HealthLogBesideTheOtherLogs) {
 }
 
 TEST_F(SessionTest, StoredValuesThatCannotWorkAreReported) {
-    WriteFile(dir / "irigmon.ini", "[General]\r\nGo Online at Startup=0\r\nLog Start Minute=7\r\n"
-                                   "Log Overlap=x\r\n[Health]\r\nParity Check=Sometimes\r\n"
-                                   "Offset Sign=C37.118-2005\r\nLatency Correction (ms)=1.5\r\n"
-                                   "Metrics Address=host:0\r\n");
+    WriteTestSettings(dir / "irigmon.ini", {{ESetting::GoOnlineAtStartup, "0"},
+                                            {ESetting::LogStartMinute, "7"},
+                                            {ESetting::LogOverlap, "x"},
+                                            {ESetting::ParityCheck, "Sometimes"},
+                                            {ESetting::OffsetSign, "C37.118-2005"},
+                                            {ESetting::LatencyCorrectionMs, "1.5"},
+                                            {ESetting::MetricsAddress, "host:0"}});
     auto session = MakeSession();
     session.ApplySettings();
     EXPECT_EQ(session.SettingProblems(),
@@ -390,7 +398,7 @@ TEST_F(SessionTest, StoredValuesThatCannotWorkAreReported) {
 namespace {
 
 TEST_F(SessionTest, AFailingCsvLogHoldsBackOnlyItselfAcrossARotation) {
-    WriteSettings("Log Start Minute=58\r\n");
+    WriteSettings({{ESetting::LogStartMinute, "58"}});
     auto session = MakeSession();
     session.ApplySettings();
     // The CSV log's name is taken by a folder: it can never be written.
