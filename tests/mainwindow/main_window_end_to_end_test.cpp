@@ -5,15 +5,14 @@
 #include "settings/ini_functions.h"
 #include "support/expected_record.h"
 #include "support/qt_wait.h"
+#include "support/simulator_on_pty.h"
 #include "support/temp_dir.h"
 #include "support/test_files.h"
+#include "support/test_settings.h"
 #include "tools/irigsim/utc_time.h"
 
 #include <QLabel>
-#include <QProcess>
-#include <fstream>
 #include <gtest/gtest.h>
-#include <sstream>
 
 namespace {
 
@@ -25,17 +24,13 @@ TEST(MainWindowEndToEnd, SimulatorFramesReachLabelsAndLogs) {
     const auto logs = dir / "logs";
     std::filesystem::create_directory(logs);
 
-    QProcess irigsim;
-    irigsim.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    irigsim.start(IRIGSIM_PATH, {"--pty", "--link", QString::fromStdString(link.string()),
-                                 "--frames", QString::number(frames), "--fast", "--start",
-                                 QString::fromStdString(start), "--garbage", "--empty-packet"});
-    ASSERT_TRUE(WaitUntil([&] { return irigsim.canReadLine(); }, 10000));
+    SimulatorOnPty irigsim(link, {"--frames", std::to_string(frames), "--fast", "--start", start,
+                                  "--garbage", "--empty-packet"});
 
     const TSettingsStore store(dir / "irigmon.ini");
-    std::ofstream(dir / "irigmon.ini", std::ios::binary)
-        << "[General]\r\nCom port=" << link.string() << "\r\nData Directory=" << logs.string()
-        << "/\r\nRemember Window Position=0\r\n";
+    WriteTestSettings(store.Path(), {{ESetting::ComPort, link.string()},
+                                     {ESetting::DataDirectory, logs.string() + "/"},
+                                     {ESetting::RememberWindowPosition, "0"}});
     const TLogClock clock = [](bool) {
         return TLogTime{2024, 12, 31, 23, 59, 50, 0};
     };
@@ -51,7 +46,7 @@ TEST(MainWindowEndToEnd, SimulatorFramesReachLabelsAndLogs) {
         return std::count(text.begin(), text.end(), '\n');
     };
     ASSERT_TRUE(WaitUntil([&] { return csvLines() == frames + 1; }, 30000)) << ReadFile(csv);
-    ASSERT_TRUE(WaitUntil([&] { return irigsim.state() == QProcess::NotRunning; }, 10000));
+    ASSERT_TRUE(WaitUntil([&] { return irigsim.Finished(); }, 10000));
     QCoreApplication::processEvents();
 
     const int64_t first = *ParseUtcTimestamp(start);
