@@ -4,12 +4,12 @@
 #include "support/qt_wait.h"
 #include "support/temp_dir.h"
 #include "support/test_files.h"
+#include "support/test_frames.h"
+#include "support/test_settings.h"
 
 #include <QLabel>
 #include <QPushButton>
-#include <fstream>
 #include <gtest/gtest.h>
-#include <sstream>
 
 namespace {
 
@@ -26,8 +26,8 @@ public:
 
 class MainWindowTest : public ::testing::Test {
 protected:
-    void WriteSettings(const std::string& text) {
-        std::ofstream(dir / "irigmon.ini", std::ios::binary) << text;
+    void WriteSettings(const std::vector<TestSetting>& settings) {
+        WriteTestSettings(dir / "irigmon.ini", settings);
     }
     std::string Settings() const { return ReadFile(dir / "irigmon.ini"); }
 
@@ -82,7 +82,7 @@ TEST_F(MainWindowTest, LaidOutAsDesigned) {
 }
 
 TEST_F(MainWindowTest, FirstActivationAppliesTheSettingsOnce) {
-    WriteSettings("[General]\r\nGo Online at Startup=0\r\nRemember Window Position=0\r\n");
+    WriteSettings({{ESetting::GoOnlineAtStartup, "0"}, {ESetting::RememberWindowPosition, "0"}});
     CountingMainWindow window(nullptr, store, clock);
     EXPECT_FALSE(window.Session().Runtime().LogRawData) << "nothing applied before activation";
     ShowAndActivate(window);
@@ -100,8 +100,11 @@ TEST_F(MainWindowTest, FirstActivationAppliesTheSettingsOnce) {
 }
 
 TEST_F(MainWindowTest, RememberWindowPositionRules) {
-    WriteSettings("[General]\r\nGo Online at Startup=0\r\n[Window]\r\nTop=50\r\nLeft=60\r\n"
-                  "Width=500\r\nHeight=300\r\n");
+    WriteSettings({{ESetting::GoOnlineAtStartup, "0"},
+                   {ESetting::WindowTop, "50"},
+                   {ESetting::WindowLeft, "60"},
+                   {ESetting::WindowWidth, "500"},
+                   {ESetting::WindowHeight, "300"}});
     {
         TfrmMain window(nullptr, store, clock);
         ShowAndActivate(window);
@@ -113,8 +116,10 @@ TEST_F(MainWindowTest, RememberWindowPositionRules) {
     EXPECT_NE(Settings().find("Top=80\r\nLeft=70\r\nWidth=500\r\nHeight=300"), std::string::npos)
         << Settings();
 
-    WriteSettings("[General]\r\nGo Online at Startup=0\r\nRemember Window Position=yes\r\n"
-                  "[Window]\r\nTop=50\r\nLeft=60\r\n");
+    WriteSettings({{ESetting::GoOnlineAtStartup, "0"},
+                   {ESetting::RememberWindowPosition, "yes"},
+                   {ESetting::WindowTop, "50"},
+                   {ESetting::WindowLeft, "60"}});
     const std::string before = Settings();
     {
         TfrmMain window(nullptr, store, clock);
@@ -128,7 +133,7 @@ TEST_F(MainWindowTest, RememberWindowPositionRules) {
 }
 
 TEST_F(MainWindowTest, BadStoredTopShowsTheErrorAndLeavesTheSettingsUnapplied) {
-    WriteSettings("[General]\r\nGo Online at Startup=0\r\n[Window]\r\nTop=abc\r\n");
+    WriteSettings({{ESetting::GoOnlineAtStartup, "0"}, {ESetting::WindowTop, "abc"}});
     ModalBoxAnswerer answerer;
     TfrmMain window(nullptr, store, clock);
     ShowAndActivate(window);
@@ -141,8 +146,10 @@ TEST_F(MainWindowTest, BadStoredTopShowsTheErrorAndLeavesTheSettingsUnapplied) {
 }
 
 TEST_F(MainWindowTest, WorkedExampleFrameFillsTheLabels) {
-    WriteSettings("[General]\r\nGo Online at Startup=0\r\nLog Raw Data=0\r\nLog Decoded Data=0\r\n"
-                  "[Health]\r\nLog Health Data=0\r\n");
+    WriteSettings({{ESetting::GoOnlineAtStartup, "0"},
+                   {ESetting::LogRawData, "0"},
+                   {ESetting::LogDecodedData, "0"},
+                   {ESetting::LogHealthData, "0"}});
     TfrmMain window(nullptr, store, clock);
     ShowAndActivate(window);
     window.Session().ReceiveBytes("\n" + WorkedExampleFrame + "\r\nM\r");
@@ -158,7 +165,7 @@ TEST_F(MainWindowTest, WorkedExampleFrameFillsTheLabels) {
 }
 
 TEST_F(MainWindowTest, TimerRotatesTheLogNamesAtTheStartMinute) {
-    WriteSettings("[General]\r\nGo Online at Startup=0\r\nLog Start Minute=58\r\n");
+    WriteSettings({{ESetting::GoOnlineAtStartup, "0"}, {ESetting::LogStartMinute, "58"}});
     TfrmMain window(nullptr, store, clock);
     ShowAndActivate(window);
     EXPECT_EQ(window.Session().RawLogFileName(), u"240305,1457,0,Richmond,Vantor,ACME.txt");
