@@ -6,13 +6,13 @@
 #include "support/qt_wait.h"
 #include "support/temp_dir.h"
 #include "support/test_files.h"
+#include "support/test_frames.h"
+#include "support/test_settings.h"
 
 #include <QAction>
 #include <QLabel>
 #include <QPushButton>
-#include <fstream>
 #include <gtest/gtest.h>
-#include <sstream>
 
 namespace {
 
@@ -21,10 +21,11 @@ protected:
     void SetUp() override { std::filesystem::create_directory(logs); }
 
     void WriteSettings(const std::string& port, bool online) {
-        std::ofstream(dir / "irigmon.ini", std::ios::binary)
-            << "[General]\r\nCom port=" << port << "\r\nData Directory=" << logs.string()
-            << "/\r\nGo Online at Startup=" << online << "\r\nRemember Window Position=0\r\n"
-            << "[Health]\r\nLog Health Data=0\r\n";
+        WriteTestSettings(dir / "irigmon.ini", {{ESetting::ComPort, port},
+                                                {ESetting::DataDirectory, logs.string() + "/"},
+                                                {ESetting::GoOnlineAtStartup, online ? "1" : "0"},
+                                                {ESetting::RememberWindowPosition, "0"},
+                                                {ESetting::LogHealthData, "0"}});
     }
 
     void ShowAndActivate(TfrmMain& window) {
