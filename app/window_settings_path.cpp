@@ -1,0 +1,43 @@
+#include "app/window_settings_path.h"
+
+#include "settings/ini_functions.h"
+
+#include <cstdlib>
+#include <unistd.h>
+
+namespace {
+
+// An XDG base folder: the variable when it holds an absolute path, else the
+// fallback under the home folder.
+std::filesystem::path XdgFolder(const std::string& variable, const std::string& home,
+                                const char* fallback) {
+    if (!variable.empty() && variable.front() == '/') {
+        return variable;
+    }
+    return std::filesystem::path(home) / fallback;
+}
+
+std::string Env(const char* name) {
+    const char* value = std::getenv(name);
+    return value ? value : "";
+}
+
+} // namespace
+
+TWindowSettingsChoice ChooseWindowSettings(const TWindowSettingsInputs& in) {
+    if (in.ExecutableFolderWritable || in.Home.empty()) {
+        return {in.BesideExecutable, {}};
+    }
+    return {XdgFolder(in.XdgConfigHome, in.Home, ".config") / "irigmon" / "irigmon.ini",
+            XdgFolder(in.XdgDataHome, in.Home, ".local/share") / "irigmon" / "logs"};
+}
+
+TWindowSettingsInputs WindowSettingsInputs() {
+    TWindowSettingsInputs in;
+    in.BesideExecutable = SettingsFilePath();
+    in.ExecutableFolderWritable = access(in.BesideExecutable.parent_path().c_str(), W_OK) == 0;
+    in.XdgConfigHome = Env("XDG_CONFIG_HOME");
+    in.XdgDataHome = Env("XDG_DATA_HOME");
+    in.Home = Env("HOME");
+    return in;
+}
