@@ -9,8 +9,10 @@
 #include "ui_main_window.h"
 
 #include <QCloseEvent>
+#include <QScreen>
 #include <QMessageBox>
 #include <QRegularExpression>
+#include <algorithm>
 
 namespace {
 
@@ -129,10 +131,19 @@ void TfrmMain::FormActivate() {
         // Each value is applied before the next is converted: a bad one stops here.
         const TStoredGeometry stored = ReadWindowGeometry(store);
         const QMargins frame = FrameMargins();
-        move(pos().x(), StrToInt(stored.Top));
-        move(StrToInt(stored.Left), pos().y());
-        resize(StrToInt(stored.Width) - frame.left() - frame.right(), height());
-        resize(width(), StrToInt(stored.Height) - frame.top() - frame.bottom());
+        // Stored values are brought within reach of the screen before any
+        // arithmetic: an extreme one would overflow, or ask for a window of
+        // billions of pixels.
+        const QRect area = screen()->availableGeometry();
+        const auto within = [](int value, int low, int high) {
+            return std::clamp(value, low, std::max(low, high));
+        };
+        move(pos().x(), within(StrToInt(stored.Top), area.top() - area.height(), area.bottom()));
+        move(within(StrToInt(stored.Left), area.left() - area.width(), area.right()), pos().y());
+        resize(within(StrToInt(stored.Width), 0, area.width()) - frame.left() - frame.right(),
+               height());
+        resize(width(),
+               within(StrToInt(stored.Height), 0, area.height()) - frame.top() - frame.bottom());
     }
     LoadSettings();
 }

@@ -68,6 +68,11 @@ void TComPort::Open() {
     if (port_.isOpen()) {
         return;
     }
+    // A NUL would cut the device path short (and sends Qt's lock file handling
+    // into a loop): no device has such a name.
+    if (name_.find(u'\0') != std::u16string::npos) {
+        throw EComPort(EINVAL);
+    }
     port_.setPortName(SystemLocation());
     openInProgress_ = true;
     openErrno_ = 0;

@@ -1,5 +1,7 @@
 #include "running_monitor.h"
 
+#include <QScreen>
+
 namespace {
 
 class SettingsFileFaults : public RunningMonitor,
@@ -69,5 +71,57 @@ INSTANTIATE_TEST_SUITE_P(Kinds, SettingsFileFaults,
                              std::erase_if(name, [](char c) { return !std::isalnum(c); });
                              return name;
                          });
+
+} // namespace
+
+namespace {
+
+using StoredValueFaults = RunningMonitor;
+
+TEST_F(StoredValueFaults, ExtremeWindowGeometryStaysOnTheScreen) {
+    const struct {
+        const char* top;
+        const char* left;
+        const char* width;
+        const char* height;
+    } cases[] = {
+        {"2147483647", "-2147483648", "2147483647", "-2147483648"},
+        {"-2147483648", "2147483647", "-2147483648", "2147483647"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.width) + " x " + c.height);
+        std::ofstream(dir / "irigmon.ini", std::ios::binary)
+            << "[General]\r\nGo Online at Startup=0\r\nRemember Window Position=1\r\n"
+            << "[Window]\r\nTop=" << c.top << "\r\nLeft=" << c.left << "\r\nWidth=" << c.width
+            << "\r\nHeight=" << c.height << "\r\n";
+        StartWindow();
+        ExpectAliveAndIdle();
+        const QRect area = window->screen()->availableGeometry();
+        EXPECT_LE(window->frameGeometry().width(), area.width() + 64);
+        EXPECT_LE(window->frameGeometry().height(), area.height() + 64);
+        window.reset();
+    }
+}
+
+TEST_F(StoredValueFaults, PortNameWithANulIsRefusedLikeAnyBadName) {
+    // A stale lock file for the name as it would be cut at the NUL.
+    const std::filesystem::path lock = "/var/lock/LCK..irigsim-tty";
+    std::ofstream lockFile(lock);
+    lockFile << "     99999\n";
+    const bool lockMade = lockFile.good();
+    lockFile.close();
+    std::ofstream(dir / "irigmon.ini", std::ios::binary)
+        << "[General]\r\nCom port=" << link.string() << std::string(1, '\0') << "x\r\n"
+        << "Data Directory=" << logs.string() << "/\r\nRemember Window Position=0\r\n";
+    StartSimulator(3, FirstFrameUtc, false);
+    StartWindow();
+    ASSERT_TRUE(WaitUntil([&] { return !answerer.texts.isEmpty(); }));
+    EXPECT_EQ(answerer.texts, QStringList{"Can not open port!"});
+    EXPECT_FALSE(window->PortConnected());
+    ExpectAliveAndIdle();
+    if (lockMade) {
+        std::filesystem::remove(lock);
+    }
+}
 
 } // namespace
