@@ -5,13 +5,14 @@
 
 #include "app/monitor_session.h"
 #include "settings/ini_functions.h"
-#include "tools/irigsim/device_stream.h"
+#include "support/temp_dir.h"
+#include "support/test_frames.h"
+#include "support/test_settings.h"
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 
 namespace {
@@ -33,27 +34,20 @@ private:
     std::u16string name_;
 };
 
-std::string RecordStream(int frames) {
-    DeviceStream device(ControlFields{}, LineFaults{});
-    std::string stream;
-    for (int i = 0; i < frames; ++i) {
-        stream += device.Next(1735689540 + i).bytes;
-    }
-    return stream;
-}
-
 // Feeds the stream in blocks the size a serial read returns; chars per second.
 double Run(const std::string& stream, const std::filesystem::path& folder, bool logging,
            size_t& framesShown) {
     const TSettingsStore store(folder / "bench.ini");
-    std::ofstream(store.Path(), std::ios::binary)
-        << "[General]\nGo Online at Startup=0\nData Directory=" << folder.string() << "/\n"
-        << "Log Raw Data=" << logging << "\nLog Decoded Data=" << logging << "\n"
-        << "[Health]\nLog Health Data=" << logging << "\n";
+    const std::string logs = logging ? "1" : "0";
+    WriteTestSettings(store.Path(), {{ESetting::GoOnlineAtStartup, "0"},
+                                     {ESetting::DataDirectory, folder.string() + "/"},
+                                     {ESetting::LogRawData, logs},
+                                     {ESetting::LogDecodedData, logs},
+                                     {ESetting::LogHealthData, logs}});
     NoPort port;
     framesShown = 0;
-    TMonitorSession session(port, {[&](const TDisplayTexts&) { ++framesShown; }, nullptr, nullptr, nullptr},
-                            store);
+    TMonitorSession session(
+        port, {[&](const TDisplayTexts&) { ++framesShown; }, nullptr, nullptr, nullptr}, store);
     session.ApplySettings();
     constexpr size_t Block = 32;
     const auto start = std::chrono::steady_clock::now();
@@ -73,19 +67,17 @@ double Run(const std::string& stream, const std::filesystem::path& folder, bool 
 
 int main(int argc, char** argv) {
     const int frames = argc > 1 ? std::atoi(argv[1]) : 20000;
-    char folderTemplate[] = "/tmp/irigmon-stream-bench-XXXXXX";
-    const std::filesystem::path folder = mkdtemp(folderTemplate);
+    const TempDir folder;
 
-    const std::string stream = RecordStream(frames);
+    const std::string stream = SimulatorStream(FirstFrameUtc, frames);
     std::printf("stream: %d frames, %zu characters (%.1f hours of line time)\n", frames,
                 stream.size(), stream.size() / LineRate / 3600);
     size_t shown = 0;
-    const double bare = Run(stream, folder, false, shown);
+    const double bare = Run(stream, folder.path(), false, shown);
     std::printf("logs off: %.0f chars/s = %.0fx line rate (goal >= 50000x), %zu frames\n", bare,
                 bare / LineRate, shown);
-    const double logged = Run(stream, folder, true, shown);
+    const double logged = Run(stream, folder.path(), true, shown);
     std::printf("logs on:  %.0f chars/s = %.0fx line rate (goal >= 500x), %zu frames\n", logged,
                 logged / LineRate, shown);
-    std::filesystem::remove_all(folder);
     return 0;
 }
