@@ -9,6 +9,7 @@
 #include "settings/settings_dialog.h"
 #include "support/temp_dir.h"
 #include "support/test_files.h"
+#include "support/test_settings.h"
 
 #include <QString>
 #include <filesystem>

@@ -38,7 +38,7 @@ protected:
 };
 
 TEST_F(PortBoxTest, ListShowsModelsAndChoosingAPortTakesItsPath) {
-    WriteFile(iniPath, "[General]\nCom port=ttyS1\nData Directory=/\n");
+    WriteTestSettings(iniPath, {{ESetting::ComPort, "ttyS1"}, {ESetting::DataDirectory, "/"}});
     auto dialog = OpenDialog();
     QComboBox* box = PortBox(*dialog);
     EXPECT_EQ(Shown(box), QStringList({host.portNames[0].Text, host.portNames[1].Text,
@@ -141,7 +141,7 @@ TEST_F(PortBoxTest, ToolTipGivesTheFullPathAlsoWhileTheBoxIsLocked) {
     for (const bool connected : {false, true}) {
         for (const auto& c : cases) {
             SCOPED_TRACE(std::string(c.stored) + (connected ? ", port open" : ", port closed"));
-            WriteFile(iniPath, std::string("[General]\nCom port=") + c.stored + "\n");
+            WriteTestSettings(iniPath, {{ESetting::ComPort, c.stored}});
             host.connected = connected;
             auto dialog = OpenDialog();
             QComboBox* box = PortBox(*dialog);
@@ -169,7 +169,7 @@ TEST_F(PortBoxTest, TypedTextIsStoredExactly) {
                              QStringLiteral("COM9")};
     for (const QString& text : typed) {
         SCOPED_TRACE(text.toStdString());
-        WriteFile(iniPath, "[General]\nData Directory=/\n");
+        WriteTestSettings(iniPath, {{ESetting::DataDirectory, "/"}});
         auto dialog = OpenDialog();
         QComboBox* box = PortBox(*dialog);
         box->lineEdit()->selectAll();

@@ -287,7 +287,7 @@ TEST_F(SettingsDialogTest, WaysOfClosing) {
 }
 
 TEST_F(SettingsDialogTest, PortBoxIsLockedWhileThePortIsOpenAndItsTextStillStored) {
-    WriteFile(iniPath, "[General]\nCom port=COM9\nData Directory=/\n");
+    WriteTestSettings(iniPath, {{ESetting::ComPort, "COM9"}, {ESetting::DataDirectory, "/"}});
     for (bool connected : {false, true}) {
         SCOPED_TRACE(connected ? "port open" : "port closed");
         host.connected = connected;
@@ -523,8 +523,10 @@ TEST_F(SettingsDialogTest, ValuesThatCanNeverWorkAreRefusedAndNothingIsWritten) 
 }
 
 TEST_F(SettingsDialogTest, HealthPageShowsAndStoresItsSettings) {
-    WriteFile(iniPath, "[Health]\r\nLog Health Data=0\r\nParity Check=odd\r\n"
-                       "Offset Sign=Sideways\r\nMetrics Address=9120\r\n");
+    WriteTestSettings(iniPath, {{ESetting::LogHealthData, "0"},
+                                {ESetting::ParityCheck, "odd"},
+                                {ESetting::OffsetSign, "Sideways"},
+                                {ESetting::MetricsAddress, "9120"}});
     auto dialog = OpenDialog();
     EXPECT_FALSE(Find<QCheckBox>(*dialog, "chkLogHealthData")->isChecked());
     EXPECT_EQ(Find<QComboBox>(*dialog, "cboParityCheck")->currentText(), "Odd");
