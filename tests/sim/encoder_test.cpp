@@ -3,6 +3,7 @@
 #include "common/text.h"
 #include "decode/decoded_frame.h"
 #include "sim/frame_expectations.h"
+#include "support/test_frames.h"
 #include "tools/irigsim/irig_encoder.h"
 #include "tools/irigsim/packetizer.h"
 #include "tools/irigsim/utc_time.h"
@@ -23,8 +24,7 @@ TEST(IrigEncoder, ReproducesTheWorkedExampleFrame) {
     control.offsetNegative = true;
     control.offsetHours = 5;
     const std::string text = EncodeFrame(TimeOf("2018-01-28T12:34:56Z"), control);
-    EXPECT_EQ(text, "01100101M001001100M010001000M000100100M000000000M"
-                    "000101000M000111010M000001000M000011110M000110100M");
+    EXPECT_EQ(text, WorkedExampleFrame);
     EXPECT_EQ(DecodeFrame(FromLatin1(text)).Parity, 1);
 }
 
