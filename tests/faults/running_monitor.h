@@ -5,6 +5,7 @@
 
 #include "app/main_window.h"
 #include "settings/ini_functions.h"
+#include "support/cpu_time.h"
 #include "support/expected_record.h"
 #include "support/qt_wait.h"
 #include "support/simulator_on_pty.h"
@@ -20,7 +21,6 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <sstream>
-#include <sys/resource.h>
 
 class RunningMonitor : public ::testing::Test {
 protected:
@@ -92,16 +92,9 @@ protected:
             window.get(), [&] { ran = true; }, Qt::QueuedConnection);
         EXPECT_TRUE(WaitUntil([&] { return ran; }, 1000)) << "the event loop does not answer";
         EXPECT_TRUE(window->isVisible());
-        const double before = CpuSeconds();
+        const double before = ProcessCpuSeconds();
         WaitUntil([] { return false; }, 2000);
-        EXPECT_LT(CpuSeconds() - before, 0.3) << "busy while idle";
-    }
-
-    static double CpuSeconds() {
-        rusage usage{};
-        getrusage(RUSAGE_SELF, &usage);
-        return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
-               (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+        EXPECT_LT(ProcessCpuSeconds() - before, 0.3) << "busy while idle";
     }
 
     TempDir dir;

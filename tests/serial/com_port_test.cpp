@@ -1,6 +1,7 @@
 #include "app/serial/com_port.h"
 #include "app/serial/packet_framer.h"
 #include "event_wait.h"
+#include "support/cpu_time.h"
 #include "support/pty_pair.h"
 #include "support/temp_dir.h"
 
@@ -11,7 +12,6 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
-#include <sys/resource.h>
 #include <termios.h>
 #include <vector>
 
@@ -21,15 +21,6 @@ namespace {
 
 std::u16string U16(const std::string& text) {
     return QString::fromStdString(text).toStdU16String();
-}
-
-double ProcessCpuSeconds() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    const auto seconds = [](const timeval& t) {
-        return t.tv_sec + t.tv_usec / 1e6;
-    };
-    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
 // The line settings a port left on the device, seen from the other side.
