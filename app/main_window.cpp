@@ -1,5 +1,6 @@
 #include "app/main_window.h"
 
+#include "app/status_panel.h"
 #include "app/serial/port_list.h"
 #include "app/status_wording.h"
 #include "app/str_to_int.h"
@@ -33,11 +34,14 @@ TfrmMain::TfrmMain(QWidget* parent, TSettingsStore store, TLogClock clock)
                 [this](const TPortStatus&) {
                     ShowWarningBox(this, QStringLiteral("Can not open port!"));
                 },
-                [this] { ShowState(); }, nullptr},
+                [this] { ShowState(); },
+                [this](const THealthVerdict& verdict) { ShowVerdict(verdict); }},
                std::move(store), std::move(clock)) {
     ui->setupUi(this);
     ApplyFonts();
-    resize(588, 309 + ui->MainMenu1->sizeHint().height());
+    statusPanel_ = new TStatusPanel(ui->centralWidget, this);
+    setStatusBar(statusPanel_);
+    resize(588, 309 + ui->MainMenu1->sizeHint().height() + statusPanel_->sizeHint().height());
 
     // Every handler runs inside the handler boundary.
     const auto guarded = [this](void (TfrmMain::*handler)()) {
@@ -182,6 +186,7 @@ void TfrmMain::Stopmonitoring1Click() {
 }
 
 void TfrmMain::tmrFileNameChangeTimer() {
+    statusPanel_->Tick();
     session_.Tick();
 }
 
@@ -192,6 +197,10 @@ void TfrmMain::Settings1Click() {
 void TfrmMain::About1Click() {
     QMessageBox::about(this, tr("About irigmon"),
                        tr("irigmon %1\nIRIG-B time-code monitor").arg(IRIGMON_VERSION));
+}
+
+void TfrmMain::ShowVerdict(const THealthVerdict& verdict) {
+    statusPanel_->ShowFrame(verdict, session_.Health());
 }
 
 void TfrmMain::ShowFrame(const TDisplayTexts& texts) {
@@ -224,6 +233,7 @@ void TfrmMain::ShowState() {
     ui->btnStart->setText(ComPort1.Connected() ? tr("Stop") : tr("Start"));
     ui->Startmonitoring1->setEnabled(session_.CanStart());
     ui->Stopmonitoring1->setEnabled(session_.CanStop());
+    statusPanel_->ShowPort(session_.Port());
     QStringList lines;
     for (const QString& line :
          {PortFaultText(session_.Port()), packetNotice_, LogHealthText(session_.LogHealth())}) {

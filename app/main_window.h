@@ -13,6 +13,7 @@
 namespace Ui {
 class TfrmMain;
 }
+class TStatusPanel;
 
 class TfrmMain : public QMainWindow, public ISettingsHost {
     Q_OBJECT
@@ -31,6 +32,7 @@ public:
     TMonitorSession& Session() { return session_; }
     TComPort& ComPort() { return ComPort1; }
     bool SettingsApplied() const { return activated_; }
+    TStatusPanel& StatusPanel() { return *statusPanel_; }
 
     // Handlers; each runs inside the handler boundary when called by Qt.
     void FormActivate();
@@ -49,6 +51,7 @@ protected:
 private:
     void ShowFrame(const TDisplayTexts& texts);
     void ShowState();
+    void ShowVerdict(const THealthVerdict& verdict);
     void ReceiveBytes(std::string_view bytes);
     void ApplyFonts();
     QMargins FrameMargins() const;
@@ -59,4 +62,5 @@ private:
     QTimer tmrFileNameChange;
     bool activated_ = false;
     QString packetNotice_;
+    TStatusPanel* statusPanel_ = nullptr;
 };

@@ -1,0 +1,263 @@
+#include "app/health_wording.h"
+
+#include "app/status_wording.h"
+
+#include <QCoreApplication>
+#include <cmath>
+
+namespace {
+
+QString tr(const char* text) {
+    return QCoreApplication::translate("TfrmMain", text);
+}
+
+QString Q(std::u16string_view text) {
+    return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// Milliseconds as read at a glance: one decimal up to 100 s, whole seconds beyond.
+QString Duration(double ms, bool withSign) {
+    const QString sign = withSign && ms >= 0 ? QStringLiteral("+") : QString();
+    if (std::abs(ms) < 100'000.0) {
+        return tr("%1 ms").arg(sign + QString::number(ms, 'f', 1));
+    }
+    return tr("%1 s").arg(sign + QString::number(ms / 1000.0, 'f', 0));
+}
+
+QString CheckWord(HealthCheck check) {
+    switch (check) {
+    case HealthCheck::Shape:
+        return tr("frame shape");
+    case HealthCheck::Parity:
+        return tr("parity");
+    case HealthCheck::Bcd:
+        return tr("digits and ranges");
+    case HealthCheck::Sbs:
+        return tr("straight binary seconds");
+    case HealthCheck::Jump:
+        return tr("time jump");
+    case HealthCheck::Announcement:
+        return tr("announcements");
+    }
+    return {};
+}
+
+QString SenseWord(ObservedParity observed) {
+    return observed == ObservedParity::Odd ? tr("odd") : tr("even");
+}
+
+bool ParityMismatch(ParitySense configured, ObservedParity observed) {
+    return configured != ParitySense::None && observed != ObservedParity::Unknown &&
+           !ParityMatches(configured, observed);
+}
+
+QString QualityLevelWord(QualityLevel level) {
+    switch (level) {
+    case QualityLevel::Good:
+        return tr("good");
+    case QualityLevel::Degraded:
+        return tr("degraded");
+    case QualityLevel::Bad:
+        break;
+    }
+    return tr("bad");
+}
+
+} // namespace
+
+QString FieldMeaning(TValueLabel field) {
+    switch (field) {
+    case TValueLabel::Year:
+        return tr("Year: the last two digits of the year the time code carries.");
+    case TValueLabel::Time:
+        return tr("Time of day (hours:minutes:seconds) the time code carries; TZ Offset tells "
+                  "how it differs from UTC.");
+    case TValueLabel::Day:
+        return tr("Day of the year, 001 to 366.");
+    case TValueLabel::LSP:
+        return tr("Leap second pending: 1 during the minute before a leap second.");
+    case TValueLabel::LS:
+        return tr("Leap second: 0 when the pending leap second adds a second, 1 when it takes "
+                  "one away.");
+    case TValueLabel::DSP:
+        return tr("Daylight saving pending: 1 during the minute before daylight saving time "
+                  "starts or ends.");
+    case TValueLabel::DST:
+        return tr("Daylight saving time: 1 while it is in effect.");
+    case TValueLabel::TZS:
+        return tr("Time offset sign: 0 plus, 1 minus.");
+    case TValueLabel::TZOffset:
+        return tr("Time offset: hours (0 to 15) between the time code's time and UTC.");
+    case TValueLabel::TZ30M:
+        return tr("Half-hour offset: 1 adds half an hour to the time offset.");
+    case TValueLabel::TFOM:
+        return tr("Time figure of merit: how close the clock is to UTC. 0 locked, 1 to 11 "
+                  "within 1 ns to 10 s, 15 clock fault.");
+    case TValueLabel::Parity:
+        return tr("Parity bit over the frame's bits 1 to 74.");
+    case TValueLabel::CTQ:
+        return tr("Continuous time quality: the estimated time error, 0 not used, 1 to 6 "
+                  "within 100 ns to 10 ms, 7 worse or unknown.");
+    case TValueLabel::SBS:
+        return tr("Straight binary seconds: the seconds since midnight, 0 to 86399.");
+    }
+    return {};
+}
+
+QString PortStateText(const TPortStatus& status) {
+    const QString port = QString::fromStdU16String(status.PortName);
+    switch (status.State) {
+    case EPortState::Open:
+        return tr("%1 open").arg(port);
+    case EPortState::ClosedByFault:
+        return tr("%1 closed: %2").arg(port, PortFaultReason(status.Fault));
+    case EPortState::Closed:
+        break;
+    }
+    return tr("%1 closed").arg(port);
+}
+
+QString FrameAgeText(std::optional<int64_t> ageNs) {
+    if (!ageNs) {
+        return tr("no frame yet");
+    }
+    const int64_t seconds = std::max<int64_t>(*ageNs, 0) / 1'000'000'000;
+    return tr("last frame %1 s ago").arg(seconds);
+}
+
+QString QualityText(const THealthVerdict& verdict) {
+    return Q(TfomWord(verdict.fields.TFOM));
+}
+
+QString QualityToolTip(const THealthVerdict& verdict) {
+    return tr("Time quality %1 (TFOM %2): %3.\nContinuous time quality (CTQ %4): %5.")
+        .arg(QualityLevelWord(verdict.quality), QString::number(verdict.fields.TFOM),
+             Q(TfomWord(verdict.fields.TFOM)), QString::number(verdict.fields.CTQ),
+             Q(CtqWord(verdict.fields.CTQ)));
+}
+
+QString OffsetText(const TOffsetSummary& offsets) {
+    if (offsets.frames == 0) {
+        return tr("PC \u2212 IRIG unknown");
+    }
+    return tr("PC \u2212 IRIG %1 \u00B1 %2")
+        .arg(Duration(offsets.meanMs, true), Duration(offsets.jitterMs, false));
+}
+
+QString OffsetToolTip(const TOffsetSummary& offsets, int32_t latencyCorrectionMs) {
+    const QString correction =
+        tr("The latency correction of %1 ms is taken off.").arg(latencyCorrectionMs);
+    if (offsets.frames == 0) {
+        return tr("The PC's clock minus the time the frames carry: no frame whose time could "
+                  "be read has followed on yet.\n%1")
+            .arg(correction);
+    }
+    return tr("The PC's clock minus the time the frames carry: mean and standard deviation "
+              "over the last %1 frames.\n%2")
+        .arg(QString::number(offsets.frames), correction);
+}
+
+QString CountersText(const THealthCounters& sinceStart) {
+    return tr("%1 frames, %2 missing, %3 failed")
+        .arg(QString::number(sinceStart.frames), QString::number(sinceStart.missingFrames),
+             QString::number(sinceStart.frames - sinceStart.goodFrames));
+}
+
+QString CountersToolTip(const THealthCounters& sinceStart, const THealthCounters& thisHour) {
+    const auto lines = [](const THealthCounters& counters) {
+        QString text =
+            tr("%1 frames, %2 missing, %3 with a failed check")
+                .arg(QString::number(counters.frames), QString::number(counters.missingFrames),
+                     QString::number(counters.frames - counters.goodFrames));
+        for (size_t i = 0; i < HealthCheckCount; ++i) {
+            const auto check = static_cast<HealthCheck>(i);
+            text += QStringLiteral("\n    ") +
+                    tr("%1: %2").arg(CheckWord(check)).arg(counters.Failed(check));
+        }
+        return text;
+    };
+    return tr("Since start: %1\nThis hour: %2").arg(lines(sinceStart), lines(thisHour));
+}
+
+QString ParityMismatchText(ParitySense configured, ObservedParity observed) {
+    if (!ParityMismatch(configured, observed)) {
+        return {};
+    }
+    return tr("device parity: %1").arg(SenseWord(observed));
+}
+
+QString ParityMismatchToolTip(ParitySense configured, ObservedParity observed) {
+    if (!ParityMismatch(configured, observed)) {
+        return {};
+    }
+    return tr("The device sends %1 parity; the settings expect %2 (File > Settings, Health).")
+        .arg(SenseWord(observed), configured == ParitySense::Odd ? tr("odd") : tr("even"));
+}
+
+QString FailedChecksText(const THealthChecks& failed) {
+    QStringList words;
+    for (size_t i = 0; i < HealthCheckCount; ++i) {
+        const auto check = static_cast<HealthCheck>(i);
+        if (failed.Failed(check)) {
+            words << CheckWord(check);
+        }
+    }
+    return words.isEmpty() ? QString() : tr("Failed checks: %1").arg(words.join(tr(", ")));
+}
+
+QString TrendWindowTitle() {
+    return tr("Health trend");
+}
+
+QString TrendOffsetSeriesName() {
+    return tr("PC \u2212 IRIG (ms)");
+}
+
+QString TrendTfomSeriesName() {
+    return tr("TFOM");
+}
+
+QString TrendCtqSeriesName() {
+    return tr("CTQ");
+}
+
+QString TrendMissingSeriesName() {
+    return tr("Missing frames");
+}
+
+QString TrendFailedSeriesName() {
+    return tr("Failed checks");
+}
+
+QString TrendTimeAxisTitle() {
+    return tr("PC time");
+}
+
+QString TrendOffsetAxisTitle() {
+    return tr("PC \u2212 IRIG (ms)");
+}
+
+QString TrendCodeAxisTitle() {
+    return tr("Quality code");
+}
+
+QString TrendSummaryText(size_t frames) {
+    return frames == 0 ? tr("No frames yet.")
+                       : tr("%1 frames in the last hour.").arg(QString::number(frames));
+}
+
+QString TrendSaveButtonText() {
+    return tr("Save as PNG\u2026");
+}
+
+QString TrendSaveDialogTitle() {
+    return tr("Save the health trend");
+}
+
+QString TrendSaveFilter() {
+    return tr("PNG images (*.png)");
+}
+
+QString TrendSaveFailedText(const QString& path) {
+    return tr("The picture could not be saved to %1").arg(path);
+}

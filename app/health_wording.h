@@ -1,0 +1,59 @@
+#pragma once
+// The sentences of the status bar, the fields' tooltips and the health trend:
+// the clock's health as the session measures it, in words.
+
+#include "app/monitor_session.h"
+#include "decode/frame_output.h"
+
+#include <QString>
+#include <cstdint>
+#include <optional>
+
+// What a field of the frame means, for its caption's tooltip.
+QString FieldMeaning(TValueLabel field);
+
+// "ttyUSB0 open", "ttyUSB0 closed", "ttyUSB0 closed: the device was removed".
+QString PortStateText(const TPortStatus& status);
+
+// "last frame 3 s ago"; "no frame yet" before the first.
+QString FrameAgeText(std::optional<int64_t> ageNs);
+
+// The time quality in words ("locked", "within 1 ms") and its tooltip, which
+// gives both quality codes and the mark they earn.
+QString QualityText(const THealthVerdict& verdict);
+QString QualityToolTip(const THealthVerdict& verdict);
+
+// "PC − IRIG +1000.2 ms ± 0.8 ms"; "PC − IRIG unknown" with no figure.
+QString OffsetText(const TOffsetSummary& offsets);
+QString OffsetToolTip(const TOffsetSummary& offsets, int32_t latencyCorrectionMs);
+
+// "3600 frames, 0 missing, 2 failed" since start; the tooltip adds the
+// current hour and each check.
+QString CountersText(const THealthCounters& sinceStart);
+QString CountersToolTip(const THealthCounters& sinceStart, const THealthCounters& thisHour);
+
+// "device parity: odd" and a sentence for its tooltip, when the frames
+// complete the other sense than the one set; empty when they agree, when the
+// check is off or when the sense could not be told.
+QString ParityMismatchText(ParitySense configured, ObservedParity observed);
+QString ParityMismatchToolTip(ParitySense configured, ObservedParity observed);
+
+// "Failed checks: parity, straight binary seconds" for a marked value label.
+QString FailedChecksText(const THealthChecks& failed);
+
+// The health trend window.
+QString TrendWindowTitle();
+QString TrendOffsetSeriesName();
+QString TrendTfomSeriesName();
+QString TrendCtqSeriesName();
+QString TrendMissingSeriesName();
+QString TrendFailedSeriesName();
+QString TrendTimeAxisTitle();
+QString TrendOffsetAxisTitle();
+QString TrendCodeAxisTitle();
+// "3600 frames in the last hour"; "No frames yet".
+QString TrendSummaryText(size_t frames);
+QString TrendSaveButtonText();
+QString TrendSaveDialogTitle();
+QString TrendSaveFilter();
+QString TrendSaveFailedText(const QString& path);

@@ -1,0 +1,193 @@
+#include "app/status_panel.h"
+
+#include "app/health_wording.h"
+#include "app/status_wording.h"
+
+#include <QEvent>
+#include <QLabel>
+#include <QPainter>
+#include <QPixmap>
+#include <QStyle>
+#include <chrono>
+
+namespace {
+
+// A label that gives way when the bar is narrow: it ends its text with an
+// ellipsis instead of widening the window. text() stays whole.
+class TElidedLabel : public QLabel {
+public:
+    using QLabel::QLabel;
+
+    QSize minimumSizeHint() const override {
+        const QMargins margins = contentsMargins();
+        return {fontMetrics().horizontalAdvance(QStringLiteral("\u2026")) + margins.left() +
+                    margins.right() + 2 * margin(),
+                QLabel::minimumSizeHint().height()};
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        const QRect area = contentsRect().marginsRemoved({margin(), margin(), margin(), margin()});
+        const QString shown = fontMetrics().elidedText(text(), Qt::ElideRight, area.width());
+        style()->drawItemText(&painter, area, static_cast<int>(alignment()), palette(), isEnabled(),
+                              shown, foregroundRole());
+    }
+};
+
+int64_t SteadyNowNs() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+EStatusTone ToneOf(QualityLevel level) {
+    switch (level) {
+    case QualityLevel::Good:
+        return EStatusTone::Good;
+    case QualityLevel::Degraded:
+        return EStatusTone::Warning;
+    case QualityLevel::Bad:
+        break;
+    }
+    return EStatusTone::Error;
+}
+
+EStatusTone ToneOfAge(std::optional<int64_t> ageNs) {
+    if (!ageNs || *ageNs <= TStatusPanel::StaleAfterNs) {
+        return EStatusTone::Plain;
+    }
+    return *ageNs > TStatusPanel::LostAfterNs ? EStatusTone::Error : EStatusTone::Warning;
+}
+
+} // namespace
+
+TStatusPanel::TStatusPanel(QWidget* form, QWidget* parent)
+    : QStatusBar(parent), fields_(form), now_(SteadyNowNs) {
+    setObjectName(QStringLiteral("StatusBar1"));
+    connection_ = AddPiece("lblConnection", 1);
+    age_ = AddPiece("lblFrameAge", 0);
+    qualityMark_ = new QLabel(this);
+    qualityMark_->setObjectName(QStringLiteral("lblQualityMark"));
+    addWidget(qualityMark_);
+    quality_ = AddPiece("lblQuality", 0);
+    offset_ = AddPiece("lblOffset", 0);
+    counters_ = AddPiece("lblCounters", 0);
+    parity_ = AddPiece("lblDeviceParity", 0);
+    qualityMark_->hide();
+    parity_->hide();
+    offset_->setText(OffsetText({}));
+    counters_->setText(CountersText({}));
+    counters_->setToolTip(CountersToolTip({}, {}));
+    ShowPort({});
+    Recolour();
+}
+
+QLabel* TStatusPanel::AddPiece(const char* name, int stretch) {
+    auto* label = new TElidedLabel(this);
+    label->setObjectName(QString::fromLatin1(name));
+    label->setTextFormat(Qt::PlainText);
+    addWidget(label, stretch);
+    return label;
+}
+
+void TStatusPanel::ShowPort(const TPortStatus& status) {
+    portOpen_ = status.State == EPortState::Open;
+    connection_->setText(PortStateText(status));
+    const QString fault = PortFaultText(status);
+    connection_->setToolTip(fault.isEmpty() ? connection_->text() : fault);
+    connectionTone_ = status.State == EPortState::ClosedByFault ? EStatusTone::Error
+                      : portOpen_                               ? EStatusTone::Good
+                                                                : EStatusTone::Plain;
+    Colour(connection_, connectionTone_);
+    ShowAge();
+}
+
+void TStatusPanel::ShowFrame(const THealthVerdict& verdict, const THealthMonitor& health) {
+    lastFrameNs_ = now_();
+    fields_.ShowChecks(verdict);
+
+    const EStatusTone qualityTone = ToneOf(verdict.quality);
+    if (qualityTone != qualityTone_) {
+        qualityTone_ = qualityTone;
+        PaintQualityMark();
+    }
+    quality_->setText(QualityText(verdict));
+    const QString qualityTip = QualityToolTip(verdict);
+    quality_->setToolTip(qualityTip);
+    qualityMark_->setToolTip(qualityTip);
+    qualityMark_->show();
+
+    const TOffsetSummary offsets = health.OffsetStatistics();
+    offset_->setText(OffsetText(offsets));
+    offset_->setToolTip(OffsetToolTip(offsets, health.Settings().latencyCorrectionMs));
+
+    counters_->setText(CountersText(health.SinceStart()));
+    counters_->setToolTip(CountersToolTip(health.SinceStart(), health.ThisHour()));
+
+    // Only a frame whose shape could be read tells the device's parity sense.
+    if (verdict.observedParity != ObservedParity::Unknown) {
+        const ParitySense configured = health.Settings().parity;
+        parity_->setText(ParityMismatchText(configured, verdict.observedParity));
+        parity_->setToolTip(ParityMismatchToolTip(configured, verdict.observedParity));
+        parity_->setVisible(!parity_->text().isEmpty());
+    }
+    ShowAge();
+}
+
+void TStatusPanel::Tick() {
+    ShowAge();
+}
+
+void TStatusPanel::ShowAge() {
+    std::optional<int64_t> ageNs;
+    if (lastFrameNs_) {
+        ageNs = now_() - *lastFrameNs_;
+    }
+    age_->setText(FrameAgeText(ageNs));
+    const EStatusTone tone = ToneOfAge(ageNs);
+    if (tone != ageTone_) {
+        ageTone_ = tone;
+        Colour(age_, tone);
+    }
+    fields_.SetDimmed(!portOpen_ || !ageNs || *ageNs > StaleAfterNs);
+}
+
+void TStatusPanel::Colour(QLabel* label, EStatusTone tone) {
+    QPalette colours = label->palette();
+    colours.setColor(QPalette::WindowText, StatusToneColour(tone, palette()));
+    label->setPalette(colours);
+}
+
+void TStatusPanel::Recolour() {
+    Colour(connection_, connectionTone_);
+    Colour(age_, ageTone_);
+    Colour(parity_, EStatusTone::Warning);
+    PaintQualityMark();
+}
+
+void TStatusPanel::PaintQualityMark() {
+    if (!qualityTone_) {
+        return;
+    }
+    // A round mark a little smaller than a capital letter, sharp on dense screens.
+    const int side = fontMetrics().ascent() * 3 / 4;
+    const qreal ratio = devicePixelRatioF();
+    QPixmap mark(QSize(side, side) * ratio);
+    mark.setDevicePixelRatio(ratio);
+    mark.fill(Qt::transparent);
+    QPainter painter(&mark);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(StatusToneColour(*qualityTone_, palette()));
+    painter.drawEllipse(QRectF(0, 0, side, side));
+    painter.end();
+    qualityMark_->setPixmap(mark);
+}
+
+void TStatusPanel::changeEvent(QEvent* event) {
+    QStatusBar::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange) {
+        Recolour();
+    }
+}

@@ -1,0 +1,283 @@
+// The status bar and the fields' marks: what the window tells about the
+// port, the age of the last frame and the checks of each frame.
+
+#include "app/main_window.h"
+#include "app/status_colours.h"
+#include "app/status_panel.h"
+#include "support/pty_pair.h"
+#include "support/qt_wait.h"
+#include "support/temp_dir.h"
+#include "support/test_files.h"
+
+#include <QLabel>
+#include <QMenuBar>
+#include <fstream>
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr int64_t Second = 1'000'000'000;
+
+// The worked example with bit 75 flipped: the frame completes odd parity.
+std::string WithParityFlipped(std::string frame) {
+    char& bit75 = frame[74];
+    bit75 = bit75 == '1' ? '0' : '1';
+    return frame;
+}
+
+class StatusPanelTest : public ::testing::Test {
+protected:
+    void WriteSettings(const std::string& port, bool online) {
+        std::ofstream(dir / "irigmon.ini", std::ios::binary)
+            << "[General]\r\nCom port=" << port << "\r\nGo Online at Startup=" << online
+            << "\r\nRemember Window Position=0\r\nLog Raw Data=0\r\nLog Decoded Data=0\r\n"
+            << "[Health]\r\nLog Health Data=0\r\n";
+    }
+
+    // The window with its port open on a pseudo-terminal and a clock the test moves.
+    std::unique_ptr<TfrmMain> OpenWindow(bool online = true) {
+        WriteSettings(pty.SlavePath(), online);
+        auto window = std::make_unique<TfrmMain>(nullptr, store, clock);
+        window->StatusPanel().SetMonotonicClock([this] { return now; });
+        window->show();
+        window->activateWindow();
+        EXPECT_TRUE(WaitUntil([&] { return window->SettingsApplied(); }));
+        QCoreApplication::processEvents();
+        return window;
+    }
+
+    static void Send(TfrmMain& window, const std::string& frame) {
+        window.Session().ReceiveBytes("\n" + frame + "\r\nM\r");
+    }
+
+    static QLabel* Piece(TfrmMain& window, const char* name) {
+        auto* label = window.statusBar()->findChild<QLabel*>(name);
+        EXPECT_NE(label, nullptr) << name;
+        return label;
+    }
+    static QString Text(TfrmMain& window, const char* name) { return Piece(window, name)->text(); }
+    static QColor Colour(TfrmMain& window, const char* name) {
+        return Piece(window, name)->palette().color(QPalette::WindowText);
+    }
+    static QColor Tone(TfrmMain& window, EStatusTone tone) {
+        return StatusToneColour(tone, window.statusBar()->palette());
+    }
+
+    // Whether the label, as drawn, has text pixels of exactly this colour.
+    static bool Draws(QLabel* label, const QColor& colour) {
+        const QImage image = label->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                if (image.pixel(x, y) == colour.rgb()) {
+                    return true;
+                }
+            }
+        }
+        return false;
+    }
+
+    // The value labels drawn in red, by name.
+    static QStringList RedValues(TfrmMain& window) {
+        QStringList names;
+        for (QLabel* label : window.centralWidget()->findChildren<QLabel*>()) {
+            if (label->objectName().startsWith("lbl") && Draws(label, ValueFailedText)) {
+                names << label->objectName();
+            }
+        }
+        names.sort();
+        return names;
+    }
+
+    TempDir dir;
+    TSettingsStore store{dir / "irigmon.ini"};
+    PtyPair pty;
+    int64_t now = 500 * Second;
+    TLogClock clock = [](bool) {
+        return TLogTime{2024, 3, 5, 14, 57, 0, 0};
+    };
+};
+
+TEST_F(StatusPanelTest, SitsUnderTheUnchangedClientArea) {
+    auto window = OpenWindow(false);
+    EXPECT_EQ(window->centralWidget()->size(), QSize(588, 309));
+    EXPECT_EQ(window->statusBar(), &window->StatusPanel());
+    EXPECT_GE(window->statusBar()->geometry().top(), window->centralWidget()->geometry().bottom());
+    EXPECT_EQ(window->statusBar()->geometry().bottom(), window->rect().bottom());
+    // Every caption says what its field means.
+    for (int i = 1; i <= 14; ++i) {
+        const QString name = QStringLiteral("Label%1").arg(i);
+        EXPECT_FALSE(window->findChild<QLabel*>(name)->toolTip().isEmpty()) << name.toStdString();
+    }
+}
+
+TEST_F(StatusPanelTest, ConnectionPieceFollowsThePort) {
+    auto window = OpenWindow();
+    const QString port = QString::fromStdString(pty.SlavePath());
+    EXPECT_EQ(Text(*window, "lblConnection"), port + " open");
+    EXPECT_EQ(Colour(*window, "lblConnection"), Tone(*window, EStatusTone::Good));
+
+    window->Stopmonitoring1Click();
+    EXPECT_EQ(Text(*window, "lblConnection"), port + " closed");
+    EXPECT_EQ(Colour(*window, "lblConnection"), Tone(*window, EStatusTone::Plain));
+    EXPECT_TRUE(window->StatusPanel().Fields().Dimmed()) << "a closed port's values are old";
+
+    window->Session().PortClosedByFault({TPortProblem::EKind::DeviceRemoved, 0, ""});
+    EXPECT_EQ(Text(*window, "lblConnection"), port + " closed: the device was removed");
+    EXPECT_EQ(Piece(*window, "lblConnection")->toolTip(),
+              "The serial port " + port + " was closed: the device was removed");
+    EXPECT_EQ(Colour(*window, "lblConnection"), Tone(*window, EStatusTone::Error));
+}
+
+TEST_F(StatusPanelTest, LastFrameAgesAndTheValuesDim) {
+    auto window = OpenWindow();
+    QLabel* year = window->findChild<QLabel*>("lblYear");
+    EXPECT_EQ(Text(*window, "lblFrameAge"), "no frame yet");
+    EXPECT_TRUE(window->StatusPanel().Fields().Dimmed());
+
+    Send(*window, WorkedExampleFrame);
+    // Each row: time since the frame, the words, their tone, whether the values dim.
+    const struct {
+        int64_t afterNs;
+        const char* text;
+        EStatusTone tone;
+        bool dimmed;
+    } steps[] = {
+        {0, "last frame 0 s ago", EStatusTone::Plain, false},
+        {Second + Second / 2, "last frame 1 s ago", EStatusTone::Plain, false},
+        {2 * Second, "last frame 2 s ago", EStatusTone::Plain, false},
+        {2 * Second + 1, "last frame 2 s ago", EStatusTone::Warning, true},
+        {9 * Second, "last frame 9 s ago", EStatusTone::Warning, true},
+        {10 * Second + Second / 2, "last frame 10 s ago", EStatusTone::Error, true},
+        {3600 * Second, "last frame 3600 s ago", EStatusTone::Error, true},
+    };
+    const int64_t sent = now;
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.text);
+        now = sent + step.afterNs;
+        window->tmrFileNameChangeTimer();
+        EXPECT_EQ(Text(*window, "lblFrameAge"), step.text);
+        EXPECT_EQ(Colour(*window, "lblFrameAge"), Tone(*window, step.tone));
+        EXPECT_EQ(window->StatusPanel().Fields().Dimmed(), step.dimmed);
+        EXPECT_TRUE(Draws(year, step.dimmed ? ValueDimmedText : ValueText));
+    }
+
+    // A new frame makes everything fresh again.
+    Send(*window, WorkedExampleFrame);
+    EXPECT_EQ(Text(*window, "lblFrameAge"), "last frame 0 s ago");
+    EXPECT_FALSE(window->StatusPanel().Fields().Dimmed());
+    EXPECT_TRUE(Draws(year, ValueText));
+}
+
+TEST_F(StatusPanelTest, QualityOffsetAndCounts) {
+    auto window = OpenWindow();
+    EXPECT_EQ(Text(*window, "lblOffset"), QString("PC \u2212 IRIG unknown"));
+    EXPECT_EQ(Text(*window, "lblCounters"), "0 frames, 0 missing, 0 failed");
+
+    Send(*window, WorkedExampleFrame);
+    Send(*window, WithParityFlipped(WorkedExampleFrame));
+    Send(*window, WorkedExampleFrame);
+    EXPECT_EQ(Text(*window, "lblQuality"), "locked");
+    EXPECT_TRUE(Piece(*window, "lblQuality")->toolTip().contains("TFOM 0"));
+    // The mark is drawn in the tone of a good quality.
+    const QImage mark = Piece(*window, "lblQualityMark")->pixmap().toImage();
+    EXPECT_EQ(mark.pixelColor(mark.width() / 2, mark.height() / 2),
+              Tone(*window, EStatusTone::Good));
+    // The example frame is from 2018: the PC is years ahead of it.
+    EXPECT_TRUE(Text(*window, "lblOffset").startsWith(QString("PC \u2212 IRIG +")))
+        << Text(*window, "lblOffset").toStdString();
+    EXPECT_TRUE(Text(*window, "lblOffset").contains(QString("\u00B1")));
+    EXPECT_EQ(Text(*window, "lblCounters"), "3 frames, 0 missing, 1 failed");
+    const QString counts = Piece(*window, "lblCounters")->toolTip();
+    EXPECT_TRUE(counts.contains("This hour: 3 frames")) << counts.toStdString();
+    EXPECT_TRUE(counts.contains("parity: 1")) << counts.toStdString();
+}
+
+TEST_F(StatusPanelTest, FailedChecksMarkTheirFieldsUntilAGoodFrame) {
+    auto window = OpenWindow();
+    const QStringList timeFields = {"lblDay", "lblTime", "lblYear"};
+    QStringList all;
+    for (QLabel* label : window->centralWidget()->findChildren<QLabel*>()) {
+        if (label->objectName().startsWith("lbl") && label->objectName() != "lblNotice") {
+            all << label->objectName();
+        }
+    }
+    all.sort();
+    ASSERT_EQ(all.size(), 14);
+
+    // Each row: a faulty frame and the fields drawn in red after it.
+    const struct {
+        const char* what;
+        std::string frame;
+        QStringList red;
+    } cases[] = {
+        {"parity", WithParityFlipped(WorkedExampleFrame), {"lblParity"}},
+        {"shape", WorkedExampleFrame.substr(0, 90), all},
+        // Bits 1-4 are the seconds' units: 6 becomes 15, no decimal digit.
+        {"seconds digit", "11110101" + WorkedExampleFrame.substr(8), {"lblSBS", "lblTime"}},
+        // Bits 30-38 are the day's units and tens: day 000.
+        {"day out of range",
+         WorkedExampleFrame.substr(0, 29) + "000000000" + WorkedExampleFrame.substr(38),
+         {"lblDay"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Send(*window, c.frame);
+        EXPECT_EQ(RedValues(*window), c.red);
+        EXPECT_TRUE(
+            window->findChild<QLabel*>(c.red.front())->toolTip().startsWith("Failed checks: "));
+        Send(*window, WorkedExampleFrame);
+        EXPECT_EQ(RedValues(*window), QStringList{});
+        EXPECT_EQ(window->findChild<QLabel*>(c.red.front())->toolTip(), "");
+    }
+}
+
+TEST_F(StatusPanelTest, SaysWhichParityTheDeviceUses) {
+    auto window = OpenWindow();
+    QLabel* parity = Piece(*window, "lblDeviceParity");
+    Send(*window, WorkedExampleFrame);
+    EXPECT_TRUE(parity->isHidden());
+    Send(*window, WithParityFlipped(WorkedExampleFrame));
+    EXPECT_FALSE(parity->isHidden());
+    EXPECT_EQ(parity->text(), "device parity: odd");
+    EXPECT_TRUE(
+        parity->toolTip().startsWith("The device sends odd parity; the settings expect even"))
+        << parity->toolTip().toStdString();
+    // A frame that cannot be read says nothing about the sense.
+    Send(*window, WorkedExampleFrame.substr(0, 90));
+    EXPECT_FALSE(parity->isHidden());
+    Send(*window, WorkedExampleFrame);
+    EXPECT_TRUE(parity->isHidden());
+}
+
+TEST_F(StatusPanelTest, ColoursFollowALightOrDarkPalette) {
+    const QPalette before = QApplication::palette();
+    const auto expectReadable = [&](TfrmMain& window) {
+        const QColor background = window.statusBar()->palette().color(QPalette::Window);
+        for (const char* piece : {"lblConnection", "lblFrameAge", "lblQuality", "lblCounters"}) {
+            EXPECT_GE(WcagContrastRatio(Colour(window, piece), background), 4.5) << piece;
+        }
+        EXPECT_EQ(Colour(window, "lblConnection"), Tone(window, EStatusTone::Error));
+        EXPECT_EQ(Colour(window, "lblFrameAge"), Tone(window, EStatusTone::Error));
+    };
+    const QPalette light(QColor("#efefef"));
+    const QPalette dark(QColor("#353535"));
+    // Made under one palette, then the desktop switches to the other.
+    for (const auto& [name, first, second] : {std::tuple{"light, then dark", light, dark},
+                                              std::tuple{"dark, then light", dark, light}}) {
+        SCOPED_TRACE(name);
+        QApplication::setPalette(first);
+        auto window = OpenWindow();
+        window->Session().Stop();
+        window->Session().PortClosedByFault({TPortProblem::EKind::StoppedAnswering, 0, ""});
+        Send(*window, WorkedExampleFrame);
+        now += 20 * Second;
+        window->tmrFileNameChangeTimer();
+        expectReadable(*window);
+        QApplication::setPalette(second);
+        QCoreApplication::processEvents();
+        expectReadable(*window);
+    }
+    QApplication::setPalette(before);
+}
+
+} // namespace
