@@ -4,6 +4,7 @@
 #include "app/serial/port_list.h"
 #include "app/status_wording.h"
 #include "app/str_to_int.h"
+#include "app/trend_window.h"
 #include "gui/handler_boundary.h"
 #include "settings/settings_dialog.h"
 #include "settings/typed_settings.h"
@@ -57,6 +58,7 @@ TfrmMain::TfrmMain(QWidget* parent, TSettingsStore store, TLogClock clock)
             guarded(&TfrmMain::Stopmonitoring1Click));
     connect(ui->Exit1, &QAction::triggered, this, &QWidget::close);
     connect(ui->About1, &QAction::triggered, this, guarded(&TfrmMain::About1Click));
+    connect(ui->HealthTrend1, &QAction::triggered, this, guarded(&TfrmMain::HealthTrend1Click));
 
     ComPort1.OnBytes = [this](std::string_view bytes) {
         ReceiveBytes(bytes);
@@ -199,8 +201,23 @@ void TfrmMain::About1Click() {
                        tr("irigmon %1\nIRIG-B time-code monitor").arg(IRIGMON_VERSION));
 }
 
+void TfrmMain::HealthTrend1Click() {
+    // Made when asked for and gone when closed: a closed trend costs nothing.
+    if (!trendWindow_) {
+        trendWindow_ = new TTrendWindow(trendHistory_, this);
+        trendWindow_->setAttribute(Qt::WA_DeleteOnClose);
+    }
+    trendWindow_->show();
+    trendWindow_->raise();
+    trendWindow_->activateWindow();
+}
+
 void TfrmMain::ShowVerdict(const THealthVerdict& verdict) {
+    trendHistory_.Add(TrendPointOf(verdict));
     statusPanel_->ShowFrame(verdict, session_.Health());
+    if (trendWindow_) {
+        trendWindow_->Refresh();
+    }
 }
 
 void TfrmMain::ShowFrame(const TDisplayTexts& texts) {

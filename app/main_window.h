@@ -4,9 +4,12 @@
 
 #include "app/monitor_session.h"
 #include "app/serial/com_port.h"
+#include "app/trend_history.h"
+#include "app/trend_window.h"
 #include "settings/settings_host.h"
 
 #include <QMainWindow>
+#include <QPointer>
 #include <QTimer>
 #include <memory>
 
@@ -33,6 +36,8 @@ public:
     TComPort& ComPort() { return ComPort1; }
     bool SettingsApplied() const { return activated_; }
     TStatusPanel& StatusPanel() { return *statusPanel_; }
+    // The health trend window while it is open.
+    TTrendWindow* TrendWindow() const { return trendWindow_; }
 
     // Handlers; each runs inside the handler boundary when called by Qt.
     void FormActivate();
@@ -43,6 +48,7 @@ public:
     void tmrFileNameChangeTimer();
     void Settings1Click();
     void About1Click();
+    void HealthTrend1Click();
 
 protected:
     bool event(QEvent* event) override;
@@ -63,4 +69,7 @@ private:
     bool activated_ = false;
     QString packetNotice_;
     TStatusPanel* statusPanel_ = nullptr;
+    // Filled on every frame; drawn only while the trend window is open.
+    TTrendHistory trendHistory_;
+    QPointer<TTrendWindow> trendWindow_;
 };
