@@ -32,7 +32,10 @@ TfrmMain::TfrmMain(QWidget* parent, TSettingsStore store, TLogClock clock)
     : QMainWindow(parent), ui(std::make_unique<Ui::TfrmMain>()), ComPort1(this),
       session_(ComPort1,
                {[this](const TDisplayTexts& texts) { ShowFrame(texts); },
-                [this](const TPortStatus&) {
+                [this](const TPortStatus& status) {
+                    // Looked into at once, while what stands in the way is still there.
+                    openFailureNotice_ = OpenFailureText(status);
+                    ShowState();
                     ShowWarningBox(this, QStringLiteral("Can not open port!"));
                 },
                 [this] { ShowState(); },
@@ -110,7 +113,13 @@ QList<TPortChoice> TfrmMain::PortNames() const {
 }
 
 void TfrmMain::LoadSettings() {
-    session_.ApplySettings();
+    try {
+        session_.ApplySettings();
+    } catch (const EComPort& error) {
+        // The reopen under a new name failed: say why, in the user's words.
+        throw std::runtime_error(std::string(error.what()) + ". " +
+                                 OpenFailureText(session_.Port()).toStdString());
+    }
 }
 
 bool TfrmMain::event(QEvent* event) {
@@ -251,12 +260,16 @@ void TfrmMain::ShowState() {
     ui->Startmonitoring1->setEnabled(session_.CanStart());
     ui->Stopmonitoring1->setEnabled(session_.CanStop());
     statusPanel_->ShowPort(session_.Port());
+    if (ComPort1.Connected()) {
+        openFailureNotice_.clear();
+    }
     QStringList lines;
-    for (const QString& line :
-         {PortFaultText(session_.Port()), packetNotice_, LogHealthText(session_.LogHealth())}) {
+    for (const QString& line : {PortFaultText(session_.Port()), openFailureNotice_, packetNotice_,
+                                LogHealthText(session_.LogHealth())}) {
         if (!line.isEmpty()) {
             lines << line;
         }
     }
+    lines << SettingProblemsText(session_.SettingProblems());
     ui->lblNotice->setText(lines.join(QLatin1Char('\n')));
 }

@@ -68,6 +68,8 @@ private:
     QTimer tmrFileNameChange;
     bool activated_ = false;
     QString packetNotice_;
+    // Why the last open the user asked for failed; cleared once the port opens.
+    QString openFailureNotice_;
     TStatusPanel* statusPanel_ = nullptr;
     // Filled on every frame; drawn only while the trend window is open.
     TTrendHistory trendHistory_;

@@ -141,3 +141,38 @@ QString OpenFailureText(const TPortStatus& status) {
     const std::string path = PortDevicePath(QFile::encodeName(Q(status.PortName)).toStdString());
     return OpenFailureText(ExplainOpenFailure(path, status.OpenFailure.Errno));
 }
+
+QStringList SettingProblemsText(const std::vector<TSettingProblem>& problems) {
+    QStringList lines;
+    for (const TSettingProblem& problem : problems) {
+        const QString value = Q(problem.Value);
+        switch (problem.Setting) {
+        case ESetting::LogStartMinute:
+            lines << tr("logs never rotate: Log Start Minute \"%1\" is not 00-59").arg(value);
+            break;
+        case ESetting::LogOverlap:
+            lines << tr("Log Overlap \"%1\" is not a whole number 0-59").arg(value);
+            break;
+        case ESetting::ParityCheck:
+            lines << tr("Parity Check \"%1\" is not Even, Odd or None: Even is used").arg(value);
+            break;
+        case ESetting::OffsetSign:
+            lines << tr("Offset Sign \"%1\" is not IEEE 1344 or C37.118-2005: IEEE 1344 is used")
+                         .arg(value);
+            break;
+        case ESetting::LatencyCorrectionMs:
+            lines << tr("Latency Correction (ms) \"%1\" is not a whole number of milliseconds: 0 "
+                        "is used")
+                         .arg(value);
+            break;
+        case ESetting::MetricsAddress:
+            lines << tr("Metrics Address \"%1\" is not [HOST:]PORT: no metrics are served")
+                         .arg(value);
+            break;
+        default:
+            lines << tr("setting \"%1\" cannot work").arg(value);
+            break;
+        }
+    }
+    return lines;
+}

@@ -6,6 +6,8 @@
 #include "app/serial/port_failure.h"
 
 #include <QString>
+#include <QStringList>
+#include <vector>
 
 // "The serial port ttyUSB0 was closed: the device was removed", with the
 // retries while they go on, and "... is open again" once a retry opened it;
@@ -33,3 +35,7 @@ QString PacketFailureText(const QString& error);
 QString OpenFailureText(const TPortStatus& status);
 // The same for a failure already looked into.
 QString OpenFailureText(const TPortFailure& failure);
+
+// Stored settings that cannot work, one sentence each: 'logs never rotate: Log
+// Start Minute "7" is not 00-59'.
+QStringList SettingProblemsText(const std::vector<TSettingProblem>& problems);

@@ -61,3 +61,15 @@ TEST(StatusWording, UnwrittenLines) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(StatusWording, SettingProblems) {
+    EXPECT_EQ(SettingProblemsText({}), QStringList());
+    EXPECT_EQ(SettingProblemsText(
+                  {{ESetting::LogStartMinute, u"7"}, {ESetting::MetricsAddress, u"host:"}}),
+              QStringList({"logs never rotate: Log Start Minute \"7\" is not 00-59",
+                           "Metrics Address \"host:\" is not [HOST:]PORT: no metrics are served"}));
+}
+
+} // namespace
