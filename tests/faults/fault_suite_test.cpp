@@ -164,8 +164,8 @@ TEST_F(FaultSuite, SecondProgramHoldingThePort) {
 
     holder.terminate();
     ASSERT_TRUE(holder.waitForFinished(5000));
-    start->click(); // "Stop": closes nothing
-    start->click(); // "Start": opens
+    EXPECT_EQ(start->text(), "Start") << "the port is closed";
+    start->click(); // opens
     EXPECT_TRUE(window->PortConnected());
     EXPECT_EQ(answerer.texts.size(), 1) << answerer.texts.join("|").toStdString();
 }
