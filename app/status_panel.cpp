@@ -1,39 +1,19 @@
 #include "app/status_panel.h"
 
 #include "app/health_wording.h"
+#include "app/priority_row.h"
 #include "app/status_wording.h"
 
 #include <QEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPixmap>
-#include <QStyle>
 #include <chrono>
 
 namespace {
 
-// A label that gives way when the bar is narrow: it ends its text with an
-// ellipsis instead of widening the window. text() stays whole.
-class TElidedLabel : public QLabel {
-public:
-    using QLabel::QLabel;
-
-    QSize minimumSizeHint() const override {
-        const QMargins margins = contentsMargins();
-        return {fontMetrics().horizontalAdvance(QStringLiteral("\u2026")) + margins.left() +
-                    margins.right() + 2 * margin(),
-                QLabel::minimumSizeHint().height()};
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        const QRect area = contentsRect().marginsRemoved({margin(), margin(), margin(), margin()});
-        const QString shown = fontMetrics().elidedText(text(), Qt::ElideRight, area.width());
-        style()->drawItemText(&painter, area, static_cast<int>(alignment()), palette(), isEnabled(),
-                              shown, foregroundRole());
-    }
-};
+// Room between the window's edge and the first and last pieces.
+constexpr int PieceMargin = 4;
 
 int64_t SteadyNowNs() {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(
@@ -65,15 +45,21 @@ EStatusTone ToneOfAge(std::optional<int64_t> ageNs) {
 TStatusPanel::TStatusPanel(QWidget* form, QWidget* parent)
     : QStatusBar(parent), fields_(form), now_(SteadyNowNs) {
     setObjectName(QStringLiteral("StatusBar1"));
-    connection_ = AddPiece("lblConnection", 1);
-    age_ = AddPiece("lblFrameAge", 0);
-    qualityMark_ = new QLabel(this);
+    // The window's edges resize it; a grip would only take room from the pieces.
+    setSizeGripEnabled(false);
+    auto* row = new QWidget(this);
+    row_ = new TPriorityRowLayout(row);
+    row_->setContentsMargins(PieceMargin, 0, PieceMargin, 0);
+    // The ranks: what stays readable longest when the window is narrow.
+    connection_ = AddPiece("lblConnection", 5);
+    age_ = AddPiece("lblFrameAge", 4);
+    qualityMark_ = new QLabel(row);
     qualityMark_->setObjectName(QStringLiteral("lblQualityMark"));
-    addWidget(qualityMark_);
-    quality_ = AddPiece("lblQuality", 0);
-    offset_ = AddPiece("lblOffset", 0);
+    row_->AddWidget(qualityMark_, 6);
+    quality_ = AddPiece("lblQuality", 2);
+    offset_ = AddPiece("lblOffset", 1);
     counters_ = AddPiece("lblCounters", 0);
-    parity_ = AddPiece("lblDeviceParity", 0);
+    parity_ = AddPiece("lblDeviceParity", 3);
     qualityMark_->hide();
     parity_->hide();
     offset_->setText(OffsetText({}));
@@ -81,13 +67,15 @@ TStatusPanel::TStatusPanel(QWidget* form, QWidget* parent)
     counters_->setToolTip(CountersToolTip({}, {}));
     ShowPort({});
     Recolour();
+    // Added once its texts are in: the bar takes its height from the row as it is now.
+    addWidget(row, 1);
 }
 
-QLabel* TStatusPanel::AddPiece(const char* name, int stretch) {
-    auto* label = new TElidedLabel(this);
+QLabel* TStatusPanel::AddPiece(const char* name, int rank) {
+    auto* label = new TElidedLabel(row_->parentWidget());
     label->setObjectName(QString::fromLatin1(name));
     label->setTextFormat(Qt::PlainText);
-    addWidget(label, stretch);
+    row_->AddWidget(label, rank);
     return label;
 }
 

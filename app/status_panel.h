@@ -13,6 +13,7 @@
 #include <optional>
 
 class QLabel;
+class TPriorityRowLayout;
 
 class TStatusPanel : public QStatusBar {
     Q_OBJECT
@@ -43,7 +44,7 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
-    QLabel* AddPiece(const char* name, int stretch);
+    QLabel* AddPiece(const char* name, int rank);
     void ShowAge();
     void Colour(QLabel* label, EStatusTone tone);
     void Recolour();
@@ -51,6 +52,7 @@ private:
 
     TFieldLabels fields_;
     TMonotonicClock now_;
+    TPriorityRowLayout* row_;
     QLabel* connection_;
     QLabel* age_;
     QLabel* qualityMark_;

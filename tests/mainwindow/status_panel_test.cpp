@@ -128,6 +128,35 @@ TEST_F(StatusPanelTest, ConnectionPieceFollowsThePort) {
     EXPECT_EQ(Colour(*window, "lblConnection"), Tone(*window, EStatusTone::Error));
 }
 
+TEST_F(StatusPanelTest, LongTextsGiveWayInsteadOfWideningTheWindow) {
+    auto window = OpenWindow();
+    Send(*window, WorkedExampleFrame);
+    QCoreApplication::processEvents();
+    for (const char* piece : {"lblConnection", "lblFrameAge", "lblOffset", "lblCounters"}) {
+        EXPECT_EQ(Piece(*window, piece)->width(), Piece(*window, piece)->sizeHint().width())
+            << piece << ": at the design width every piece is whole";
+    }
+
+    window->Stopmonitoring1Click();
+    window->Session().PortClosedByFault(
+        {TPortProblem::EKind::Other, 0,
+         "Input/output error while reading from the adapter behind the docking station"});
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window->centralWidget()->size(), QSize(588, 309));
+    EXPECT_LE(window->minimumSizeHint().width(), 588);
+    // The reason stays whole; the counts give way first.
+    QLabel* connection = Piece(*window, "lblConnection");
+    EXPECT_EQ(connection->width(), connection->sizeHint().width());
+    QLabel* counters = Piece(*window, "lblCounters");
+    EXPECT_LT(counters->width(), counters->sizeHint().width());
+    EXPECT_LE(counters->geometry().right(), window->statusBar()->width());
+
+    // Wider, everything is whole again.
+    window->resize(1000, window->height());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(counters->width(), counters->sizeHint().width());
+}
+
 TEST_F(StatusPanelTest, LastFrameAgesAndTheValuesDim) {
     auto window = OpenWindow();
     QLabel* year = window->findChild<QLabel*>("lblYear");
