@@ -21,6 +21,7 @@ constexpr double NanosPerMs = 1e6;
 // The marks sit in a band above the lines, on an axis of their own.
 constexpr double MissingRow = 0.97;
 constexpr double FailedRow = 0.93;
+constexpr qint64 MinimumShownMs = 5 * 60'000;
 
 QString ChooseSavePath(QWidget* parent) {
     return QFileDialog::getSaveFileName(parent, TrendSaveDialogTitle(),
@@ -156,11 +157,19 @@ void TTrendWindow::Rebuild() {
     missing_->replace(missing);
     failed_->replace(failed);
 
+    // The hour up to the newest point; while there is less than that, the
+    // points there are, and at least a few minutes.
     const qint64 endMs = history_.Empty()
                              ? QDateTime::currentMSecsSinceEpoch()
                              : static_cast<qint64>(history_.Newest().realtimeNs / 1'000'000);
-    timeAxis_->setRange(QDateTime::fromMSecsSinceEpoch(endMs - history_.SpanNs() / 1'000'000),
+    const qint64 spanMs = history_.SpanNs() / 1'000'000;
+    const qint64 heldMs =
+        history_.Empty() ? 0 : endMs - static_cast<qint64>(history_[0].realtimeNs / 1'000'000);
+    const qint64 shownMs = std::clamp(heldMs, std::min(MinimumShownMs, spanMs), spanMs);
+    timeAxis_->setRange(QDateTime::fromMSecsSinceEpoch(endMs - shownMs),
                         QDateTime::fromMSecsSinceEpoch(endMs));
+    timeAxis_->setFormat(shownMs > 10 * 60'000 ? QStringLiteral("HH:mm")
+                                               : QStringLiteral("HH:mm:ss"));
     if (low > high) {
         offsetAxis_->setRange(-1, 1);
     } else {

@@ -9,6 +9,7 @@
 
 #include <QAction>
 #include <QChart>
+#include <QDateTimeAxis>
 #include <QImage>
 #include <QPushButton>
 #include <QXYSeries>
@@ -94,6 +95,18 @@ TEST_F(TrendWindowTest, ShowsTheFramesSeenBeforeAndWhileOpen) {
 
     // Opening it again while open shows the same window.
     EXPECT_EQ(Open(), trend);
+}
+
+TEST_F(TrendWindowTest, TimeAxisEndsAtTheNewestFrame) {
+    Send(WorkedExampleFrame);
+    TTrendWindow* trend = Open();
+    ASSERT_NE(trend, nullptr);
+    const auto* axis = qobject_cast<QDateTimeAxis*>(trend->Chart()->axes(Qt::Horizontal).front());
+    ASSERT_NE(axis, nullptr);
+    const qint64 newestMs = window.Session().Health().LastVerdict()->arrival.realtimeNs / 1'000'000;
+    EXPECT_EQ(axis->max().toMSecsSinceEpoch(), newestMs);
+    // Less than an hour held: a few minutes, not an hour of empty plot.
+    EXPECT_EQ(axis->min().toMSecsSinceEpoch(), newestMs - 5 * 60'000);
 }
 
 TEST_F(TrendWindowTest, SavesThePlotAsPng) {
