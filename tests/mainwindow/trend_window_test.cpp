@@ -6,14 +6,16 @@
 #include "support/qt_wait.h"
 #include "support/temp_dir.h"
 #include "support/test_files.h"
+#include "support/test_frames.h"
+#include "support/test_settings.h"
 
 #include <QAction>
 #include <QChart>
+#include <QDateTime>
 #include <QDateTimeAxis>
 #include <QImage>
 #include <QPushButton>
 #include <QXYSeries>
-#include <fstream>
 #include <gtest/gtest.h>
 
 namespace {
@@ -21,9 +23,11 @@ namespace {
 class TrendWindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::ofstream(dir / "irigmon.ini", std::ios::binary)
-            << "[General]\r\nGo Online at Startup=0\r\nRemember Window Position=0\r\n"
-            << "Log Raw Data=0\r\nLog Decoded Data=0\r\n[Health]\r\nLog Health Data=0\r\n";
+        WriteTestSettings(dir / "irigmon.ini", {{ESetting::GoOnlineAtStartup, "0"},
+                                                {ESetting::RememberWindowPosition, "0"},
+                                                {ESetting::LogRawData, "0"},
+                                                {ESetting::LogDecodedData, "0"},
+                                                {ESetting::LogHealthData, "0"}});
         window.show();
         window.activateWindow();
         ASSERT_TRUE(WaitUntil([&] { return window.SettingsApplied(); }));
