@@ -8,10 +8,11 @@
 #include "support/qt_wait.h"
 #include "support/temp_dir.h"
 #include "support/test_files.h"
+#include "support/test_frames.h"
+#include "support/test_settings.h"
 
 #include <QLabel>
 #include <QMenuBar>
-#include <fstream>
 #include <gtest/gtest.h>
 
 namespace {
@@ -28,10 +29,12 @@ std::string WithParityFlipped(std::string frame) {
 class StatusPanelTest : public ::testing::Test {
 protected:
     void WriteSettings(const std::string& port, bool online) {
-        std::ofstream(dir / "irigmon.ini", std::ios::binary)
-            << "[General]\r\nCom port=" << port << "\r\nGo Online at Startup=" << online
-            << "\r\nRemember Window Position=0\r\nLog Raw Data=0\r\nLog Decoded Data=0\r\n"
-            << "[Health]\r\nLog Health Data=0\r\n";
+        WriteTestSettings(dir / "irigmon.ini", {{ESetting::ComPort, port},
+                                                {ESetting::GoOnlineAtStartup, online ? "1" : "0"},
+                                                {ESetting::RememberWindowPosition, "0"},
+                                                {ESetting::LogRawData, "0"},
+                                                {ESetting::LogDecodedData, "0"},
+                                                {ESetting::LogHealthData, "0"}});
     }
 
     // The window with its port open on a pseudo-terminal and a clock the test moves.
