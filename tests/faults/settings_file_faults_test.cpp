@@ -90,10 +90,12 @@ TEST_F(StoredValueFaults, ExtremeWindowGeometryStaysOnTheScreen) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.width) + " x " + c.height);
-        std::ofstream(dir / "irigmon.ini", std::ios::binary)
-            << "[General]\r\nGo Online at Startup=0\r\nRemember Window Position=1\r\n"
-            << "[Window]\r\nTop=" << c.top << "\r\nLeft=" << c.left << "\r\nWidth=" << c.width
-            << "\r\nHeight=" << c.height << "\r\n";
+        WriteTestSettings(dir / "irigmon.ini", {{ESetting::GoOnlineAtStartup, "0"},
+                                                {ESetting::RememberWindowPosition, "1"},
+                                                {ESetting::WindowTop, c.top},
+                                                {ESetting::WindowLeft, c.left},
+                                                {ESetting::WindowWidth, c.width},
+                                                {ESetting::WindowHeight, c.height}});
         StartWindow();
         ExpectAliveAndIdle();
         const QRect area = window->screen()->availableGeometry();
