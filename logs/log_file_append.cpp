@@ -2,11 +2,15 @@
 
 #include "common/text.h"
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <fcntl.h>
+#include <mutex>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <unordered_set>
 
 namespace {
 
@@ -50,13 +54,14 @@ private:
     int fd_;
 };
 
-// Opens the log for appending; sets created when this call made the file.
+// Opens the log for appending, with read access for a look at its last line;
+// sets created when this call made the file.
 // The append open doubles as the existence test: it fails with ENOENT exactly
 // when no file of that name exists, and a folder of that name is refused with
 // EISDIR. An existing log, the usual case, so costs one call, not two.
 int OpenLog(const char* path, std::u16string_view fileName, bool& created) {
     created = false;
-    constexpr int appendFlags = O_WRONLY | O_APPEND | O_CLOEXEC | O_NOCTTY;
+    constexpr int appendFlags = O_RDWR | O_APPEND | O_CLOEXEC | O_NOCTTY;
     int fd = ::open(path, appendFlags);
     if (fd >= 0) {
         return fd;
@@ -129,6 +134,85 @@ void RemoveCreated(int fd, const char* path) {
     }
 }
 
+// Longest tail a cut append can leave: part of one line, and no line the
+// program writes comes near this. A longer tail without a line end is not one
+// of ours and is left alone.
+constexpr off_t kMaxCutTail = 64 * 1024;
+
+// A log that does not end in CR LF ends in part of a line: a writer was killed
+// in the middle of its write(), which the kernel may cut short at any page
+// boundary. That part never counted as written, since its call never returned,
+// so it is cut off and the next line begins a line of its own. Runs under the
+// lock. Returns true when nothing is left, so the file still owes its header.
+bool CutPartialLine(int fd) {
+    const off_t size = ::lseek(fd, 0, SEEK_END);
+    if (size <= 0) {
+        return false;
+    }
+    std::array<char, 4096> block;
+    if (size >= 2 && ::pread(fd, block.data(), 2, size - 2) == 2 && block[0] == '\r' &&
+        block[1] == '\n') {
+        return false; // the usual case: the last line is whole
+    }
+    const off_t floor = std::max<off_t>(0, size - kMaxCutTail);
+    // Steps back one block at a time; the blocks overlap by one byte, so a
+    // CR LF across their border is found.
+    for (off_t end = size; end > floor;) {
+        const off_t start = std::max<off_t>(floor, end - static_cast<off_t>(block.size()));
+        const auto length = static_cast<size_t>(end - start);
+        if (::pread(fd, block.data(), length, start) != static_cast<ssize_t>(length)) {
+            return false; // cannot tell: leave the file as it is
+        }
+        for (size_t i = length - 1; i > 0; --i) {
+            if (block[i - 1] == '\r' && block[i] == '\n') {
+                const off_t lineEnd = start + static_cast<off_t>(i) + 1;
+                if (lineEnd != size) {
+                    static_cast<void>(::ftruncate(fd, lineEnd));
+                }
+                return false;
+            }
+        }
+        if (start == floor) {
+            break;
+        }
+        end = start + 1;
+    }
+    if (floor > 0) {
+        return false;
+    }
+    return ::ftruncate(fd, 0) == 0;
+}
+
+// The logs this process has appended to. Each ends in the line end of its
+// last write, so only the first append of a run needs the look at the end:
+// a line cut off by a kill is repaired by the next run's first append, while
+// the appends after it cost no more than before. The window and the service
+// append from one thread; the lock is for any other caller.
+class TLogsEndingWhole {
+public:
+    bool Contains(const std::string& path) {
+        const std::lock_guard lock(mutex_);
+        return paths_.contains(path);
+    }
+    void Add(const std::string& path) {
+        const std::lock_guard lock(mutex_);
+        if (paths_.size() >= kMaxRemembered) {
+            paths_.clear(); // old hours' logs; a forgotten one is looked at again
+        }
+        paths_.insert(path);
+    }
+
+private:
+    static constexpr size_t kMaxRemembered = 256;
+    std::mutex mutex_;
+    std::unordered_set<std::string> paths_;
+};
+
+TLogsEndingWhole& LogsEndingWhole() {
+    static TLogsEndingWhole logs;
+    return logs;
+}
+
 } // namespace
 
 void EncodeLogLine(std::string& out, std::u16string_view line) {
@@ -159,6 +243,10 @@ void AppendLineBytes(const TLogFile& file, std::optional<std::u16string_view> he
         throw EInOutError::FromErrno(err, name);
     }
 
+    if (!created && !LogsEndingWhole().Contains(file.Path()) && CutPartialLine(fd.get())) {
+        created = true; // emptied: it gets its header, and is removed again if the write fails
+    }
+
     // Header and lines go out in one write, so a reader never sees the header alone.
     std::string withHeader;
     std::string_view bytes = lineBytes;
@@ -185,4 +273,5 @@ void AppendLineBytes(const TLogFile& file, std::optional<std::u16string_view> he
     if (::close(fd.release()) != 0 && errno != EINTR) {
         throw EInOutError::FromErrno(errno, name);
     }
+    LogsEndingWhole().Add(file.Path());
 }
