@@ -1,19 +1,8 @@
 #include "app/status_colours.h"
 
-#include <algorithm>
-#include <cmath>
+#include "settings/readable_palette.h"
 
 namespace {
-
-double Channel(double value) {
-    return value <= 0.04045 ? value / 12.92 : std::pow((value + 0.055) / 1.055, 2.4);
-}
-
-double RelativeLuminance(const QColor& colour) {
-    const QColor rgb = colour.toRgb();
-    return 0.2126 * Channel(rgb.redF()) + 0.7152 * Channel(rgb.greenF()) +
-           0.0722 * Channel(rgb.blueF());
-}
 
 struct TShades {
     QColor onLight;
@@ -36,12 +25,6 @@ TShades ShadesOf(EStatusTone tone) {
 
 } // namespace
 
-double WcagContrastRatio(const QColor& a, const QColor& b) {
-    const double la = RelativeLuminance(a);
-    const double lb = RelativeLuminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
-
 QColor StatusToneColour(EStatusTone tone, const QPalette& palette) {
     if (tone == EStatusTone::Plain) {
         return palette.color(QPalette::WindowText);
@@ -49,8 +32,7 @@ QColor StatusToneColour(EStatusTone tone, const QPalette& palette) {
     // Whichever shade stands further from the background.
     const QColor background = palette.color(QPalette::Window);
     const TShades shades = ShadesOf(tone);
-    return WcagContrastRatio(shades.onLight, background) >=
-                   WcagContrastRatio(shades.onDark, background)
+    return ContrastRatio(shades.onLight, background) >= ContrastRatio(shades.onDark, background)
                ? shades.onLight
                : shades.onDark;
 }

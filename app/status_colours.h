@@ -7,10 +7,6 @@
 #include <QColor>
 #include <QPalette>
 
-// The WCAG 2 contrast ratio of two opaque colours, from 1 (the same) to 21
-// (black on white).
-double WcagContrastRatio(const QColor& a, const QColor& b);
-
 enum class EStatusTone { Plain, Good, Warning, Error };
 
 // The colour of a tone's text or mark on the palette's window background:

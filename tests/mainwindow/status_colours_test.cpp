@@ -1,6 +1,7 @@
 // Colours that carry meaning read at 4.5:1 on their backgrounds, light or dark.
 
 #include "app/status_colours.h"
+#include "settings/readable_palette.h"
 
 #include <QApplication>
 #include <QStyle>
@@ -25,7 +26,7 @@ TEST(StatusColours, ContrastRatio) {
         {QColor("#ffff00"), Qt::black, 19.56},
     };
     for (const auto& c : cases) {
-        EXPECT_NEAR(WcagContrastRatio(c.a, c.b), c.ratio, 0.01)
+        EXPECT_NEAR(ContrastRatio(c.a, c.b), c.ratio, 0.01)
             << c.a.name().toStdString() << " " << c.b.name().toStdString();
     }
 }
@@ -48,7 +49,7 @@ TEST(StatusColours, TonesReadOnEveryPalette) {
         const QColor background = palette.color(QPalette::Window);
         for (const EStatusTone tone :
              {EStatusTone::Plain, EStatusTone::Good, EStatusTone::Warning, EStatusTone::Error}) {
-            EXPECT_GE(WcagContrastRatio(StatusToneColour(tone, palette), background), 4.5)
+            EXPECT_GE(ContrastRatio(StatusToneColour(tone, palette), background), 4.5)
                 << name << " palette, tone " << static_cast<int>(tone);
         }
         // The three tones are told apart by hue, not only by the words.
@@ -61,11 +62,11 @@ TEST(StatusColours, TonesReadOnEveryPalette) {
 
 TEST(StatusColours, ValueLabelColoursReadOnTheirBlackBackground) {
     for (const QColor& text : {ValueText, ValueDimmedText, ValueFailedText}) {
-        EXPECT_GE(WcagContrastRatio(text, ValueBackground), 4.5) << text.name().toStdString();
+        EXPECT_GE(ContrastRatio(text, ValueBackground), 4.5) << text.name().toStdString();
     }
     // Dimmed is visibly less bright than the normal yellow.
-    EXPECT_LT(WcagContrastRatio(ValueDimmedText, ValueBackground),
-              WcagContrastRatio(ValueText, ValueBackground) / 2);
+    EXPECT_LT(ContrastRatio(ValueDimmedText, ValueBackground),
+              ContrastRatio(ValueText, ValueBackground) / 2);
 }
 
 } // namespace

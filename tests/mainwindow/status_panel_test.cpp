@@ -4,6 +4,7 @@
 #include "app/main_window.h"
 #include "app/status_colours.h"
 #include "app/status_panel.h"
+#include "settings/readable_palette.h"
 #include "support/pty_pair.h"
 #include "support/qt_wait.h"
 #include "support/temp_dir.h"
@@ -286,7 +287,7 @@ TEST_F(StatusPanelTest, ColoursFollowALightOrDarkPalette) {
     const auto expectReadable = [&](TfrmMain& window) {
         const QColor background = window.statusBar()->palette().color(QPalette::Window);
         for (const char* piece : {"lblConnection", "lblFrameAge", "lblQuality", "lblCounters"}) {
-            EXPECT_GE(WcagContrastRatio(Colour(window, piece), background), 4.5) << piece;
+            EXPECT_GE(ContrastRatio(Colour(window, piece), background), 4.5) << piece;
         }
         EXPECT_EQ(Colour(window, "lblConnection"), Tone(window, EStatusTone::Error));
         EXPECT_EQ(Colour(window, "lblFrameAge"), Tone(window, EStatusTone::Error));
