@@ -1,7 +1,8 @@
 #include "app/main_window.h"
 
-#include "app/status_panel.h"
 #include "app/serial/port_list.h"
+#include "app/status_colours.h"
+#include "app/status_panel.h"
 #include "app/status_wording.h"
 #include "app/str_to_int.h"
 #include "app/trend_window.h"
@@ -11,9 +12,13 @@
 #include "ui_main_window.h"
 
 #include <QCloseEvent>
-#include <QScreen>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QRegularExpression>
+#include <QScreen>
+#include <QUrl>
 #include <algorithm>
 
 namespace {
@@ -25,6 +30,22 @@ QString Q(const std::u16string& text) {
 // Tahoma and Consolas where installed, else the closest installed faces.
 const QStringList FormFonts = {"Tahoma", "Liberation Sans", "DejaVu Sans"};
 const QStringList ValueFonts = {"Consolas", "Inconsolata", "Liberation Mono", "DejaVu Sans Mono"};
+
+// Least room between two captions of the caption row.
+constexpr int CaptionGap = 2;
+
+// The platform's standard keys for an action, then the ones people know from
+// other programs, each once.
+void SetShortcuts(QAction* action, QKeySequence::StandardKey standard,
+                  std::initializer_list<QKeySequence> usual) {
+    QList<QKeySequence> keys = QKeySequence::keyBindings(standard);
+    for (const QKeySequence& key : usual) {
+        if (!keys.contains(key)) {
+            keys << key;
+        }
+    }
+    action->setShortcuts(keys);
+}
 
 } // namespace
 
@@ -39,10 +60,14 @@ TfrmMain::TfrmMain(QWidget* parent, TSettingsStore store, TLogClock clock)
                     ShowWarningBox(this, QStringLiteral("Can not open port!"));
                 },
                 [this] { ShowState(); },
-                [this](const THealthVerdict& verdict) { ShowVerdict(verdict); }},
+                [this](const THealthVerdict& verdict) {
+                    ShowVerdict(verdict);
+                }},
                std::move(store), std::move(clock)) {
     ui->setupUi(this);
     ApplyFonts();
+    ApplyShortcuts();
+    ColourNotice();
     statusPanel_ = new TStatusPanel(ui->centralWidget, this);
     setStatusBar(statusPanel_);
     resize(588, 309 + ui->MainMenu1->sizeHint().height() + statusPanel_->sizeHint().height());
@@ -59,6 +84,8 @@ TfrmMain::TfrmMain(QWidget* parent, TSettingsStore store, TLogClock clock)
             guarded(&TfrmMain::Startmonitoring1Click));
     connect(ui->Stopmonitoring1, &QAction::triggered, this,
             guarded(&TfrmMain::Stopmonitoring1Click));
+    connect(ui->ToggleMonitoring1, &QAction::triggered, this, guarded(&TfrmMain::btnStartClick));
+    connect(ui->OpenLogFolder1, &QAction::triggered, this, guarded(&TfrmMain::OpenLogFolder1Click));
     connect(ui->Exit1, &QAction::triggered, this, &QWidget::close);
     connect(ui->About1, &QAction::triggered, this, guarded(&TfrmMain::About1Click));
     connect(ui->HealthTrend1, &QAction::triggered, this, guarded(&TfrmMain::HealthTrend1Click));
@@ -92,12 +119,56 @@ void TfrmMain::ApplyFonts() {
         valueFont.setPointSize(14);
         value->setFont(valueFont);
     }
-    // Caption labels are as wide as their text.
-    for (QLabel* caption : ui->centralWidget->findChildren<QLabel*>(
-             QRegularExpression(QStringLiteral("^Label\\d+$")))) {
+    // Caption labels are as wide as their text. Where the installed face is
+    // wider than the designed one, a caption moves right just far enough to
+    // keep clear of the one before it.
+    QList<QLabel*> captions =
+        ui->centralWidget->findChildren<QLabel*>(QRegularExpression(QStringLiteral("^Label\\d+$")));
+    std::ranges::sort(captions, {}, [](const QLabel* caption) { return caption->x(); });
+    int clearFrom = 0;
+    for (QLabel* caption : captions) {
         caption->adjustSize();
-        caption->resize(caption->width(), 13);
+        caption->setGeometry(std::max(caption->x(), clearFrom), caption->y(), caption->width(), 13);
+        clearFrom = caption->geometry().right() + 1 + CaptionGap;
     }
+}
+
+void TfrmMain::ApplyShortcuts() {
+    SetShortcuts(ui->ToggleMonitoring1, QKeySequence::Refresh,
+                 {QKeySequence(Qt::Key_F5), QKeySequence(Qt::CTRL | Qt::Key_R)});
+    SetShortcuts(ui->Settings1, QKeySequence::Preferences,
+                 {QKeySequence(Qt::CTRL | Qt::Key_Comma)});
+    SetShortcuts(ui->Exit1, QKeySequence::Quit, {QKeySequence(Qt::CTRL | Qt::Key_Q)});
+    ui->btnStart->setToolTip(tr("Start or stop monitoring (%1)")
+                                 .arg(QKeySequence::listToString(ui->ToggleMonitoring1->shortcuts(),
+                                                                 QKeySequence::NativeText)
+                                          .replace(QStringLiteral("; "), tr(" or "))));
+}
+
+void TfrmMain::ColourNotice() {
+    // Red that reads on the palette's background, light or dark.
+    QPalette colours = ui->lblNotice->palette();
+    colours.setColor(QPalette::WindowText, StatusToneColour(EStatusTone::Error, palette()));
+    ui->lblNotice->setPalette(colours);
+}
+
+void TfrmMain::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::PaletteChange) {
+        ColourNotice();
+    }
+    QMainWindow::changeEvent(event);
+}
+
+QString TfrmMain::LogFolder() const {
+    // The folder the logs go to now; before the settings are first applied,
+    // the one they will go to.
+    const QString folder =
+        Q(activated_ ? session_.Runtime().DataDirectory
+                     : ReadSetting(session_.Store(), ESetting::DataDirectory, EReader::Program));
+    // A log's name is this text followed by the file's own name, so its
+    // folder is the text up to the last "/", from the working folder.
+    const QString upToSlash = folder.left(folder.lastIndexOf(QLatin1Char('/')) + 1);
+    return QDir::cleanPath(QDir::current().absoluteFilePath(upToSlash));
 }
 
 bool TfrmMain::PortConnected() const {
@@ -206,8 +277,23 @@ void TfrmMain::Settings1Click() {
 }
 
 void TfrmMain::About1Click() {
-    QMessageBox::about(this, tr("About irigmon"),
-                       tr("irigmon %1\nIRIG-B time-code monitor").arg(IRIGMON_VERSION));
+    QMessageBox::about(
+        this, tr("About irigmon"),
+        tr("irigmon %1\nIRIG-B time-code monitor\n\nSettings file: %2\nLog folder: %3")
+            .arg(QStringLiteral(IRIGMON_VERSION),
+                 QDir::cleanPath(QString::fromStdString(session_.Store().Path().string())),
+                 LogFolder()));
+}
+
+void TfrmMain::OpenLogFolder1Click() {
+    const QString folder = LogFolder();
+    if (!QFileInfo(folder).isDir()) {
+        ShowWarningBox(this, tr("The log folder %1 does not exist.").arg(folder));
+        return;
+    }
+    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(folder))) {
+        ShowWarningBox(this, tr("No file manager could show the log folder %1.").arg(folder));
+    }
 }
 
 void TfrmMain::HealthTrend1Click() {

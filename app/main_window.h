@@ -49,9 +49,13 @@ public:
     void Settings1Click();
     void About1Click();
     void HealthTrend1Click();
+    void OpenLogFolder1Click();
+    // The absolute folder the logs go to.
+    QString LogFolder() const;
 
 protected:
     bool event(QEvent* event) override;
+    void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:
@@ -60,6 +64,8 @@ private:
     void ShowVerdict(const THealthVerdict& verdict);
     void ReceiveBytes(std::string_view bytes);
     void ApplyFonts();
+    void ApplyShortcuts();
+    void ColourNotice();
     QMargins FrameMargins() const;
 
     std::unique_ptr<Ui::TfrmMain> ui;

@@ -12,6 +12,7 @@
 #include <QAction>
 #include <QLabel>
 #include <QPushButton>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace {
@@ -97,6 +98,50 @@ TEST_F(MainWindowPortTest, TheCaptionAndTheMenuFollowThePort) {
             expectState(false);
         }
     }
+}
+
+TEST_F(MainWindowPortTest, KeysStartStopOpenTheSettingsAndExit) {
+    WriteSettings(pty.SlavePath(), false);
+    ModalBoxAnswerer answerer;
+    TfrmMain window(nullptr, store, clock);
+    ShowAndActivate(window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    const struct {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        bool open;
+    } presses[] = {
+        {Qt::Key_F5, Qt::NoModifier, true},
+        {Qt::Key_R, Qt::ControlModifier, false},
+        {Qt::Key_R, Qt::ControlModifier, true},
+        {Qt::Key_F5, Qt::NoModifier, false},
+    };
+    for (const auto& press : presses) {
+        QTest::keyClick(&window, press.key, press.modifiers);
+        EXPECT_EQ(window.PortConnected(), press.open);
+        EXPECT_EQ(Caption(window), press.open ? "Stop" : "Start");
+    }
+
+    // The settings dialog is modal: it is noted and closed from inside its loop.
+    QString dialogShown;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        if (QWidget* modal = QApplication::activeModalWidget(); modal && modal != &window) {
+            dialogShown = QString::fromLatin1(modal->metaObject()->className());
+            modal->close();
+        }
+    });
+    closer.start(10);
+    QTest::keyClick(&window, Qt::Key_Comma, Qt::ControlModifier);
+    EXPECT_EQ(dialogShown, "TfrmSettings");
+    closer.stop();
+
+    // The offscreen platform gives the focus back only when asked.
+    window.activateWindow();
+    ASSERT_TRUE(WaitUntil([&] { return QApplication::activeWindow() == &window; }));
+    QTest::keyClick(&window, Qt::Key_Q, Qt::ControlModifier);
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_TRUE(answerer.texts.isEmpty()) << answerer.texts.join("|").toStdString();
 }
 
 TEST_F(MainWindowPortTest, PacketsFromTheLineAreShownAndLogged) {

@@ -103,17 +103,17 @@ TEST_F(MainWindowTest, RememberWindowPositionRules) {
     WriteSettings({{ESetting::GoOnlineAtStartup, "0"},
                    {ESetting::WindowTop, "50"},
                    {ESetting::WindowLeft, "60"},
-                   {ESetting::WindowWidth, "500"},
-                   {ESetting::WindowHeight, "300"}});
+                   {ESetting::WindowWidth, "700"},
+                   {ESetting::WindowHeight, "450"}});
     {
         TfrmMain window(nullptr, store, clock);
         ShowAndActivate(window);
-        EXPECT_EQ(window.frameGeometry(), QRect(60, 50, 500, 300));
+        EXPECT_EQ(window.frameGeometry(), QRect(60, 50, 700, 450));
         window.move(70, 80);
         QCoreApplication::processEvents();
         window.close();
     }
-    EXPECT_NE(Settings().find("Top=80\r\nLeft=70\r\nWidth=500\r\nHeight=300"), std::string::npos)
+    EXPECT_NE(Settings().find("Top=80\r\nLeft=70\r\nWidth=700\r\nHeight=450"), std::string::npos)
         << Settings();
 
     WriteSettings({{ESetting::GoOnlineAtStartup, "0"},
