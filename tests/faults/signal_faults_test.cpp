@@ -203,6 +203,9 @@ private:
 // Reads a logs folder after each run and checks what every log gained since
 // the previous look: whole lines, a header exactly when the run made the
 // file, and lines that are one unbroken stretch of what the simulator sent.
+// A SIGKILL can cut the write in progress, so a log may end in part of a line
+// after a run; the next append to that log must have cut it off again, and
+// the lines behind it must be whole.
 class LogFolderCheck {
 public:
     explicit LogFolderCheck(fs::path folder) : folder_(std::move(folder)) {}
@@ -211,6 +214,8 @@ public:
         size_t records = 0;
         size_t rawLines = 0;
         size_t healthLines = 0;
+        size_t cutByKill = 0; // logs left ending in part of a line
+        size_t repaired = 0;  // such parts the next run cut off before appending
     };
 
     TAdded CheckAdded() {
@@ -223,7 +228,7 @@ public:
         std::ranges::sort(files, [](const fs::path& a, const fs::path& b) {
             return std::pair(LogKind(a) != ELog::Csv, a) < std::pair(LogKind(b) != ELog::Csv, b);
         });
-        for (const auto& [file, content] : seen_) {
+        for (const auto& [file, seen] : seen_) {
             EXPECT_TRUE(fs::exists(file)) << file << " vanished";
         }
         for (const fs::path& file : files) {
@@ -236,18 +241,34 @@ public:
             const std::string content = ReadFile(file);
             const auto before = seen_.find(file);
             const bool existed = before != seen_.end();
-            const std::string earlier = existed ? before->second : std::string();
-            seen_[file] = content;
-            if (!content.starts_with(earlier)) {
+            const TSeen earlier = existed ? before->second : TSeen{};
+            const size_t wholeEnd = content.ends_with("\r\n")
+                                        ? content.size()
+                                        : content.rfind("\r\n") + 1; // npos + 1 is 0
+            seen_[file] = {content.substr(0, wholeEnd), content.substr(wholeEnd)};
+            if (!content.starts_with(earlier.whole)) {
                 ADD_FAILURE() << "lines written before were changed";
                 continue;
             }
+            if (wholeEnd < content.size()) {
+                ++added.cutByKill;
+            }
+            if (content.size() == earlier.whole.size() + earlier.tail.size() &&
+                content.ends_with(earlier.tail)) {
+                continue; // not written to since the last look
+            }
+            if (!earlier.tail.empty()) {
+                ++added.repaired;
+            }
             std::vector<std::string> lines =
-                WholeLines(content.substr(earlier.size()), content.size());
+                LinesOf(content.substr(earlier.whole.size(), wholeEnd - earlier.whole.size()));
             if (*kind != ELog::Raw) {
-                // The writer puts the header into a file it creates, and only there.
+                // The writer puts the header into a file it creates, and into
+                // one that held only part of a line (its first write was cut).
                 const std::string& header = *kind == ELog::Csv ? CsvHeader : HealthHeader;
-                if (!existed && !lines.empty()) {
+                const bool headerOwed =
+                    earlier.whole.empty() && (!existed || !earlier.tail.empty());
+                if (headerOwed && !lines.empty()) {
                     EXPECT_EQ(lines.front(), header) << "a new log must begin with its header";
                     lines.erase(lines.begin());
                 } else if (!lines.empty()) {
@@ -273,15 +294,15 @@ public:
     }
 
 private:
-    // The lines of a part that must end with CR LF; a part that does not is reported.
-    static std::vector<std::string> WholeLines(const std::string& part, size_t fileSize) {
+    // What a look found in a log: its whole lines, and part of a line after them.
+    struct TSeen {
+        std::string whole;
+        std::string tail;
+    };
+
+    // The lines of a part that ends with CR LF.
+    static std::vector<std::string> LinesOf(const std::string& part) {
         std::vector<std::string> lines;
-        if (!part.empty() && !part.ends_with("\r\n")) {
-            const size_t lastEnd = part.rfind("\r\n");
-            ADD_FAILURE() << "ends in the middle of a line: \""
-                          << part.substr(lastEnd == std::string::npos ? 0 : lastEnd + 2)
-                          << "\" (the file is " << fileSize << " bytes long)";
-        }
         size_t start = 0;
         for (size_t end = part.find("\r\n"); end != std::string::npos;
              end = part.find("\r\n", start)) {
@@ -364,7 +385,7 @@ private:
     }
 
     fs::path folder_;
-    std::map<fs::path, std::string> seen_;
+    std::map<fs::path, TSeen> seen_;
     SentPackets sent_;
     int64_t lastFrame_ = 0;
 };
@@ -482,10 +503,9 @@ TEST_F(SignalledMonitor, TermWhileLinesWaitWritesThemAndClosesAsFileExit) {
     EXPECT_GT(added.healthLines, 0u) << "the waiting health lines were not written";
 }
 
-// Disabled: a SIGKILL can cut the one write() of an append at a page boundary,
-// leaving part of a line (about 1 run in 14). The fix is to cut a log back to
-// its last CR LF before appending to it; until then this would fail at random.
-TEST_F(SignalledMonitor, DISABLED_KilledAtRandomMomentsLeavesOnlyWholeLines) {
+// The kernel may cut the write in progress at a page boundary, so a kill can
+// leave part of a line; the next start cuts it off before appending.
+TEST_F(SignalledMonitor, KilledAtRandomMomentsLeavesOnlyWholeLines) {
     // IRIGMON_KILL_SEED replays another sequence of moments.
     const char* seedText = std::getenv("IRIGMON_KILL_SEED");
     const unsigned seed =
@@ -520,9 +540,14 @@ TEST_F(SignalledMonitor, DISABLED_KilledAtRandomMomentsLeavesOnlyWholeLines) {
         total.records += added.records;
         total.rawLines += added.rawLines;
         total.healthLines += added.healthLines;
+        total.cutByKill += added.cutByKill;
+        total.repaired += added.repaired;
     }
     std::cout << "[ written  ] in " << runs << " runs: " << total.records << " records, "
-              << total.rawLines << " raw lines, " << total.healthLines << " health lines\n";
+              << total.rawLines << " raw lines, " << total.healthLines << " health lines\n"
+              << "[ cut      ] " << total.cutByKill
+              << " logs ended in part of a line after a kill, " << total.repaired
+              << " cut back by the next run\n";
     EXPECT_GT(total.records, 0u) << "no run lived long enough to log";
 }
 
