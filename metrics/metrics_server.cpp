@@ -2,10 +2,13 @@
 
 #include "metrics/metrics_text.h"
 
+#include <QAbstractHttpServer>
 #include <QHostInfo>
-#include <QHttpServer>
+#include <QHttpServerRequest>
+#include <QHttpServerResponder>
 #include <QHttpServerResponse>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <exception>
 
 namespace {
@@ -38,7 +41,51 @@ std::optional<QHostAddress> ResolveHost(const std::string& host, QString& error)
     return info.addresses().first();
 }
 
+// Whether the request's Connection header holds the option "close".
+bool AsksToClose(const QHttpServerRequest& request) {
+    for (const QByteArray& option : request.value(QByteArrayLiteral("connection")).split(',')) {
+        if (option.trimmed().compare("close", Qt::CaseInsensitive) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
 } // namespace
+
+// The one path, and the end of the connection after the answer when the
+// client asks for it. Qt's own QHttpServer keeps every connection open even
+// then, so a client that takes the end of the connection as the end of the
+// answer (as HTTP/1.0 clients and simple probes do) would wait for ever.
+class TMetricsServer::THttp final : public QAbstractHttpServer {
+public:
+    explicit THttp(std::function<QHttpServerResponse()> answer) : answer_(std::move(answer)) {}
+
+protected:
+    bool handleRequest(const QHttpServerRequest& request, QTcpSocket* socket) override {
+        if (request.url().path() != QLatin1String("/metrics")) {
+            return false;
+        }
+        Send(answer_(), request, socket);
+        return true;
+    }
+
+    void missingHandler(const QHttpServerRequest& request, QTcpSocket* socket) override {
+        Send(QHttpServerResponse(QHttpServerResponder::StatusCode::NotFound), request, socket);
+    }
+
+private:
+    static void Send(const QHttpServerResponse& response, const QHttpServerRequest& request,
+                     QTcpSocket* socket) {
+        response.write(makeResponder(request, socket));
+        if (AsksToClose(request)) {
+            // Closes once the answer has gone out.
+            socket->disconnectFromHost();
+        }
+    }
+
+    std::function<QHttpServerResponse()> answer_;
+};
 
 TMetricsServer::TMetricsServer(TRender render, QObject* parent)
     : QObject(parent), render_(std::move(render)) {}
@@ -57,8 +104,7 @@ std::optional<std::string> TMetricsServer::Listen(const TListenAddress& address)
     }
     port_ = tcp->serverPort();
 
-    http_ = std::make_unique<QHttpServer>();
-    http_->route("/metrics", [this] {
+    http_ = std::make_unique<THttp>([this] {
         try {
             const std::string text = render_();
             return QHttpServerResponse(

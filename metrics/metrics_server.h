@@ -1,7 +1,9 @@
 #pragma once
 // Serves /metrics over HTTP (Qt HttpServer) with the text that a render
-// function makes at each request. Runs on the event loop's thread, so the
-// render function may read the session directly.
+// function makes at each request; other paths get 404. Connections stay open
+// for the next request (as Prometheus scrapes) unless the request says
+// "Connection: close". Runs on the event loop's thread, so the render
+// function may read the session directly.
 
 #include "settings/setting_values.h"
 
@@ -11,8 +13,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-
-class QHttpServer;
 
 class TMetricsServer : public QObject {
     Q_OBJECT
@@ -36,8 +36,10 @@ public:
     quint16 Port() const;
 
 private:
+    class THttp;
+
     TRender render_;
-    std::unique_ptr<QHttpServer> http_;
+    std::unique_ptr<THttp> http_;
     quint16 port_ = 0;
 };
 

@@ -1,6 +1,8 @@
 #include "http_get.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <netinet/in.h>
@@ -60,54 +62,102 @@ sockaddr_in Loopback(uint16_t port) {
 } // namespace
 
 THttpReply HttpGet(uint16_t port, const std::string& target, int timeoutMs) {
-    THttpReply reply;
-    TSocket socket;
+    // HTTP/1.0, so that a server that does not know the length ahead
+    // (Prometheus's API) ends the connection rather than sending chunks.
+    THttpConnection connection(port);
+    return connection.Exchange(
+        "GET " + target + " HTTP/1.0\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n", timeoutMs);
+}
+
+THttpConnection::THttpConnection(uint16_t port)
+    : fd_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+    if (fd_ < 0) {
+        throw std::runtime_error("socket failed");
+    }
     const sockaddr_in address = Loopback(port);
-    if (::connect(socket.Fd(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
-        return reply;
-    }
-    const std::string request =
-        "GET " + target + " HTTP/1.0\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
-    if (::send(socket.Fd(), request.data(), request.size(), MSG_NOSIGNAL) !=
-        static_cast<ssize_t>(request.size())) {
-        return reply;
-    }
-    // The reply ends where its Content-Length says, or when the server closes.
-    std::string raw;
-    std::optional<size_t> complete;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (!complete || raw.size() < *complete) {
+    connected_ = ::connect(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+}
+
+THttpConnection::~THttpConnection() {
+    ::close(fd_);
+}
+
+THttpConnection::ERead THttpConnection::ReadMore(std::chrono::steady_clock::time_point deadline) {
+    for (;;) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
             deadline - std::chrono::steady_clock::now());
-        pollfd p{socket.Fd(), POLLIN, 0};
-        if (left.count() <= 0 || ::poll(&p, 1, static_cast<int>(left.count())) <= 0) {
-            return reply;
+        if (left.count() <= 0) {
+            return ERead::TimeUp;
+        }
+        pollfd p{fd_, POLLIN, 0};
+        const int ready = ::poll(&p, 1, static_cast<int>(left.count()));
+        if (ready < 0 && errno == EINTR) {
+            continue;
+        }
+        if (ready <= 0) {
+            return ERead::TimeUp;
         }
         char buffer[65536];
-        const ssize_t n = ::recv(socket.Fd(), buffer, sizeof buffer, 0);
+        const ssize_t n = ::recv(fd_, buffer, sizeof buffer, 0);
         if (n < 0 && errno == EINTR) {
             continue;
         }
+        // A reset ends the connection as much as a close does.
         if (n <= 0) {
-            break;
+            return ERead::End;
         }
-        raw.append(buffer, static_cast<size_t>(n));
-        const size_t headEnd = raw.find("\r\n\r\n");
+        received_.append(buffer, static_cast<size_t>(n));
+        return ERead::Data;
+    }
+}
+
+THttpReply THttpConnection::Exchange(const std::string& request, int timeoutMs) {
+    THttpReply reply;
+    if (!connected_ || ::send(fd_, request.data(), request.size(), MSG_NOSIGNAL) !=
+                           static_cast<ssize_t>(request.size())) {
+        return reply;
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    // The reply ends where its Content-Length says, or when the server ends
+    // the connection.
+    std::optional<size_t> complete;
+    for (;;) {
+        const size_t headEnd = received_.find("\r\n\r\n");
         if (!complete && headEnd != std::string::npos) {
-            const std::string length = HeaderValue(raw.substr(0, headEnd), "content-length");
+            const std::string length = HeaderValue(received_.substr(0, headEnd), "content-length");
             if (!length.empty()) {
                 complete = headEnd + 4 + std::stoul(length);
             }
         }
+        if (complete && received_.size() >= *complete) {
+            break;
+        }
+        const ERead read = ReadMore(deadline);
+        if (read == ERead::TimeUp) {
+            return reply;
+        }
+        if (read == ERead::End) {
+            break;
+        }
     }
-    const size_t headEnd = raw.find("\r\n\r\n");
-    if (raw.compare(0, 5, "HTTP/") != 0 || headEnd == std::string::npos) {
+    const size_t headEnd = received_.find("\r\n\r\n");
+    if (received_.compare(0, 5, "HTTP/") != 0 || headEnd == std::string::npos) {
         return reply;
     }
-    reply.Status = std::stoi(raw.substr(raw.find(' ') + 1, 3));
-    reply.ContentType = HeaderValue(raw.substr(0, headEnd), "content-type");
-    reply.Body = raw.substr(headEnd + 4);
+    const size_t end = std::min(complete.value_or(received_.size()), received_.size());
+    reply.Status = std::stoi(received_.substr(received_.find(' ') + 1, 3));
+    reply.ContentType = HeaderValue(received_.substr(0, headEnd), "content-type");
+    reply.Body = received_.substr(headEnd + 4, end - headEnd - 4);
+    received_.erase(0, end);
     return reply;
+}
+
+bool THttpConnection::EndedByServer(int timeoutMs) {
+    if (!connected_) {
+        return false;
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    return received_.empty() && ReadMore(deadline) == ERead::End;
 }
 
 uint16_t FreeTcpPort() {

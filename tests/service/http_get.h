@@ -1,7 +1,9 @@
 #pragma once
 // A plain HTTP/1.0 GET on a blocking socket, for tests that talk to the
-// metrics endpoint and to Prometheus; and a port that nobody listens on.
+// metrics endpoint and to Prometheus; a connection of its own for tests of
+// what a server does with the connection; and a port that nobody listens on.
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 
@@ -13,6 +15,31 @@ struct THttpReply {
 
 // GET http://127.0.0.1:port/target; gives up after `timeoutMs` without an answer.
 THttpReply HttpGet(uint16_t port, const std::string& target, int timeoutMs = 10000);
+
+// One client connection to 127.0.0.1:port, requests sent as they are given.
+class THttpConnection {
+public:
+    explicit THttpConnection(uint16_t port);
+    ~THttpConnection();
+    THttpConnection(const THttpConnection&) = delete;
+    THttpConnection& operator=(const THttpConnection&) = delete;
+
+    // Sends the request and reads one reply: as long as its Content-Length
+    // says, or, without one, up to the server's end of the connection. Status
+    // 0 when no whole reply came within `timeoutMs`.
+    THttpReply Exchange(const std::string& request, int timeoutMs = 10000);
+    // Whether the server ends the connection within `timeoutMs`, sending
+    // nothing more.
+    bool EndedByServer(int timeoutMs = 10000);
+
+private:
+    enum class ERead { Data, End, TimeUp };
+    ERead ReadMore(std::chrono::steady_clock::time_point deadline);
+
+    int fd_ = -1;
+    bool connected_ = false;
+    std::string received_;
+};
 
 // A TCP port on 127.0.0.1 that was free a moment ago.
 uint16_t FreeTcpPort();

@@ -199,9 +199,7 @@ TEST_F(IrigmondRun, PortThatIsNotThereAtStartIsTriedUntilItIs) {
     EXPECT_EQ(irigmond->Wait(), 0);
 }
 
-// Disabled: in the full suite its /metrics request gets no reply (status 0) while
-// the real-Prometheus test of the same endpoint passes; to be looked into.
-TEST_F(IrigmondRun, DISABLED_MetricsOfTheRunningProgram) {
+TEST_F(IrigmondRun, MetricsOfTheRunningProgram) {
     const uint16_t port = FreeTcpPort();
     WriteSettings({{ESetting::Location, "Sub \"A\""},
                    {ESetting::DeviceName, "GPS\\1"},

@@ -12,13 +12,17 @@
 
 namespace {
 
-// The request runs on its own thread while the event loop serves it here.
-THttpReply Get(uint16_t port, const std::string& target) {
-    auto reply = std::async(std::launch::async, [=] { return HttpGet(port, target); });
-    while (reply.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready) {
+// The client runs on its own thread while the event loop serves it here.
+template <typename Client> auto Served(Client client) {
+    auto result = std::async(std::launch::async, std::move(client));
+    while (result.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     }
-    return reply.get();
+    return result.get();
+}
+
+THttpReply Get(uint16_t port, const std::string& target) {
+    return Served([=] { return HttpGet(port, target); });
 }
 
 TEST(MetricsServer, ServesTheRenderedTextAtEachRequest) {
@@ -40,6 +44,59 @@ TEST(MetricsServer, ServesTheRenderedTextAtEachRequest) {
     EXPECT_EQ(Get(server.Port(), "/").Status, 404);
     EXPECT_EQ(Get(server.Port(), "/metrics/more").Status, 404);
     EXPECT_EQ(renders, 2);
+}
+
+// Prometheus keeps its connection for the next scrape. A client that asks for
+// the end of the connection (as HTTP/1.0 clients and simple probes do, which
+// read the answer up to that end) gets it once the answer is out.
+TEST(MetricsServer, ConnectionEndsAfterTheAnswerOnlyWhenTheClientAsks) {
+    struct TCase {
+        std::string RequestLine;
+        std::string Connection; // the header's value; none when empty
+        int Status;
+        bool Ends;
+    };
+    const TCase cases[] = {
+        {"GET /metrics HTTP/1.1", "", 200, false},
+        {"GET /metrics HTTP/1.1", "keep-alive", 200, false},
+        {"GET /metrics HTTP/1.0", "keep-alive", 200, false},
+        {"GET /metrics HTTP/1.1", "close", 200, true},
+        {"GET /metrics HTTP/1.0", "close", 200, true},
+        {"GET /metrics HTTP/1.1", "TE, Close", 200, true},
+        {"GET /other HTTP/1.1", "", 404, false},
+        {"GET /other HTTP/1.1", "close", 404, true},
+    };
+    TMetricsServer server([] { return std::string("a 1\n"); });
+    ASSERT_EQ(server.Listen({"127.0.0.1", FreeTcpPort()}), std::nullopt);
+    const uint16_t port = server.Port();
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.RequestLine + ", Connection: " + c.Connection);
+        struct TSeen {
+            THttpReply Reply;
+            bool Ended = false;
+            THttpReply Next; // on the same connection, when it stays
+        };
+        const TSeen seen = Served([&c, port] {
+            TSeen s;
+            THttpConnection connection(port);
+            s.Reply = connection.Exchange(
+                c.RequestLine + "\r\nHost: 127.0.0.1\r\n" +
+                (c.Connection.empty() ? "" : "Connection: " + c.Connection + "\r\n") + "\r\n");
+            if (c.Ends) {
+                s.Ended = connection.EndedByServer();
+            } else {
+                s.Next = connection.Exchange("GET /metrics HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+            }
+            return s;
+        });
+        EXPECT_EQ(seen.Reply.Status, c.Status);
+        if (c.Ends) {
+            EXPECT_TRUE(seen.Ended) << "the connection is still open after the answer";
+        } else {
+            EXPECT_EQ(seen.Next.Status, 200) << "the connection is not there for the next request";
+            EXPECT_EQ(seen.Next.Body, "a 1\n");
+        }
+    }
 }
 
 TEST(MetricsServer, RenderErrorIsAnsweredWith500) {
