@@ -84,39 +84,20 @@ std::optional<TListenAddress> TMonitorService::MetricsAddress() const {
 }
 
 bool TMonitorService::ServeMetrics(const std::optional<TListenAddress>& address) {
-    const auto same = [](const std::optional<TListenAddress>& a,
-                         const std::optional<TListenAddress>& b) {
-        return a.has_value() == b.has_value() && (!a || (a->Host == b->Host && a->Port == b->Port));
-    };
-    if (metrics_ && same(address, metricsAddress_)) {
-        return true;
-    }
-    if (!address) {
-        if (metrics_) {
-            output_.Message(EEventLevel::Notice, "metrics no longer served");
-        }
-        metrics_.reset();
-        metricsAddress_.reset();
-        return true;
-    }
-    // The old address is freed first: the new one may take its port.
-    const std::optional<TListenAddress> old = metricsAddress_;
-    metrics_.reset();
-    metricsAddress_.reset();
-    auto server = std::make_unique<TMetricsServer>([this] { return RenderMetrics(); });
-    if (const auto error = server->Listen(*address)) {
-        output_.Message(EEventLevel::Error, "cannot serve metrics on " + *error);
-        if (old) {
-            ServeMetrics(old);
-        }
+    const TMetricsEndpoint::TChange change = metrics_.ServeAt(address);
+    switch (change.Kind) {
+    case TMetricsEndpoint::EChange::Unchanged:
+        break;
+    case TMetricsEndpoint::EChange::Started:
+        output_.Message(EEventLevel::Info, "metrics at http://" + change.Text + "/metrics");
+        break;
+    case TMetricsEndpoint::EChange::Stopped:
+        output_.Message(EEventLevel::Notice, "metrics no longer served");
+        break;
+    case TMetricsEndpoint::EChange::Failed:
+        output_.Message(EEventLevel::Error, "cannot serve metrics on " + change.Text);
         return false;
     }
-    metrics_ = std::move(server);
-    metricsAddress_ = address;
-    TListenAddress bound = *address;
-    bound.Port = metrics_->Port();
-    output_.Message(EEventLevel::Info,
-                    "metrics at http://" + ListenAddressText(bound) + "/metrics");
     return true;
 }
 

@@ -5,7 +5,7 @@
 
 #include "app/monitor_session.h"
 #include "app/serial/com_port.h"
-#include "metrics/metrics_server.h"
+#include "metrics/metrics_endpoint.h"
 #include "metrics/metrics_text.h"
 #include "service/event_limiter.h"
 #include "service/event_output.h"
@@ -63,8 +63,9 @@ private:
     TEventLimiter limiter_;
     std::map<std::string, EEventLevel, std::less<>> levels_;
     QTimer tick_;
-    std::unique_ptr<TMetricsServer> metrics_;
-    std::optional<TListenAddress> metricsAddress_;
+    TMetricsEndpoint metrics_{[this] {
+        return RenderMetrics();
+    }};
     TMetricsLabels labels_;
     int64_t startedNs_ = 0;
     int64_t nextStartNs_ = 0;
