@@ -7,6 +7,7 @@
 #include "app/str_to_int.h"
 #include "app/trend_window.h"
 #include "gui/handler_boundary.h"
+#include "metrics/session_metrics.h"
 #include "settings/settings_dialog.h"
 #include "settings/typed_settings.h"
 #include "ui_main_window.h"
@@ -63,7 +64,12 @@ TfrmMain::TfrmMain(QWidget* parent, TSettingsStore store, TLogClock clock)
                 [this](const THealthVerdict& verdict) {
                     ShowVerdict(verdict);
                 }},
-               std::move(store), std::move(clock)) {
+               std::move(store), std::move(clock)),
+      metrics_([this] {
+          return RenderMetricsText(MetricsSnapshotOf(session_, metricsLabels_,
+                                                     SystemArrivalTime().monotonicNs, startedNs_));
+      }),
+      startedNs_(SystemArrivalTime().monotonicNs) {
     ui->setupUi(this);
     ApplyFonts();
     ApplyShortcuts();
@@ -184,12 +190,30 @@ QList<TPortChoice> TfrmMain::PortNames() const {
 }
 
 void TfrmMain::LoadSettings() {
+    std::optional<std::string> openError;
     try {
         session_.ApplySettings();
     } catch (const EComPort& error) {
         // The reopen under a new name failed: say why, in the user's words.
-        throw std::runtime_error(std::string(error.what()) + ". " +
-                                 OpenFailureText(session_.Port()).toStdString());
+        openError =
+            std::string(error.what()) + ". " + OpenFailureText(session_.Port()).toStdString();
+    }
+    ServeMetrics();
+    if (openError) {
+        throw std::runtime_error(*openError);
+    }
+}
+
+void TfrmMain::ServeMetrics() {
+    metricsLabels_ = MetricsLabelsOf(session_);
+    const TStoredRuntimeSettings stored = ReadRuntimeSettings(session_.Store());
+    const TMetricsEndpoint::TChange change =
+        metrics_.ServeAt(ParseMetricsAddress(stored.MetricsAddress).Address);
+    if (change.Kind != TMetricsEndpoint::EChange::Unchanged) {
+        metricsNotice_ = change.Kind == TMetricsEndpoint::EChange::Failed
+                             ? MetricsFailureText(change.Text)
+                             : QString();
+        ShowState();
     }
 }
 
@@ -277,12 +301,16 @@ void TfrmMain::Settings1Click() {
 }
 
 void TfrmMain::About1Click() {
-    QMessageBox::about(
-        this, tr("About irigmon"),
+    QString text =
         tr("irigmon %1\nIRIG-B time-code monitor\n\nSettings file: %2\nLog folder: %3")
             .arg(QStringLiteral(IRIGMON_VERSION),
                  QDir::cleanPath(QString::fromStdString(session_.Store().Path().string())),
-                 LogFolder()));
+                 LogFolder());
+    if (const std::optional<TListenAddress> served = metrics_.Bound()) {
+        text += tr("\nMetrics: http://%1/metrics")
+                    .arg(QString::fromStdString(ListenAddressText(*served)));
+    }
+    QMessageBox::about(this, tr("About irigmon"), text);
 }
 
 void TfrmMain::OpenLogFolder1Click() {
@@ -351,7 +379,7 @@ void TfrmMain::ShowState() {
     }
     QStringList lines;
     for (const QString& line : {PortFaultText(session_.Port()), openFailureNotice_, packetNotice_,
-                                LogHealthText(session_.LogHealth())}) {
+                                LogHealthText(session_.LogHealth()), metricsNotice_}) {
         if (!line.isEmpty()) {
             lines << line;
         }

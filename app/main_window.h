@@ -6,6 +6,8 @@
 #include "app/serial/com_port.h"
 #include "app/trend_history.h"
 #include "app/trend_window.h"
+#include "metrics/metrics_endpoint.h"
+#include "metrics/metrics_text.h"
 #include "settings/settings_host.h"
 
 #include <QMainWindow>
@@ -38,6 +40,8 @@ public:
     TStatusPanel& StatusPanel() { return *statusPanel_; }
     // The health trend window while it is open.
     TTrendWindow* TrendWindow() const { return trendWindow_; }
+    // Where Prometheus metrics are served; none while Metrics Address is empty.
+    std::optional<TListenAddress> MetricsServedAt() const { return metrics_.Bound(); }
 
     // Handlers; each runs inside the handler boundary when called by Qt.
     void FormActivate();
@@ -66,6 +70,7 @@ private:
     void ApplyFonts();
     void ApplyShortcuts();
     void ColourNotice();
+    void ServeMetrics();
     QMargins FrameMargins() const;
 
     std::unique_ptr<Ui::TfrmMain> ui;
@@ -80,4 +85,9 @@ private:
     // Filled on every frame; drawn only while the trend window is open.
     TTrendHistory trendHistory_;
     QPointer<TTrendWindow> trendWindow_;
+    // Prometheus metrics of this window's session, while Metrics Address is set.
+    TMetricsEndpoint metrics_;
+    TMetricsLabels metricsLabels_;
+    int64_t startedNs_ = 0;
+    QString metricsNotice_;
 };

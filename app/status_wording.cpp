@@ -77,6 +77,10 @@ QString PacketFailureText(const QString& error) {
     return tr("A packet could not be handled: %1").arg(error);
 }
 
+QString MetricsFailureText(const std::string& reason) {
+    return tr("Metrics not served: %1").arg(QString::fromStdString(reason));
+}
+
 namespace {
 
 QString Processes(const std::vector<TPortFailure::TProcess>& processes) {

@@ -7,6 +7,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <string>
 #include <vector>
 
 // "The serial port ttyUSB0 was closed: the device was removed", with the
@@ -27,6 +28,10 @@ QString UnwrittenLinesText(const TUnwrittenLines& unwritten);
 
 // A packet that could not be handled.
 QString PacketFailureText(const QString& error);
+
+// Metrics Address is set but cannot be served: "Metrics not served:
+// 127.0.0.1:9700: The bound address is already in use".
+QString MetricsFailureText(const std::string& reason);
 
 // Why the last open failed, with what to do about it: "Can not open
 // /dev/ttyUSB0: permission denied — add your user to the dialout group, then

@@ -1,8 +1,10 @@
 // What the main window looks like and offers beyond its fields: captions that
 // keep clear of each other, a window that fits its fields at any size, the
-// notice's colour in any palette, the About box and the log folder command.
+// notice's colour in any palette, the About box, the log folder command and
+// the metrics it serves.
 
 #include "app/main_window.h"
+#include "service/http_get.h"
 #include "settings/readable_palette.h"
 #include "support/qt_wait.h"
 #include "support/temp_dir.h"
@@ -12,8 +14,10 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QLabel>
+#include <QTcpServer>
 #include <QUrl>
 #include <algorithm>
+#include <future>
 #include <gtest/gtest.h>
 
 namespace {
@@ -172,6 +176,49 @@ TEST_F(MainWindowFormTest, OpenLogFolderHandsTheFolderToTheDesktop) {
         }
     }
     QDir::setCurrent(workingFolder);
+}
+
+TEST_F(MainWindowFormTest, ServesMetricsWhileTheSettingAsks) {
+    const uint16_t port = FreeTcpPort();
+    const std::string address = "127.0.0.1:" + std::to_string(port);
+    WriteSettings({{ESetting::MetricsAddress, address}});
+    TfrmMain window(nullptr, store, clock);
+    Show(window);
+    ASSERT_TRUE(window.MetricsServedAt());
+
+    // The client waits on its own thread while the window's event loop serves it.
+    auto scrape = std::async(std::launch::async, [&] { return HttpGet(port, "/metrics"); });
+    ASSERT_TRUE(WaitUntil(
+        [&] { return scrape.wait_for(std::chrono::seconds(0)) == std::future_status::ready; },
+        15000));
+    const THttpReply reply = scrape.get();
+    EXPECT_EQ(reply.Status, 200);
+    EXPECT_NE(reply.Body.find("irigmon_up{"), std::string::npos) << reply.Body;
+
+    ModalBoxAnswerer answerer;
+    window.About1Click();
+    ASSERT_EQ(answerer.texts.size(), 1);
+    EXPECT_TRUE(answerer.texts.front().contains(
+        QString::fromStdString("Metrics: http://" + address + "/metrics")))
+        << answerer.texts.front().toStdString();
+
+    // An address another program holds: the old one stays, and the window says why.
+    QTcpServer holder;
+    ASSERT_TRUE(holder.listen(QHostAddress::LocalHost));
+    const std::string taken = "127.0.0.1:" + std::to_string(holder.serverPort());
+    WriteSettings({{ESetting::MetricsAddress, taken}});
+    window.LoadSettings();
+    ASSERT_TRUE(window.MetricsServedAt());
+    EXPECT_EQ(window.MetricsServedAt()->Port, port);
+    const QString notice = window.findChild<QLabel*>("lblNotice")->text();
+    EXPECT_TRUE(notice.contains(QString::fromStdString("Metrics not served: " + taken)))
+        << notice.toStdString();
+
+    // Emptied: nothing served and nothing to say.
+    WriteSettings({{ESetting::MetricsAddress, ""}});
+    window.LoadSettings();
+    EXPECT_FALSE(window.MetricsServedAt());
+    EXPECT_FALSE(window.findChild<QLabel*>("lblNotice")->text().contains("Metrics"));
 }
 
 } // namespace
