@@ -35,7 +35,13 @@ check "the settings store" "common/|settings/(ini_document|ini_functions|typed_s
 check logs "common/|logs/|settings/(ini_functions|typed_settings|settings_catalogue|setting_values)\.h" logs/*
 check "the framer" "common/|app/serial/(packet_framer|serial_port)\.h" "${framer_files[@]}"
 check health "common/|decode/|health/" health/*
-check "the monitor session" "common/|decode/|logs/|health/|settings/(ini_functions|typed_settings|settings_catalogue|setting_values)\.h|app/serial/(packet_framer|serial_port)\.h|app/(monitor_session|session_[a-z_]+)\.h" app/monitor_session.* app/session_*
+session_allowed="common/|decode/|logs/|health/|settings/(ini_functions|typed_settings|settings_catalogue|setting_values)\.h|app/serial/(packet_framer|serial_port)\.h|app/(monitor_session|session_[a-z_]+)\.h"
+check "the monitor session" "$session_allowed" app/monitor_session.* app/session_*
+check "the port failure reasons" "common/|app/serial/port_failure\.h" app/serial/port_failure.*
+check "the metrics text" "common/|decode/|health/|metrics/metrics_text\.h" metrics/metrics_text.*
+check "the session metrics" "$session_allowed|metrics/(metrics_text|session_metrics)\.h" metrics/session_metrics.*
+check "the service core" "$session_allowed|service/(settings_path|settings_checks|service_events|event_limiter|event_output)\.h" \
+    service/settings_path.* service/settings_checks.* service/service_events.* service/event_limiter.* service/event_output.*
 
 if [ "$status" -eq 0 ]; then
     echo "check_layers: every core layer depends only downward and knows no Qt"
