@@ -17,6 +17,13 @@ std::filesystem::path XdgFolder(const std::string& variable, const std::string& 
     return std::filesystem::path(home) / fallback;
 }
 
+// The folders a package or "make install" puts programs in. A program there is
+// installed even when its folder can be written (root runs it): the settings
+// and logs of a user never belong beside the system's programs.
+bool IsSystemProgramFolder(const std::filesystem::path& folder) {
+    return folder == "/bin" || folder == "/usr/bin" || folder == "/usr/local/bin";
+}
+
 std::string Env(const char* name) {
     const char* value = std::getenv(name);
     return value ? value : "";
@@ -25,7 +32,9 @@ std::string Env(const char* name) {
 } // namespace
 
 TWindowSettingsChoice ChooseWindowSettings(const TWindowSettingsInputs& in) {
-    if (in.ExecutableFolderWritable || in.Home.empty()) {
+    const bool installed =
+        !in.ExecutableFolderWritable || IsSystemProgramFolder(in.BesideExecutable.parent_path());
+    if (!installed || in.Home.empty()) {
         return {in.BesideExecutable, {}};
     }
     return {XdgFolder(in.XdgConfigHome, in.Home, ".config") / "irigmon" / "irigmon.ini",

@@ -1,7 +1,8 @@
 #pragma once
 // Which settings file the window program uses: the one beside the executable,
-// unless that folder cannot be written (an installed program), then the
-// user's own under $XDG_CONFIG_HOME, with the logs under $XDG_DATA_HOME.
+// unless the program is installed (its folder cannot be written, or it is one
+// of the system's program folders), then the user's own under
+// $XDG_CONFIG_HOME, with the logs under $XDG_DATA_HOME.
 
 #include <filesystem>
 #include <string>
