@@ -24,9 +24,9 @@ TSettingsStore PrepareSettings(const TWindowSettingsChoice& choice) {
     std::filesystem::create_directories(choice.DefaultLogFolder, ec);
     if (!ec) {
         try {
-            WriteSetting(store, ESetting::DataDirectory,
-                         QString::fromStdString(choice.DefaultLogFolder.string() + "/")
-                             .toStdU16String());
+            WriteSetting(
+                store, ESetting::DataDirectory,
+                QString::fromStdString(choice.DefaultLogFolder.string() + "/").toStdU16String());
         } catch (const std::exception&) {
             // The dialog's OK reports a settings file that cannot be written.
         }
@@ -34,13 +34,8 @@ TSettingsStore PrepareSettings(const TWindowSettingsChoice& choice) {
     return store;
 }
 
-} // namespace
-
-int main(int argc, char* argv[]) {
-    QApplication app(argc, argv);
-    app.setApplicationVersion(QStringLiteral(IRIGMON_VERSION));
-
-    const TWindowSettingsChoice choice = ChooseWindowSettings(WindowSettingsInputs());
+// Answers --help and --version, and refuses unknown options, on the terminal.
+void ReadOptions(const QCoreApplication& app, const TWindowSettingsChoice& choice) {
     QCommandLineParser options;
     options.setApplicationDescription(
         QStringLiteral("IRIG-B time-code monitor.\n\nSettings file: %1")
@@ -48,6 +43,20 @@ int main(int argc, char* argv[]) {
     options.addHelpOption();
     options.addVersionOption();
     options.process(app);
+}
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    QCoreApplication::setApplicationVersion(QStringLiteral(IRIGMON_VERSION));
+    const TWindowSettingsChoice choice = ChooseWindowSettings(WindowSettingsInputs());
+    {
+        // Read before the window's application object exists, so that
+        // --help and --version work without a display.
+        const QCoreApplication terminal(argc, argv);
+        ReadOptions(terminal, choice);
+    }
+    QApplication app(argc, argv);
 
     TfrmMain frmMain(nullptr, PrepareSettings(choice));
 
@@ -57,14 +66,14 @@ int main(int argc, char* argv[]) {
     bool closing = false;
     std::unique_ptr<TSignalBridge> signalBridge;
     try {
-        signalBridge = std::make_unique<TSignalBridge>(
-            std::vector<int>{SIGTERM, SIGINT, SIGHUP}, [&](int signo) {
-                if (closing) {
-                    std::_Exit(128 + signo);
-                }
-                closing = true;
-                frmMain.close();
-            });
+        signalBridge = std::make_unique<TSignalBridge>(std::vector<int>{SIGTERM, SIGINT, SIGHUP},
+                                                       [&](int signo) {
+                                                           if (closing) {
+                                                               std::_Exit(128 + signo);
+                                                           }
+                                                           closing = true;
+                                                           frmMain.close();
+                                                       });
     } catch (const std::system_error&) {
         // Without the bridge a signal ends the program the system's way.
     }

@@ -230,20 +230,22 @@ done
 if [[ " ${programs[*]} " == *" irigmond "* ]]; then
     check "installed irigmond --version says $version" grep -q "$version" <("$prefix/bin/irigmond" --version 2>&1)
 fi
-# The window has no --help of its own: a run that does not end by itself has
-# opened its window instead, in a throwaway home.
+# The window answers --help and --version on the terminal, with no display
+# (a run that does not end by itself has opened its window instead), in a
+# throwaway home.
 mkdir -p "$work/home"
-rc=0
-out=$(cd "$work/home" && HOME=$work/home XDG_CONFIG_HOME=$work/home/config XDG_DATA_HOME=$work/home/data \
-    QT_QPA_PLATFORM=offscreen timeout 5 "$prefix/bin/irigmon" --help 2>&1) || rc=$?
-if [ "$rc" = 124 ]; then
-    skip "irigmon --help: irigmon has no --help (it opened its window)"
-elif [ "$rc" = 0 ] && grep -qi usage <<<"$out"; then
-    pass "installed irigmon --help"
-else
-    fail "installed irigmon --help (exit $rc)"
-    head -5 <<<"$out" | indent
-fi
+for option in --help --version; do
+    rc=0
+    out=$(cd "$work/home" && env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM HOME=$work/home \
+        XDG_CONFIG_HOME=$work/home/config XDG_DATA_HOME=$work/home/data \
+        timeout 5 "$prefix/bin/irigmon" "$option" 2>&1) || rc=$?
+    if [ "$rc" = 0 ] && grep -qiE "usage|$version" <<<"$out"; then
+        pass "installed irigmon $option, without a display"
+    else
+        fail "installed irigmon $option, without a display (exit $rc)"
+        head -5 <<<"$out" | indent
+    fi
+done
 # The installed simulator's frames through the installed checker: clean frames
 # pass, frames with the wrong parity are found.
 if [[ " ${programs[*]} " == *" irigcheck "* ]]; then
