@@ -34,11 +34,15 @@ void TMonitorSession::ReceiveBytes(std::string_view bytes) {
     // The moment the bytes were handed over: what the frame completed by them
     // is measured against.
     arrival_ = arrivalClock_();
-    // The raw lines collected go out even when a packet's handling fails.
+    // The lines collected go out even when a packet's handling fails.
     struct FlushAtEnd {
         TMonitorSession* self;
-        ~FlushAtEnd() { self->WriteRawLines(); }
+        ~FlushAtEnd() {
+            self->receiving_ = false;
+            self->WritePendingLines();
+        }
     } flush{this};
+    receiving_ = true;
     framer_.ReceiveBytes(bytes);
 }
 
@@ -47,37 +51,38 @@ void TMonitorSession::mainloop(const std::u16string& IRIGData) {
     if (outlets_.ShowFrame) {
         outlets_.ShowFrame(FormatDisplayTexts(frame));
     }
-    const std::u16string record = FormatCsvRecord(frame);
     if (runtime_.LogDecodedData) {
-        WriteLog(csvLog_, CsvHeader, record);
+        pendingCsv_.push_back(FormatCsvRecord(frame));
     }
     const THealthVerdict verdict = health_.Check(IRIGData, arrival_);
     if (runtime_.LogHealthData) {
-        WriteLog(healthLog_, HealthLogHeader(), FormatHealthRecord(verdict));
+        pendingHealth_.push_back(FormatHealthRecord(verdict));
+    }
+    if (!receiving_) {
+        WritePendingLines(); // a frame handed over directly, not from a read
     }
     if (outlets_.FrameChecked) {
         outlets_.FrameChecked(verdict);
     }
 }
 
-void TMonitorSession::WriteRawLines() {
-    if (pendingRaw_.empty()) {
-        return;
-    }
-    // Cleared first: a failing append must not leave the lines to be written twice.
-    const std::vector<std::u16string> lines = std::move(pendingRaw_);
-    pendingRaw_.clear();
-    const size_t waitingBefore = backlog_.WaitingLines();
-    const std::string errorBefore = backlog_.LastError();
-    backlog_.AppendLines(rawLog_, std::nullopt, lines);
-    NoteLogChange(waitingBefore, errorBefore);
+void TMonitorSession::WritePendingLines() {
+    WriteLogLines(rawLog_, std::nullopt, pendingRaw_);
+    WriteLogLines(csvLog_, CsvHeader, pendingCsv_);
+    WriteLogLines(healthLog_, HealthLogHeader(), pendingHealth_);
 }
 
-void TMonitorSession::WriteLog(const TLogFile& file, std::optional<std::u16string_view> header,
-                               const std::u16string& line) {
+void TMonitorSession::WriteLogLines(const TLogFile& file, std::optional<std::u16string_view> header,
+                                    std::vector<std::u16string>& pending) {
+    if (pending.empty()) {
+        return;
+    }
+    // Taken out first: a failing append must not leave the lines to be written twice.
+    const std::vector<std::u16string> lines = std::move(pending);
+    pending.clear();
     const size_t waitingBefore = backlog_.WaitingLines();
     const std::string errorBefore = backlog_.LastError();
-    backlog_.Append(file, header, line);
+    backlog_.AppendLines(file, header, lines);
     NoteLogChange(waitingBefore, errorBefore);
 }
 
@@ -125,7 +130,7 @@ void TMonitorSession::ApplySettings() {
 
 void TMonitorSession::RecomputeLogFileNames(const TLogClock& clock) {
     // Lines of the old names go to the old files.
-    WriteRawLines();
+    WritePendingLines();
     // One reading of the clock and the identity for all names: they change together.
     namesMadeAt_ = clock(runtime_.UseUTC);
     const std::u16string base = MakeFileName(
@@ -236,7 +241,7 @@ TUnwrittenLines TMonitorSession::Shutdown() {
     if (ComPort1.Connected()) {
         ComPort1.Close();
     }
-    WriteRawLines();
+    WritePendingLines();
     if (backlog_.WaitingLines() == 0 || backlog_.Flush(true)) {
         return {};
     }

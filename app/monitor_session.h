@@ -90,8 +90,8 @@ public:
                     TLogClock clock = GetLogTime, TLogBacklog::TLimits backlogLimits = {},
                     TArrivalClock arrivalClock = SystemArrivalTime);
 
-    // Bytes read from the serial port. The raw lines of one read go to their
-    // log in one append, before this returns.
+    // Bytes read from the serial port. The lines of one read go to each log
+    // in one append, before this returns.
     void ReceiveBytes(std::string_view bytes);
     // Decodes, shows and logs one frame text.
     void mainloop(const std::u16string& IRIGData);
@@ -136,10 +136,11 @@ private:
     void RecomputeLogFileNames() { RecomputeLogFileNames(clock_); }
     void OpenPort();
     void TryReconnect();
-    void WriteRawLines();
-    void WriteLog(const TLogFile& file, std::optional<std::u16string_view> header,
-                  const std::u16string& line);
-    void WriteLogLines(const TLogFile& file, std::span<const std::u16string> lines);
+    // Appends each log's lines of the read (or frame) being handled, one
+    // append a log.
+    void WritePendingLines();
+    void WriteLogLines(const TLogFile& file, std::optional<std::u16string_view> header,
+                       std::vector<std::u16string>& pending);
     void NoteLogChange(size_t waitingBefore, const std::string& errorBefore);
     void NotifyStateChanged();
 
@@ -160,8 +161,11 @@ private:
     TLogFile healthLog_;
     // When the names were made: the next rotation moment after it renames.
     TLogTime namesMadeAt_;
-    // Raw lines of the read being handled, appended together at its end.
+    // The lines of the read being handled, appended together at its end.
     std::vector<std::u16string> pendingRaw_;
+    std::vector<std::u16string> pendingCsv_;
+    std::vector<std::u16string> pendingHealth_;
+    bool receiving_ = false;
     // The user wants the port open: a fault then starts reconnecting.
     bool monitoring_ = false;
     bool reconnecting_ = false;
