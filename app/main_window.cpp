@@ -205,10 +205,15 @@ void TfrmMain::LoadSettings() {
 }
 
 void TfrmMain::ServeMetrics() {
-    metricsLabels_ = MetricsLabelsOf(session_);
-    const TStoredRuntimeSettings stored = ReadRuntimeSettings(session_.Store());
-    const TMetricsEndpoint::TChange change =
-        metrics_.ServeAt(ParseMetricsAddress(stored.MetricsAddress).Address);
+    // Each setting read opens the settings file: read only what is needed.
+    const std::optional<TListenAddress> address =
+        ParseMetricsAddress(
+            ReadSetting(session_.Store(), ESetting::MetricsAddress, EReader::Program))
+            .Address;
+    if (address) {
+        metricsLabels_ = MetricsLabelsOf(session_);
+    }
+    const TMetricsEndpoint::TChange change = metrics_.ServeAt(address);
     if (change.Kind != TMetricsEndpoint::EChange::Unchanged) {
         metricsNotice_ = change.Kind == TMetricsEndpoint::EChange::Failed
                              ? MetricsFailureText(change.Text)

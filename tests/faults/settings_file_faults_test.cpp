@@ -53,8 +53,9 @@ TEST_P(SettingsFileFaults, MonitorStartsAndRuns) {
         EXPECT_EQ(answerer.texts, QStringList{"Can not open port!"});
         EXPECT_TRUE(window->Session().Runtime().LogRawData);
     } else {
-        ASSERT_TRUE(window->PortConnected());
-        ASSERT_TRUE(WaitForRecords(3));
+        // The records show the port was opened; the simulator may be gone by
+        // the time a slow start (a large file, a sanitizer build) is over.
+        ASSERT_TRUE(WaitForRecords(3)) << Notice().toStdString();
         ExpectNoLineLost(3);
         EXPECT_TRUE(answerer.texts.isEmpty());
     }
