@@ -242,9 +242,8 @@ public:
             const auto before = seen_.find(file);
             const bool existed = before != seen_.end();
             const TSeen earlier = existed ? before->second : TSeen{};
-            const size_t wholeEnd = content.ends_with("\r\n")
-                                        ? content.size()
-                                        : content.rfind("\r\n") + 1; // npos + 1 is 0
+            const size_t lastEnd = content.rfind("\r\n");
+            const size_t wholeEnd = lastEnd == std::string::npos ? 0 : lastEnd + 2;
             seen_[file] = {content.substr(0, wholeEnd), content.substr(wholeEnd)};
             if (!content.starts_with(earlier.whole)) {
                 ADD_FAILURE() << "lines written before were changed";
