@@ -23,7 +23,7 @@ std::vector<char*> Pointers(std::vector<std::string>& texts) {
     return pointers;
 }
 
-// The bench's environment with the spec's entries put in place of their namesakes.
+// The bench's environment, with the launch's own entries in place of their namesakes.
 std::vector<std::string> MergedEnvironment(const std::vector<std::string>& extra) {
     std::vector<std::string> merged;
     for (char** entry = environ; *entry; ++entry) {
@@ -43,26 +43,26 @@ std::vector<std::string> MergedEnvironment(const std::vector<std::string>& extra
 
 } // namespace
 
-ChildProgram::ChildProgram(const ChildSpec& spec) {
-    std::vector<std::string> args = spec.args;
-    std::vector<std::string> environment = MergedEnvironment(spec.environment);
+ChildProgram::ChildProgram(const ChildLaunch& launch) {
+    std::vector<std::string> args = launch.args;
+    std::vector<std::string> environment = MergedEnvironment(launch.environment);
     std::vector<char*> argv = Pointers(args);
     std::vector<char*> envp = Pointers(environment);
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, spec.stdoutPath.c_str(),
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, launch.stdoutPath.c_str(),
                                      O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, spec.stderrPath.c_str(),
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, launch.stderrPath.c_str(),
                                      O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (!spec.workingDirectory.empty()) {
-        posix_spawn_file_actions_addchdir_np(&actions, spec.workingDirectory.c_str());
+    if (!launch.workingDirectory.empty()) {
+        posix_spawn_file_actions_addchdir_np(&actions, launch.workingDirectory.c_str());
     }
     const int rc = posix_spawnp(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     if (rc != 0) {
-        throw std::runtime_error("cannot start " + spec.args[0]);
+        throw std::runtime_error("cannot start " + launch.args[0]);
     }
 }
 

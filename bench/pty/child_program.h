@@ -7,7 +7,7 @@
 #include <sys/types.h>
 #include <vector>
 
-struct ChildSpec {
+struct ChildLaunch {
     std::vector<std::string> args;        // args[0] is looked up in PATH when it has no '/'
     std::vector<std::string> environment; // "NAME=value" entries added to the bench's own
     std::string stdoutPath = "/dev/null";
@@ -17,7 +17,7 @@ struct ChildSpec {
 
 class ChildProgram {
 public:
-    explicit ChildProgram(const ChildSpec& spec); // throws std::runtime_error
+    explicit ChildProgram(const ChildLaunch& launch); // throws std::runtime_error
     ~ChildProgram();
     ChildProgram(const ChildProgram&) = delete;
     ChildProgram& operator=(const ChildProgram&) = delete;

@@ -18,8 +18,8 @@ std::string MonitorLogNameEnd(const std::string& extension) {
     return std::string(",") + Location + "," + DeviceName + "," + Company + extension;
 }
 
-ChildSpec InstallMonitor(const fs::path& executable, const fs::path& folder,
-                         const std::string& portPath) {
+ChildLaunch InstallMonitor(const fs::path& executable, const fs::path& folder,
+                           const std::string& portPath) {
     fs::create_directories(MonitorLogFolder(folder));
     const fs::path copy = folder / "irigmon";
     fs::copy_file(executable, copy, fs::copy_options::overwrite_existing);
@@ -40,11 +40,11 @@ ChildSpec InstallMonitor(const fs::path& executable, const fs::path& folder,
         throw fs::filesystem_error("cannot write the settings", folder / "irigmon.ini",
                                    std::make_error_code(std::errc::io_error));
     }
-    ChildSpec spec;
-    spec.args = {copy.string()};
-    spec.environment = {"QT_QPA_PLATFORM=offscreen"};
-    spec.stdoutPath = (folder / "irigmon.out").string();
-    spec.stderrPath = (folder / "irigmon.err").string();
-    spec.workingDirectory = folder.string();
-    return spec;
+    ChildLaunch launch;
+    launch.args = {copy.string()};
+    launch.environment = {"QT_QPA_PLATFORM=offscreen"};
+    launch.stdoutPath = (folder / "irigmon.out").string();
+    launch.stderrPath = (folder / "irigmon.err").string();
+    launch.workingDirectory = folder.string();
+    return launch;
 }

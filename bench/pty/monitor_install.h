@@ -11,8 +11,8 @@
 
 // Installs the copy and returns how to start it (offscreen, no display needed).
 // Throws std::filesystem::filesystem_error when the folder cannot be written.
-ChildSpec InstallMonitor(const std::filesystem::path& executable,
-                         const std::filesystem::path& folder, const std::string& portPath);
+ChildLaunch InstallMonitor(const std::filesystem::path& executable,
+                           const std::filesystem::path& folder, const std::string& portPath);
 
 std::filesystem::path MonitorLogFolder(const std::filesystem::path& folder);
 

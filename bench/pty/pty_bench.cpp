@@ -100,18 +100,18 @@ Options ParseOptions(int argc, char** argv) {
 }
 
 std::string RecordStream(const fs::path& folder, int frames) {
-    ChildSpec spec;
-    spec.args = {
+    ChildLaunch launch;
+    launch.args = {
         IRIGSIM_EXECUTABLE,    "--stdout", "--fast", "--frames", std::to_string(frames), "--start",
         "2026-01-01T00:00:00Z"};
-    spec.stdoutPath = (folder / "stream.bin").string();
-    spec.stderrPath = (folder / "irigsim.err").string();
-    ChildProgram simulator(spec);
+    launch.stdoutPath = (folder / "stream.bin").string();
+    launch.stderrPath = (folder / "irigsim.err").string();
+    ChildProgram simulator(launch);
     if (simulator.Wait() != 0) {
-        std::fprintf(stderr, "pty_bench: irigsim failed (see %s)\n", spec.stderrPath.c_str());
+        std::fprintf(stderr, "pty_bench: irigsim failed (see %s)\n", launch.stderrPath.c_str());
         std::exit(1);
     }
-    std::ifstream in(spec.stdoutPath, std::ios::binary);
+    std::ifstream in(launch.stdoutPath, std::ios::binary);
     std::ostringstream bytes;
     bytes << in.rdbuf();
     return bytes.str();

@@ -46,10 +46,10 @@ QuietResult MeasureQuietCost(const fs::path& monitorExecutable,
     PtyLine monitorLine;
     PtyLine catLine;
     ChildProgram monitor(InstallMonitor(monitorExecutable, monitorFolder, monitorLine.SlavePath()));
-    ChildSpec catSpec;
-    catSpec.args = {"cat", catLine.SlavePath()};
-    catSpec.stdoutPath = (catFolder / "out.bin").string();
-    ChildProgram cat(catSpec);
+    ChildLaunch catLaunch;
+    catLaunch.args = {"cat", catLine.SlavePath()};
+    catLaunch.stdoutPath = (catFolder / "out.bin").string();
+    ChildProgram cat(catLaunch);
     if (!WaitUntilOpen(monitor, monitorLine.SlavePath()) ||
         !WaitUntilOpen(cat, catLine.SlavePath())) {
         result.failure = "a reader did not open its line";

@@ -16,11 +16,11 @@ public:
 
     std::unique_ptr<ChildProgram> Start(const std::string& slavePath,
                                         const fs::path& folder) const override {
-        ChildSpec spec;
-        spec.args = {"cat", slavePath};
-        spec.stdoutPath = (folder / "out.bin").string();
-        spec.stderrPath = (folder / "cat.err").string();
-        return std::make_unique<ChildProgram>(spec);
+        ChildLaunch launch;
+        launch.args = {"cat", slavePath};
+        launch.stdoutPath = (folder / "out.bin").string();
+        launch.stderrPath = (folder / "cat.err").string();
+        return std::make_unique<ChildProgram>(launch);
     }
 
     uint64_t Progress(const fs::path& folder) const override { return TotalSize(folder, ".bin"); }
@@ -66,15 +66,15 @@ public:
 
     std::unique_ptr<ChildProgram> Start(const std::string& slavePath,
                                         const fs::path& folder) const override {
-        ChildSpec spec;
-        spec.args = {executable_.string()};
+        ChildLaunch launch;
+        launch.args = {executable_.string()};
         if (writes_ == ReferenceWrites::PerRead) {
-            spec.args.push_back("--per-read");
+            launch.args.push_back("--per-read");
         }
-        spec.args.insert(spec.args.end(), {slavePath, (folder / "raw.txt").string(),
-                                           (folder / "decoded.csv").string()});
-        spec.stderrPath = (folder / "reader.err").string();
-        return std::make_unique<ChildProgram>(spec);
+        launch.args.insert(launch.args.end(), {slavePath, (folder / "raw.txt").string(),
+                                               (folder / "decoded.csv").string()});
+        launch.stderrPath = (folder / "reader.err").string();
+        return std::make_unique<ChildProgram>(launch);
     }
 
     // The boundary packet's raw line is the last thing written for a frame.

@@ -1,4 +1,4 @@
-#include "frame_spec.h"
+#include "frame_fields.h"
 #include "health/continuity.h"
 
 #include <gtest/gtest.h>

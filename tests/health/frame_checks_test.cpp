@@ -1,5 +1,5 @@
 #include "decode/worked_frame.h"
-#include "frame_spec.h"
+#include "frame_fields.h"
 #include "health/frame_bits.h"
 #include "health/frame_checks.h"
 #include "health/frame_shape.h"
@@ -138,7 +138,7 @@ TEST(FrameParity, SetSenseAgainstObservedSense) {
 TEST(FrameBcd, DigitsAndCalendarRanges) {
     const struct {
         const char* what;
-        TFrameSpec spec;
+        TFrameFields fields;
         bool valid;
     } cases[] = {
         {"defaults", {}, true},
@@ -172,7 +172,7 @@ TEST(FrameBcd, DigitsAndCalendarRanges) {
         {"year tens 0xA", {.rawDigits = {{55, 0xA}}}, false},
     };
     for (const auto& c : cases) {
-        const std::u16string text = BuildFrame(c.spec);
+        const std::u16string text = BuildFrame(c.fields);
         EXPECT_EQ(TimeFieldsValid(TFrameBits(text), DecodeFrame(text), OffsetSign::Ieee1344),
                   c.valid)
             << c.what;
@@ -219,7 +219,7 @@ TEST(FrameBcd, UnassignedBitsMustBeZero) {
 TEST(FrameSbs, AgreesWithTheTimeOfDay) {
     const struct {
         const char* what;
-        TFrameSpec spec;
+        TFrameFields fields;
         bool matches;
     } cases[] = {
         {"midnight", {}, true},
@@ -230,7 +230,7 @@ TEST(FrameSbs, AgreesWithTheTimeOfDay) {
         {"zero at noon", {.hour = 12, .sbs = 0}, false},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(SbsMatches(DecodeFrame(BuildFrame(c.spec))), c.matches) << c.what;
+        EXPECT_EQ(SbsMatches(DecodeFrame(BuildFrame(c.fields))), c.matches) << c.what;
     }
 }
 

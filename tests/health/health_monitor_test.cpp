@@ -1,5 +1,5 @@
 #include "decode/worked_frame.h"
-#include "frame_spec.h"
+#include "frame_fields.h"
 #include "health/frame_time.h"
 #include "monitor_feed.h"
 
@@ -9,23 +9,23 @@
 
 namespace {
 
-TFrameSpec Pending(TFrameSpec spec) {
-    spec.lsp = true;
-    return spec;
+TFrameFields Pending(TFrameFields fields) {
+    fields.lsp = true;
+    return fields;
 }
-TFrameSpec Deleting(TFrameSpec spec) {
-    spec.lsp = true;
-    spec.ls = true;
-    return spec;
+TFrameFields Deleting(TFrameFields fields) {
+    fields.lsp = true;
+    fields.ls = true;
+    return fields;
 }
-TFrameSpec LeapSecond(TFrameSpec spec, bool pending = true) {
-    spec.second = 60;
-    spec.lsp = pending;
-    return spec;
+TFrameFields LeapSecond(TFrameFields fields, bool pending = true) {
+    fields.second = 60;
+    fields.lsp = pending;
+    return fields;
 }
 
 // Eastern time: UTC = frame time + 5 h in winter, + 4 h in summer.
-TFrameSpec Eastern(int hour, int minute, int second, bool dst, bool dsp) {
+TFrameFields Eastern(int hour, int minute, int second, bool dst, bool dsp) {
     return {.year = 26,
             .day = 67,
             .hour = hour,
@@ -44,8 +44,8 @@ struct TStep {
     int64_t jump = 0;
 };
 
-TStep Frame(const TFrameSpec& spec, std::string failed = "", int64_t afterMs = 1000) {
-    return {BuildFrame(spec), afterMs, std::move(failed)};
+TStep Frame(const TFrameFields& fields, std::string failed = "", int64_t afterMs = 1000) {
+    return {BuildFrame(fields), afterMs, std::move(failed)};
 }
 
 TEST(HealthMonitor, SequencesOfFrames) {
@@ -127,7 +127,7 @@ TEST(HealthMonitor, SequencesOfFrames) {
         {"daylight saving flag without a new offset is a step",
          {Frame(Eastern(1, 59, 59, false, true)),
           {BuildFrame(
-               Changed(Eastern(3, 0, 0, true, false), [](TFrameSpec& s) { s.tzOffset = 5; })),
+               Changed(Eastern(3, 0, 0, true, false), [](TFrameFields& s) { s.tzOffset = 5; })),
            1000, "jump", 0, 3600}}},
     };
     for (const auto& run : runs) {
@@ -216,7 +216,7 @@ TEST(HealthMonitor, ParitySenseAndTheSenseTheDeviceUses) {
 TEST(FrameUtcTime, YearDayTimeAndOffset) {
     const struct {
         const char* what;
-        TFrameSpec spec;
+        TFrameFields fields;
         OffsetSign sign;
         std::string_view utc;
         bool leap = false;
@@ -264,7 +264,7 @@ TEST(FrameUtcTime, YearDayTimeAndOffset) {
          true},
     };
     for (const auto& c : cases) {
-        const TUtcSecond utc = FrameUtcTime(DecodeFrame(BuildFrame(c.spec)), c.sign);
+        const TUtcSecond utc = FrameUtcTime(DecodeFrame(BuildFrame(c.fields)), c.sign);
         EXPECT_EQ(utc, (TUtcSecond{UnixSeconds(c.utc), c.leap})) << c.what;
     }
 }
@@ -282,7 +282,7 @@ TEST(HealthMonitor, OffsetSignSettingMovesTheFrameTime) {
 TEST(HealthMonitor, PcMinusIrigWithLatencyCorrection) {
     const struct {
         const char* what;
-        TFrameSpec spec;
+        TFrameFields fields;
         int64_t arrivalNs; // from 1970
         int32_t latencyMs;
         int64_t pcMinusIrigNs;
@@ -305,7 +305,7 @@ TEST(HealthMonitor, PcMinusIrigWithLatencyCorrection) {
     for (const auto& c : cases) {
         TMonitorFeed feed({.latencyCorrectionMs = c.latencyMs});
         feed.SetRealtime(c.arrivalNs);
-        EXPECT_EQ(feed.Send(c.spec).pcMinusIrigNs, c.pcMinusIrigNs) << c.what;
+        EXPECT_EQ(feed.Send(c.fields).pcMinusIrigNs, c.pcMinusIrigNs) << c.what;
     }
 }
 
@@ -316,11 +316,11 @@ TEST(HealthMonitor, PcMinusIrigMeanAndJitterOverTheLastSixtyFrames) {
     // The frame of second n arrives 1 s later plus `lateMs`.
     const auto send = [&](int64_t lateNs) {
         feed.SetRealtime((start + frame + 1) * NanosPerSecond + lateNs);
-        TFrameSpec spec = FrameAt("2026-12-16T07:00:00Z");
-        spec.minute = frame / 60;
-        spec.second = frame % 60;
+        TFrameFields fields = FrameAt("2026-12-16T07:00:00Z");
+        fields.minute = frame / 60;
+        fields.second = frame % 60;
         ++frame;
-        return feed.Send(spec);
+        return feed.Send(fields);
     };
     EXPECT_EQ(feed.monitor.OffsetStatistics().frames, 0u);
     for (int i = 0; i < 10; ++i) {
@@ -346,9 +346,9 @@ TEST(HealthMonitor, PcMinusIrigMeanAndJitterOverTheLastSixtyFrames) {
     TMonitorFeed far({.latencyCorrectionMs = 0});
     for (int i = 0; i < 4; ++i) {
         far.SetRealtime((start + 36000 + i) * NanosPerSecond + (i % 2) * 2000);
-        TFrameSpec spec = FrameAt("2026-12-16T07:00:00Z");
-        spec.second = i;
-        far.Send(spec);
+        TFrameFields fields = FrameAt("2026-12-16T07:00:00Z");
+        fields.second = i;
+        far.Send(fields);
     }
     EXPECT_NEAR(far.monitor.OffsetStatistics().meanMs, 36'000'000.001, 1e-6);
     EXPECT_NEAR(far.monitor.OffsetStatistics().jitterMs, 0.001, 1e-9);
@@ -396,8 +396,8 @@ TEST(HealthMonitor, CountsSinceStartAndForTheHour) {
     EXPECT_FALSE(feed.monitor.LastVerdict().has_value());
     const int64_t hourEnd = UnixSeconds("2026-12-16T08:00:00Z") * NanosPerSecond;
     feed.SetRealtime(hourEnd - 4 * NanosPerSecond);
-    feed.Send(FrameAt("2026-12-16T07:59:55Z"));                            // good
-    feed.Send(Changed(FrameAt("2026-12-16T07:59:56Z"), [](TFrameSpec& s) { //
+    feed.Send(FrameAt("2026-12-16T07:59:55Z"));                              // good
+    feed.Send(Changed(FrameAt("2026-12-16T07:59:56Z"), [](TFrameFields& s) { //
         s.oddParity = true;
     }));                                              // parity
     feed.Send(FrameAt("2026-12-16T07:59:58Z"), 2000); // 1 missing

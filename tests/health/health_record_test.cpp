@@ -1,4 +1,4 @@
-#include "frame_spec.h"
+#include "frame_fields.h"
 #include "health/health_record.h"
 #include "health/utc_calendar.h"
 #include "monitor_feed.h"
@@ -27,13 +27,13 @@ TEST(HealthRecord, OneLinePerFrame) {
 
     feed.SetRealtime(second + 123'456'789);
     EXPECT_EQ(Narrow(FormatHealthRecord(feed.Send(
-                  Changed(FrameAt("2026-12-16T07:13:41Z"), [](TFrameSpec& s) { s.tfom = 4; })))),
+                  Changed(FrameAt("2026-12-16T07:13:41Z"), [](TFrameFields& s) { s.tfom = 4; })))),
               "2026-12-16T07:13:42.123Z,2026-12-16T07:13:41.000Z,123.457,4,0,,0");
 
     // Two frames lost, parity wrong, the PC clock behind.
     feed.SetRealtime(second + 2 * NanosPerSecond + 998'000'000);
     EXPECT_EQ(Narrow(FormatHealthRecord(feed.Send(Changed(FrameAt("2026-12-16T07:13:44Z"),
-                                                          [](TFrameSpec& s) {
+                                                          [](TFrameFields& s) {
                                                               s.ctq = 3;
                                                               s.oddParity = true;
                                                           }),
@@ -42,7 +42,7 @@ TEST(HealthRecord, OneLinePerFrame) {
 
     // A repeated second with a bad SBS: the frame time is still known.
     EXPECT_EQ(Narrow(FormatHealthRecord(feed.Send(
-                  Changed(FrameAt("2026-12-16T07:13:44Z"), [](TFrameSpec& s) { s.sbs = 1; })))),
+                  Changed(FrameAt("2026-12-16T07:13:44Z"), [](TFrameFields& s) { s.sbs = 1; })))),
               "2026-12-16T07:13:45.998Z,2026-12-16T07:13:44.000Z,998.000,0,0,sbs;jump,0");
 
     // No time to be had: both time columns stay empty.
@@ -53,10 +53,10 @@ TEST(HealthRecord, OneLinePerFrame) {
 TEST(HealthRecord, LeapSecondShowsSecond60) {
     TMonitorFeed feed({.latencyCorrectionMs = 1000});
     feed.SetRealtime(UnixSeconds("2017-01-01T00:00:00Z") * NanosPerSecond);
-    TFrameSpec spec = FrameAt("2016-12-31T23:59:59Z");
-    spec.second = 60;
-    spec.lsp = true;
-    EXPECT_EQ(Narrow(FormatHealthRecord(feed.Send(spec))),
+    TFrameFields fields = FrameAt("2016-12-31T23:59:59Z");
+    fields.second = 60;
+    fields.lsp = true;
+    EXPECT_EQ(Narrow(FormatHealthRecord(feed.Send(fields))),
               "2017-01-01T00:00:00.000Z,2016-12-31T23:59:60.000Z,0.000,0,0,,0");
 }
 

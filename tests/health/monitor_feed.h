@@ -2,7 +2,7 @@
 // Feeds frames to a health monitor as a device would: one after another, each
 // with the monotonic and real-time clocks of its arrival.
 
-#include "frame_spec.h"
+#include "frame_fields.h"
 #include "health/health_monitor.h"
 #include "health/health_verdict.h"
 
@@ -41,8 +41,8 @@ public:
         }
         return monitor.Check(text, {realtimeNs_, monotonicNs_});
     }
-    THealthVerdict Send(const TFrameSpec& spec, int64_t afterMs = 1000) {
-        return Send(BuildFrame(spec), afterMs);
+    THealthVerdict Send(const TFrameFields& fields, int64_t afterMs = 1000) {
+        return Send(BuildFrame(fields), afterMs);
     }
 
     // Where the real-time clock stands at the next frame's arrival; it moves on

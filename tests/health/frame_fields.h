@@ -13,7 +13,7 @@
 
 // The fields of one frame, as the device would put them on the line. The
 // defaults make a valid frame of 2026, day 1, 00:00:00, offset zero.
-struct TFrameSpec {
+struct TFrameFields {
     int year = 26; // two digits
     int day = 1;
     int hour = 0;
@@ -36,15 +36,15 @@ struct TFrameSpec {
     std::vector<std::pair<int, int>> rawDigits = {};
 };
 
-// The spec after `change` (a callable taking TFrameSpec&), for readable tables.
-template <typename Change> TFrameSpec Changed(TFrameSpec spec, Change change) {
-    change(spec);
-    return spec;
+// The fields after `change` (a callable taking TFrameFields&), for readable tables.
+template <typename Change> TFrameFields Changed(TFrameFields fields, Change change) {
+    change(fields);
+    return fields;
 }
 
 // 99 characters, bits 1 to 99, markers at 9, 19, ... 99; parity even unless
 // asked otherwise.
-inline std::u16string BuildFrame(const TFrameSpec& spec) {
+inline std::u16string BuildFrame(const TFrameFields& fields) {
     std::u16string text;
     for (int bit = 1; bit <= 99; ++bit) {
         text += bit % 10 == 9 ? u'M' : u'0';
@@ -58,35 +58,35 @@ inline std::u16string BuildFrame(const TFrameSpec& spec) {
         put(units, 4, static_cast<unsigned>(value % 10));
         put(tens, tensCount, static_cast<unsigned>(value / 10 % 10));
     };
-    bcd(1, 6, 3, spec.second);
-    bcd(10, 15, 3, spec.minute);
-    bcd(20, 25, 2, spec.hour);
-    bcd(30, 35, 4, spec.day % 100);
-    put(40, 2, static_cast<unsigned>(spec.day / 100));
-    bcd(50, 55, 4, spec.year);
-    put(60, 1, spec.lsp);
-    put(61, 1, spec.ls);
-    put(62, 1, spec.dsp);
-    put(63, 1, spec.dst);
-    put(64, 1, spec.tzs);
-    put(65, 4, static_cast<unsigned>(spec.tzOffset));
-    put(70, 1, spec.tz30);
-    put(71, 4, static_cast<unsigned>(spec.tfom));
-    put(76, 3, static_cast<unsigned>(spec.ctq));
-    const int sbs = spec.sbs.value_or(spec.hour * 3600 + spec.minute * 60 + spec.second);
+    bcd(1, 6, 3, fields.second);
+    bcd(10, 15, 3, fields.minute);
+    bcd(20, 25, 2, fields.hour);
+    bcd(30, 35, 4, fields.day % 100);
+    put(40, 2, static_cast<unsigned>(fields.day / 100));
+    bcd(50, 55, 4, fields.year);
+    put(60, 1, fields.lsp);
+    put(61, 1, fields.ls);
+    put(62, 1, fields.dsp);
+    put(63, 1, fields.dst);
+    put(64, 1, fields.tzs);
+    put(65, 4, static_cast<unsigned>(fields.tzOffset));
+    put(70, 1, fields.tz30);
+    put(71, 4, static_cast<unsigned>(fields.tfom));
+    put(76, 3, static_cast<unsigned>(fields.ctq));
+    const int sbs = fields.sbs.value_or(fields.hour * 3600 + fields.minute * 60 + fields.second);
     put(80, 9, static_cast<unsigned>(sbs));
     put(90, 8, static_cast<unsigned>(sbs) >> 9);
-    for (const auto& [first, value] : spec.rawDigits) {
+    for (const auto& [first, value] : fields.rawDigits) {
         put(first, 4, static_cast<unsigned>(value));
     }
-    for (const int bit : spec.extraOnes) {
+    for (const int bit : fields.extraOnes) {
         text[static_cast<size_t>(bit - 1)] = u'1';
     }
     int ones = 0;
     for (int bit = 1; bit <= 74; ++bit) {
         ones += text[static_cast<size_t>(bit - 1)] == u'1' ? 1 : 0;
     }
-    put(75, 1, (ones % 2 != 0) != spec.oddParity);
+    put(75, 1, (ones % 2 != 0) != fields.oddParity);
     return text;
 }
 
@@ -97,19 +97,19 @@ inline std::u16string WithReferenceMarkerFirst(std::u16string_view fromBitOne) {
 }
 
 // A frame carrying a UTC time ("2026-12-31T23:59:59Z") with offset zero.
-inline TFrameSpec FrameAt(std::string_view timestamp) {
+inline TFrameFields FrameAt(std::string_view timestamp) {
     const std::optional<int64_t> seconds = ParseUtcTimestamp(timestamp);
     if (!seconds) {
         throw std::invalid_argument("bad timestamp in test");
     }
     const UtcTime t = UtcTimeFromSeconds(*seconds);
-    TFrameSpec spec;
-    spec.year = t.year % 100;
-    spec.day = t.dayOfYear;
-    spec.hour = t.hour;
-    spec.minute = t.minute;
-    spec.second = t.second;
-    return spec;
+    TFrameFields fields;
+    fields.year = t.year % 100;
+    fields.day = t.dayOfYear;
+    fields.hour = t.hour;
+    fields.minute = t.minute;
+    fields.second = t.second;
+    return fields;
 }
 
 inline int64_t UnixSeconds(std::string_view timestamp) {
