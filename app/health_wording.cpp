@@ -205,57 +205,9 @@ QString FailedChecksText(const THealthChecks& failed) {
     return words.isEmpty() ? QString() : tr("Failed checks: %1").arg(words.join(tr(", ")));
 }
 
-QString TrendWindowTitle() {
-    return tr("Health trend");
-}
-
-QString TrendOffsetSeriesName() {
-    return tr("PC \u2212 IRIG (ms)");
-}
-
-QString TrendTfomSeriesName() {
-    return tr("TFOM");
-}
-
-QString TrendCtqSeriesName() {
-    return tr("CTQ");
-}
-
-QString TrendMissingSeriesName() {
-    return tr("Missing frames");
-}
-
-QString TrendFailedSeriesName() {
-    return tr("Failed checks");
-}
-
-QString TrendTimeAxisTitle() {
-    return tr("PC time");
-}
-
-QString TrendOffsetAxisTitle() {
-    return tr("PC \u2212 IRIG (ms)");
-}
-
-QString TrendCodeAxisTitle() {
-    return tr("Quality code");
-}
-
 QString TrendSummaryText(size_t frames) {
     return frames == 0 ? tr("No frames yet.")
                        : tr("%1 frames in the last hour.").arg(QString::number(frames));
-}
-
-QString TrendSaveButtonText() {
-    return tr("Save as PNG\u2026");
-}
-
-QString TrendSaveDialogTitle() {
-    return tr("Save the health trend");
-}
-
-QString TrendSaveFilter() {
-    return tr("PNG images (*.png)");
 }
 
 QString TrendSaveFailedText(const QString& path) {

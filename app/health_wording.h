@@ -41,19 +41,6 @@ QString ParityMismatchToolTip(ParitySense configured, ObservedParity observed);
 // "Failed checks: parity, straight binary seconds" for a marked value label.
 QString FailedChecksText(const THealthChecks& failed);
 
-// The health trend window.
-QString TrendWindowTitle();
-QString TrendOffsetSeriesName();
-QString TrendTfomSeriesName();
-QString TrendCtqSeriesName();
-QString TrendMissingSeriesName();
-QString TrendFailedSeriesName();
-QString TrendTimeAxisTitle();
-QString TrendOffsetAxisTitle();
-QString TrendCodeAxisTitle();
-// "3600 frames in the last hour"; "No frames yet".
+// The health trend window: "3600 frames in the last hour"; "No frames yet".
 QString TrendSummaryText(size_t frames);
-QString TrendSaveButtonText();
-QString TrendSaveDialogTitle();
-QString TrendSaveFilter();
 QString TrendSaveFailedText(const QString& path);

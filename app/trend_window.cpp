@@ -24,8 +24,9 @@ constexpr double FailedRow = 0.93;
 constexpr qint64 MinimumShownMs = 5 * 60'000;
 
 QString ChooseSavePath(QWidget* parent) {
-    return QFileDialog::getSaveFileName(parent, TrendSaveDialogTitle(),
-                                        QStringLiteral("health-trend.png"), TrendSaveFilter());
+    return QFileDialog::getSaveFileName(parent, TTrendWindow::tr("Save the health trend"),
+                                        QStringLiteral("health-trend.png"),
+                                        TTrendWindow::tr("PNG images (*.png)"));
 }
 
 QLineSeries* AddLine(QChart* chart, const QString& name, QAbstractAxis* x, QAbstractAxis* y) {
@@ -57,8 +58,6 @@ TTrendWindow::TTrendWindow(const TTrendHistory& history, QWidget* parent)
     : QWidget(parent, Qt::Window), ui(std::make_unique<Ui::TTrendWindow>()), history_(history),
       choosePath_(ChooseSavePath), chart_(new QChart) {
     ui->setupUi(this);
-    setWindowTitle(TrendWindowTitle());
-    ui->btnSavePng->setText(TrendSaveButtonText());
     connect(ui->btnSavePng, &QPushButton::clicked, this,
             [this] { RunHandler(this, [this] { SaveClicked(); }); });
 
@@ -71,18 +70,18 @@ TTrendWindow::TTrendWindow(const TTrendHistory& history, QWidget* parent)
     timeAxis_ = new QDateTimeAxis(chart_);
     timeAxis_->setFormat(QStringLiteral("HH:mm"));
     timeAxis_->setTickCount(7);
-    timeAxis_->setTitleText(TrendTimeAxisTitle());
+    timeAxis_->setTitleText(tr("PC time"));
     chart_->addAxis(timeAxis_, Qt::AlignBottom);
 
     offsetAxis_ = new QValueAxis(chart_);
-    offsetAxis_->setTitleText(TrendOffsetAxisTitle());
+    offsetAxis_->setTitleText(tr("PC \u2212 IRIG (ms)"));
     chart_->addAxis(offsetAxis_, Qt::AlignLeft);
 
     codeAxis_ = new QValueAxis(chart_);
     codeAxis_->setRange(0, 15);
     codeAxis_->setTickCount(6);
     codeAxis_->setLabelFormat(QStringLiteral("%d"));
-    codeAxis_->setTitleText(TrendCodeAxisTitle());
+    codeAxis_->setTitleText(tr("Quality code"));
     chart_->addAxis(codeAxis_, Qt::AlignRight);
 
     markAxis_ = new QValueAxis(chart_);
@@ -90,12 +89,12 @@ TTrendWindow::TTrendWindow(const TTrendHistory& history, QWidget* parent)
     chart_->addAxis(markAxis_, Qt::AlignRight);
     markAxis_->setVisible(false);
 
-    offset_ = AddLine(chart_, TrendOffsetSeriesName(), timeAxis_, offsetAxis_);
-    tfom_ = AddLine(chart_, TrendTfomSeriesName(), timeAxis_, codeAxis_);
-    ctq_ = AddLine(chart_, TrendCtqSeriesName(), timeAxis_, codeAxis_);
-    missing_ = AddMarks(chart_, TrendMissingSeriesName(), QScatterSeries::MarkerShapeRectangle,
+    offset_ = AddLine(chart_, tr("PC \u2212 IRIG (ms)"), timeAxis_, offsetAxis_);
+    tfom_ = AddLine(chart_, tr("TFOM"), timeAxis_, codeAxis_);
+    ctq_ = AddLine(chart_, tr("CTQ"), timeAxis_, codeAxis_);
+    missing_ = AddMarks(chart_, tr("Missing frames"), QScatterSeries::MarkerShapeRectangle,
                         StatusToneColour(EStatusTone::Warning, colours), timeAxis_, markAxis_);
-    failed_ = AddMarks(chart_, TrendFailedSeriesName(), QScatterSeries::MarkerShapeCircle,
+    failed_ = AddMarks(chart_, tr("Failed checks"), QScatterSeries::MarkerShapeCircle,
                        StatusToneColour(EStatusTone::Error, colours), timeAxis_, markAxis_);
 
     ui->chartView->setChart(chart_);
