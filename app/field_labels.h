@@ -32,6 +32,8 @@ public:
     // Old values: the port is not open, or no frame came for a while.
     void SetDimmed(bool dimmed);
 
+    // The label that shows a field's value.
+    QLabel* Value(TValueLabel field) const { return values_[static_cast<size_t>(field)]; }
     TFieldSet Marked() const { return marked_; }
     bool Dimmed() const { return dimmed_; }
 

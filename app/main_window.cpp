@@ -349,12 +349,9 @@ void TfrmMain::ShowVerdict(const THealthVerdict& verdict) {
 }
 
 void TfrmMain::ShowFrame(const TDisplayTexts& texts) {
-    QLabel* const labels[ValueLabelCount] = {
-        ui->lblYear, ui->lblTime,   ui->lblDay, ui->lblLSP,      ui->lblLS,
-        ui->lblDSP,  ui->lblDST,    ui->lblTZS, ui->lblTZOffset, ui->lblTZ30M,
-        ui->lblTFOM, ui->lblParity, ui->lblCTQ, ui->lblSBS};
+    const TFieldLabels& fields = statusPanel_->Fields();
     for (size_t i = 0; i < ValueLabelCount; ++i) {
-        labels[i]->setText(Q(texts[i]));
+        fields.Value(static_cast<TValueLabel>(i))->setText(Q(texts[i]));
     }
 }
 
