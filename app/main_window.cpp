@@ -153,9 +153,7 @@ void TfrmMain::ApplyShortcuts() {
 
 void TfrmMain::ColourNotice() {
     // Red that reads on the palette's background, light or dark.
-    QPalette colours = ui->lblNotice->palette();
-    colours.setColor(QPalette::WindowText, StatusToneColour(EStatusTone::Error, palette()));
-    ui->lblNotice->setPalette(colours);
+    SetTextTone(*ui->lblNotice, EStatusTone::Error, palette());
 }
 
 void TfrmMain::changeEvent(QEvent* event) {

@@ -2,6 +2,8 @@
 
 #include "settings/readable_palette.h"
 
+#include <QWidget>
+
 namespace {
 
 struct TShades {
@@ -35,4 +37,10 @@ QColor StatusToneColour(EStatusTone tone, const QPalette& palette) {
     return ContrastRatio(shades.onLight, background) >= ContrastRatio(shades.onDark, background)
                ? shades.onLight
                : shades.onDark;
+}
+
+void SetTextTone(QWidget& widget, EStatusTone tone, const QPalette& palette) {
+    QPalette colours = widget.palette();
+    colours.setColor(QPalette::WindowText, StatusToneColour(tone, palette));
+    widget.setPalette(colours);
 }

@@ -7,12 +7,18 @@
 #include <QColor>
 #include <QPalette>
 
+class QWidget;
+
 enum class EStatusTone { Plain, Good, Warning, Error };
 
 // The colour of a tone's text or mark on the palette's window background:
 // Plain is the palette's own text colour; the others take the shade of their
 // hue that suits a light or a dark background.
 QColor StatusToneColour(EStatusTone tone, const QPalette& palette);
+
+// Gives a widget's text the tone's colour for the background of `palette`
+// (the window's, which the widget's own palette may not follow).
+void SetTextTone(QWidget& widget, EStatusTone tone, const QPalette& palette);
 
 // The value labels are black whatever the palette: yellow text normally,
 // dimmed while the values are old, red where a check failed.

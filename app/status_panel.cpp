@@ -142,9 +142,7 @@ void TStatusPanel::ShowAge() {
 }
 
 void TStatusPanel::Colour(QLabel* label, EStatusTone tone) {
-    QPalette colours = label->palette();
-    colours.setColor(QPalette::WindowText, StatusToneColour(tone, palette()));
-    label->setPalette(colours);
+    SetTextTone(*label, tone, palette());
 }
 
 void TStatusPanel::Recolour() {
