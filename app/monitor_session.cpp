@@ -9,7 +9,9 @@ TArrivalTime SystemArrivalTime() {
     timespec real{};
     timespec mono{};
     clock_gettime(CLOCK_REALTIME, &real);
-    clock_gettime(CLOCK_MONOTONIC, &mono);
+    // Counts on through a suspend, so a resumed machine finds the frames it
+    // missed rather than a step of the device's clock.
+    clock_gettime(CLOCK_BOOTTIME, &mono);
     const auto ns = [](const timespec& t) {
         return static_cast<int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
     };
@@ -34,16 +36,21 @@ void TMonitorSession::ReceiveBytes(std::string_view bytes) {
     // The moment the bytes were handed over: what the frame completed by them
     // is measured against.
     arrival_ = arrivalClock_();
-    // The lines collected go out even when a packet's handling fails.
-    struct FlushAtEnd {
-        TMonitorSession* self;
-        ~FlushAtEnd() {
-            self->receiving_ = false;
-            self->WritePendingLines();
-        }
-    } flush{this};
     receiving_ = true;
-    framer_.ReceiveBytes(bytes);
+    try {
+        framer_.ReceiveBytes(bytes);
+    } catch (...) {
+        // The frames of the read are judged, and the lines collected go out,
+        // even when a packet's handling fails.
+        receiving_ = false;
+        CheckFramesOfRead();
+        WritePendingLines();
+        throw;
+    }
+    receiving_ = false;
+    const std::vector<THealthVerdict> verdicts = CheckFramesOfRead();
+    WritePendingLines();
+    TellFramesChecked(verdicts);
 }
 
 void TMonitorSession::mainloop(const std::u16string& IRIGData) {
@@ -54,15 +61,37 @@ void TMonitorSession::mainloop(const std::u16string& IRIGData) {
     if (runtime_.LogDecodedData) {
         pendingCsv_.push_back(FormatCsvRecord(frame));
     }
-    const THealthVerdict verdict = health_.Check(IRIGData, arrival_);
-    if (runtime_.LogHealthData) {
-        pendingHealth_.push_back(FormatHealthRecord(verdict));
-    }
+    // Checked once the read is done: whether another frame ended in it
+    // decides whether its arrival can be trusted.
+    framesOfRead_.push_back(CheckFrameAlone(IRIGData, frame, health_.Settings()));
     if (!receiving_) {
-        WritePendingLines(); // a frame handed over directly, not from a read
+        // A frame handed over directly, not from a read.
+        const std::vector<THealthVerdict> verdicts = CheckFramesOfRead();
+        WritePendingLines();
+        TellFramesChecked(verdicts);
     }
+}
+
+std::vector<THealthVerdict> TMonitorSession::CheckFramesOfRead() {
+    // Taken out first: a failure must not leave frames to be checked twice.
+    std::vector<THealthVerdict> verdicts = std::move(framesOfRead_);
+    framesOfRead_.clear();
+    TArrivalTime arrival = arrival_;
+    arrival.sharedRead = verdicts.size() > 1;
+    for (THealthVerdict& verdict : verdicts) {
+        verdict = health_.Check(std::move(verdict), arrival);
+        if (runtime_.LogHealthData) {
+            pendingHealth_.push_back(FormatHealthRecord(verdict));
+        }
+    }
+    return verdicts;
+}
+
+void TMonitorSession::TellFramesChecked(const std::vector<THealthVerdict>& verdicts) {
     if (outlets_.FrameChecked) {
-        outlets_.FrameChecked(verdict);
+        for (const THealthVerdict& verdict : verdicts) {
+            outlets_.FrameChecked(verdict);
+        }
     }
 }
 

@@ -82,7 +82,8 @@ public:
         std::function<void(const TPortStatus&)> OpenFailed;
         // The port's state, the logs' health or the settings' problems changed.
         std::function<void()> StateChanged;
-        // A frame's clock health, after it was shown and logged.
+        // A frame's clock health, once it and the rest of its read were
+        // shown, checked and logged.
         std::function<void(const THealthVerdict&)> FrameChecked;
     };
 
@@ -141,6 +142,10 @@ private:
     void WritePendingLines();
     void WriteLogLines(const TLogFile& file, std::optional<std::u16string_view> header,
                        std::vector<std::u16string>& pending);
+    // Judges the frames that ended in the read being handled against its
+    // arrival and collects their health records.
+    std::vector<THealthVerdict> CheckFramesOfRead();
+    void TellFramesChecked(const std::vector<THealthVerdict>& verdicts);
     void NoteLogChange(size_t waitingBefore, const std::string& errorBefore);
     void NotifyStateChanged();
 
@@ -165,6 +170,8 @@ private:
     std::vector<std::u16string> pendingRaw_;
     std::vector<std::u16string> pendingCsv_;
     std::vector<std::u16string> pendingHealth_;
+    // The frames of the read being handled, checked on their own so far.
+    std::vector<THealthVerdict> framesOfRead_;
     bool receiving_ = false;
     // The user wants the port open: a fault then starts reconnecting.
     bool monitoring_ = false;

@@ -1,6 +1,7 @@
 #include "health/continuity.h"
 
 #include <algorithm>
+#include <initializer_list>
 
 TUtcSecond AdvanceUtc(TUtcSecond from, int64_t seconds, LeapAnnounced leap) {
     // From a leap second itself, the next second is 00:00:00.
@@ -34,35 +35,75 @@ int64_t SecondsAfter(TUtcSecond expected, TUtcSecond actual) {
     return actual.unixSeconds <= expected.unixSeconds ? plain - 1 : plain;
 }
 
-int64_t WholeSecondsBetween(int64_t earlierNs, int64_t laterNs) {
-    const int64_t elapsed = laterNs - earlierNs;
-    return elapsed <= 0 ? 0 : (elapsed + NanosPerSecond / 2) / NanosPerSecond;
-}
-
-TContinuityStep TContinuityTracker::Next(const std::optional<TUtcSecond>& time, LeapAnnounced leap,
-                                         int64_t arrivalMonotonicNs) {
-    TContinuityStep step;
-    if (!time) {
-        ++undatedSinceReference_;
-        return step;
-    }
-    if (reference_) {
-        const int64_t elapsed =
-            WholeSecondsBetween(reference_->arrivalMonotonicNs, arrivalMonotonicNs);
-        const TUtcSecond expected = AdvanceUtc(reference_->time, elapsed, reference_->leap);
-        const int64_t offBy = SecondsAfter(expected, *time);
-        if (offBy == 0) {
-            step.missingFrames = std::max<int64_t>(0, elapsed - 1 - undatedSinceReference_);
-        } else {
-            step.jumpSeconds = offBy;
+std::optional<int64_t> ClockSecondsBetween(TUtcSecond from, LeapAnnounced leap, TUtcSecond to) {
+    // Counting may take one second more (an inserted leap second on the way)
+    // or one less (a deleted one) than the plain difference.
+    const int64_t plain = SecondsAfter(from, to);
+    for (const int64_t seconds : {plain, plain + 1, plain - 1}) {
+        if (seconds >= 1 && AdvanceUtc(from, seconds, leap) == to) {
+            return seconds;
         }
     }
-    reference_ = TReference{*time, leap, arrivalMonotonicNs};
-    undatedSinceReference_ = 0;
+    return std::nullopt;
+}
+
+namespace {
+
+// How much of the device's count the delay floor looks back over: long enough
+// to outlast any stall, short enough to follow the drift between the PC's
+// clock and the device's (100 ppm is 60 ms in ten minutes).
+constexpr int64_t DelayWindowSeconds = 600;
+
+} // namespace
+
+TContinuityStep TContinuityTracker::Next(TUtcSecond time, LeapAnnounced leap, int64_t arrivalNs) {
+    const int64_t received = receivedSinceReference_ + 1;
+    receivedSinceReference_ = 0;
+    TContinuityStep step;
+    if (!reference_) {
+        reference_ = TReference{time, leap, 0, arrivalNs};
+        delays_.clear();
+        NoteDelay(0, arrivalNs);
+        return step;
+    }
+    const TReference& from = *reference_;
+    const std::optional<int64_t> counted = ClockSecondsBetween(from.time, from.leap, time);
+    // The highest count a frame arriving now can have: one that came with the
+    // floor's delay (less the tolerance) was due at that count.
+    const int64_t latestCount =
+        FloorDiv(arrivalNs - DelayFloorNs() + ArrivalToleranceNs, NanosPerSecond);
+    int64_t count = 0;
+    if (counted &&
+        (*counted == 1 || *counted <= received || from.count + *counted <= latestCount)) {
+        step.missingFrames = std::max<int64_t>(0, *counted - received);
+        count = from.count + *counted;
+    } else {
+        // Measured from where the time should be when the frame came with the
+        // floor's delay (and at least a second a frame received); the delay
+        // floor is learned anew from the jumped frame on.
+        const int64_t elapsed = std::max(received, latestCount - from.count);
+        step.jumpSeconds = SecondsAfter(AdvanceUtc(from.time, elapsed, from.leap), time);
+        count = from.count + elapsed;
+        delays_.clear();
+    }
+    NoteDelay(count, arrivalNs - count * NanosPerSecond);
+    step.late = arrivalNs - count * NanosPerSecond > DelayFloorNs() + ArrivalToleranceNs;
+    reference_ = TReference{time, leap, count, arrivalNs};
     return step;
+}
+
+void TContinuityTracker::NoteDelay(int64_t count, int64_t delayNs) {
+    while (!delays_.empty() && delays_.back().delayNs >= delayNs) {
+        delays_.pop_back();
+    }
+    delays_.push_back({count, delayNs});
+    while (delays_.front().count < count - DelayWindowSeconds) {
+        delays_.pop_front();
+    }
 }
 
 void TContinuityTracker::Reset() {
     reference_.reset();
-    undatedSinceReference_ = 0;
+    receivedSinceReference_ = 0;
+    delays_.clear();
 }

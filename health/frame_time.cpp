@@ -15,3 +15,11 @@ TUtcSecond FrameUtcTime(const TDecodedFrame& frame, OffsetSign sign) {
     return {days * SecondsPerDay + secondOfDay + UtcMinusFrameSeconds(frame, sign),
             frame.Seconds == 60};
 }
+
+LeapAnnounced LeapAnnouncedBy(const TDecodedFrame& frame) {
+    if (frame.LSP == 0) {
+        return LeapAnnounced::None;
+    }
+    // The leap second flag set means the second is taken away.
+    return frame.LS != 0 ? LeapAnnounced::Deletion : LeapAnnounced::Insertion;
+}

@@ -3,6 +3,7 @@
 // the year and time of day, moved by the time offset it carries.
 
 #include "decode/decoded_frame.h"
+#include "health/continuity.h"
 #include "health/health_settings.h"
 #include "health/utc_calendar.h"
 
@@ -15,6 +16,9 @@ int32_t UtcMinusFrameSeconds(const TDecodedFrame& frame, OffsetSign sign);
 // The frame's time in UTC. Meaningful only for a frame whose time fields are
 // valid (TimeFieldsValid); a second of 60 is a leap second.
 TUtcSecond FrameUtcTime(const TDecodedFrame& frame, OffsetSign sign);
+
+// The leap second the frame announces for the end of its UTC day.
+LeapAnnounced LeapAnnouncedBy(const TDecodedFrame& frame);
 
 // The instant the second begins on a POSIX clock, which repeats 23:59:59
 // during a leap second.

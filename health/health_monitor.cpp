@@ -5,62 +5,84 @@
 #include "health/frame_shape.h"
 #include "health/frame_time.h"
 
+#include <cstdlib>
+
 namespace {
 
 constexpr int64_t NanosPerHour = 3600 * NanosPerSecond;
 constexpr int64_t NanosPerMilli = 1'000'000;
 
-LeapAnnounced LeapAnnouncedBy(const TDecodedFrame& frame) {
-    if (frame.LSP == 0) {
-        return LeapAnnounced::None;
-    }
-    // LS set means the second is taken away.
-    return frame.LS != 0 ? LeapAnnounced::Deletion : LeapAnnounced::Insertion;
-}
-
 } // namespace
 
-THealthMonitor::THealthMonitor(const THealthSettings& settings) : settings_(settings) {}
-
-THealthVerdict THealthMonitor::Check(std::u16string_view frameText, const TArrivalTime& arrival) {
+THealthVerdict CheckFrameAlone(std::u16string_view frameText, const TDecodedFrame& fields,
+                               const THealthSettings& settings) {
     THealthVerdict verdict;
-    verdict.arrival = arrival;
-    verdict.fields = DecodeFrame(frameText);
-    verdict.quality = QualityFromTfom(verdict.fields.TFOM);
-    const TDecodedFrame& fields = verdict.fields;
-
+    verdict.fields = fields;
+    verdict.quality = QualityFromTfom(fields.TFOM);
     // A text of another shape puts its bits in unknown places: nothing else
     // in it can be judged.
     const std::optional<TFrameBits> shaped = ReadShapedFrame(frameText);
     if (!shaped) {
         verdict.failed.Fail(HealthCheck::Shape);
+        return verdict;
+    }
+    const TFrameBits& bits = *shaped;
+    verdict.observedParity = ParityOf(bits);
+    if (!ParityMatches(settings.parity, verdict.observedParity)) {
+        verdict.failed.Fail(HealthCheck::Parity);
+    }
+    const bool timeValid = TimeFieldsValid(bits, fields, settings.offsetSign);
+    if (!timeValid || !UnassignedBitsClear(bits)) {
+        verdict.failed.Fail(HealthCheck::Bcd);
+    }
+    if (!SbsMatches(fields)) {
+        verdict.failed.Fail(HealthCheck::Sbs);
+    }
+    if (timeValid) {
+        verdict.frameUtc = FrameUtcTime(fields, settings.offsetSign);
+    }
+    return verdict;
+}
+
+bool TimeTrusted(const THealthVerdict& alone) {
+    return alone.frameUtc && alone.failed.None();
+}
+
+THealthMonitor::THealthMonitor(const THealthSettings& settings) : settings_(settings) {}
+
+THealthVerdict THealthMonitor::Check(std::u16string_view frameText, const TArrivalTime& arrival) {
+    return Check(CheckFrameAlone(frameText, DecodeFrame(frameText), settings_), arrival);
+}
+
+THealthVerdict THealthMonitor::Check(THealthVerdict verdict, const TArrivalTime& arrival) {
+    verdict.arrival = arrival;
+    const TDecodedFrame& fields = verdict.fields;
+    const bool first = !runStarted_;
+    runStarted_ = true;
+    verdict.arrivalKind = first                ? ArrivalKind::First
+                          : arrival.sharedRead ? ArrivalKind::Shared
+                                               : ArrivalKind::Trusted;
+    // The port opened while the device was in the middle of a frame.
+    if (first && verdict.failed.Failed(HealthCheck::Shape)) {
+        verdict.failed = {};
+        verdict.cutByStart = true;
+    }
+
+    if (!TimeTrusted(verdict)) {
+        // Damaged time bits would make the next good frame look off its run.
+        continuity_.Unreadable();
     } else {
-        const TFrameBits& bits = *shaped;
-        verdict.observedParity = ParityOf(bits);
-        if (!ParityMatches(settings_.parity, verdict.observedParity)) {
-            verdict.failed.Fail(HealthCheck::Parity);
+        const TContinuityStep step =
+            continuity_.Next(*verdict.frameUtc, LeapAnnouncedBy(fields), arrival.monotonicNs);
+        verdict.missingBefore = step.missingFrames;
+        if (step.jumpSeconds) {
+            verdict.failed.Fail(HealthCheck::Jump);
+            verdict.jumpSeconds = *step.jumpSeconds;
         }
-        const bool timeValid = TimeFieldsValid(bits, fields, settings_.offsetSign);
-        if (!timeValid || !UnassignedBitsClear(bits)) {
-            verdict.failed.Fail(HealthCheck::Bcd);
+        if (step.late && verdict.arrivalKind == ArrivalKind::Trusted) {
+            verdict.arrivalKind = ArrivalKind::Late;
         }
-        if (!SbsMatches(fields)) {
-            verdict.failed.Fail(HealthCheck::Sbs);
-        }
-        if (timeValid) {
-            verdict.frameUtc = FrameUtcTime(fields, settings_.offsetSign);
-        }
-    }
 
-    const TContinuityStep step =
-        continuity_.Next(verdict.frameUtc, LeapAnnouncedBy(fields), arrival.monotonicNs);
-    verdict.missingBefore = step.missingFrames;
-    if (step.jumpSeconds) {
-        verdict.failed.Fail(HealthCheck::Jump);
-        verdict.jumpSeconds = *step.jumpSeconds;
-    }
-
-    if (verdict.frameUtc) {
         const TDaylightSaving daylightSaving = DaylightSavingOf(fields);
         if (!DaylightSavingChangeRegular(previousDaylightSaving_, daylightSaving, fields.Seconds) ||
             !LeapSecondAnnouncementRegular(fields, *verdict.frameUtc)) {
@@ -70,16 +92,42 @@ THealthVerdict THealthMonitor::Check(std::u16string_view frameText, const TArriv
 
         verdict.pcMinusIrigNs = arrival.realtimeNs - PosixNanoseconds(*verdict.frameUtc) -
                                 int64_t{settings_.latencyCorrectionMs} * NanosPerMilli;
-        // A frame off its run says nothing about the PC's clock.
-        if (!step.jumpSeconds) {
+        verdict.offsetSignSeen = OffsetSignSeen(fields, *verdict.pcMinusIrigNs);
+        // A frame off its run says nothing about the PC's clock, nor does one
+        // whose arrival was held up.
+        if (!step.jumpSeconds && verdict.arrivalKind == ArrivalKind::Trusted) {
             offsets_.Add(*verdict.pcMinusIrigNs);
+            verdict.offsetCounted = true;
         }
     }
+    verdict.offsetFrames = offsets_.Size();
 
     sinceStart_.Count(verdict);
     CountInHour(verdict);
     last_ = verdict;
     return verdict;
+}
+
+std::optional<OffsetSign> THealthMonitor::OffsetSignSeen(const TDecodedFrame& fields,
+                                                         int64_t pcMinusIrigNs) const {
+    const int64_t offsetNs =
+        int64_t{UtcMinusFrameSeconds(fields, settings_.offsetSign)} * NanosPerSecond;
+    if (offsetNs == 0) {
+        return std::nullopt;
+    }
+    // Under the other sign the frame's UTC moves by twice the offset, at least
+    // an hour: at most one sign comes within a quarter of an hour of the PC's
+    // clock.
+    constexpr int64_t agreeWithinNs = 15 * 60 * NanosPerSecond;
+    const OffsetSign other = settings_.offsetSign == OffsetSign::Ieee1344 ? OffsetSign::C37118_2005
+                                                                          : OffsetSign::Ieee1344;
+    if (std::abs(pcMinusIrigNs) < agreeWithinNs) {
+        return settings_.offsetSign;
+    }
+    if (std::abs(pcMinusIrigNs + 2 * offsetNs) < agreeWithinNs) {
+        return other;
+    }
+    return std::nullopt;
 }
 
 void THealthMonitor::CountInHour(const THealthVerdict& verdict) {
@@ -101,6 +149,7 @@ std::optional<int64_t> THealthMonitor::HourStartNs() const {
 
 void THealthMonitor::Reset() {
     continuity_.Reset();
+    runStarted_ = false;
     previousDaylightSaving_.reset();
     offsets_.Clear();
 }

@@ -13,15 +13,29 @@
 #include <optional>
 #include <string_view>
 
+// The checks that need no other frame: shape, parity, bcd and sbs, with the
+// frame's UTC time when its time fields can be read. `fields` is the text
+// decoded (DecodeFrame). Never throws.
+THealthVerdict CheckFrameAlone(std::u16string_view frameText, const TDecodedFrame& fields,
+                               const THealthSettings& settings);
+// The frame passed every check of its own and has a time: only such a time
+// is compared with other frames or with the PC's clock.
+bool TimeTrusted(const THealthVerdict& alone);
+
 class THealthMonitor {
 public:
     explicit THealthMonitor(const THealthSettings& settings = {});
 
     // Checks one frame text (the text collected between two boundary packets)
     // that arrived at `arrival`, counts the verdict and returns it. The first
-    // frame of a new UTC hour of the arrival clock starts the hourly counts
-    // afresh. Never throws.
+    // frame after construction or Reset is the first of a run: its arrival is
+    // not trusted, and one not of a frame's shape was cut by the start. The
+    // first frame of a new UTC hour of the arrival clock starts the hourly
+    // counts afresh. Never throws.
     THealthVerdict Check(std::u16string_view frameText, const TArrivalTime& arrival);
+    // The same for a frame already checked on its own (CheckFrameAlone with
+    // these settings).
+    THealthVerdict Check(THealthVerdict alone, const TArrivalTime& arrival);
 
     // The next frame is compared with nothing, and PC - IRIG statistics start
     // afresh (for instance when the port was reopened). Counters stay.
@@ -44,7 +58,8 @@ public:
     // first frame.
     std::optional<int64_t> HourStartNs() const;
 
-    // PC - IRIG over the last 60 frames with a time that followed on.
+    // PC - IRIG over the last 60 frames whose time followed on and whose
+    // arrival was trusted.
     TOffsetSummary OffsetStatistics() const { return offsets_.Summary(); }
 
     // The verdict of the most recent frame; empty before the first.
@@ -52,9 +67,13 @@ public:
 
 private:
     void CountInHour(const THealthVerdict& verdict);
+    std::optional<OffsetSign> OffsetSignSeen(const TDecodedFrame& fields,
+                                             int64_t pcMinusIrigNs) const;
 
     THealthSettings settings_;
     TContinuityTracker continuity_;
+    // A frame has been checked since construction or the last Reset.
+    bool runStarted_ = false;
     std::optional<TDaylightSaving> previousDaylightSaving_;
     TOffsetWindow offsets_;
     THealthCounters sinceStart_;

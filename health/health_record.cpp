@@ -5,7 +5,8 @@
 namespace {
 
 constexpr std::u16string_view Header =
-    u"PC Time (UTC),Frame Time (UTC),PC-IRIG (ms),TFOM,CTQ,Failed Checks,Missing Frames";
+    u"PC Time (UTC),Frame Time (UTC),PC-IRIG (ms),TFOM,CTQ,Failed Checks,Missing Frames,"
+    u"Arrival,PC-IRIG Frames,Offset Sign Seen";
 
 std::u16string Widen(std::string_view ascii) {
     return std::u16string(ascii.begin(), ascii.end());
@@ -58,5 +59,14 @@ std::u16string FormatHealthRecord(const THealthVerdict& verdict) {
     }
     line += ',';
     line += std::to_string(verdict.missingBefore);
-    return Widen(line);
+    line += ',';
+    line += verdict.cutByStart ? "cut" : ArrivalKindName(verdict.arrivalKind);
+    line += ',';
+    line += std::to_string(verdict.offsetFrames);
+    line += ',';
+    std::u16string record = Widen(line);
+    if (verdict.offsetSignSeen) {
+        record += OffsetSignText(*verdict.offsetSignSeen);
+    }
+    return record;
 }

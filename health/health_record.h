@@ -6,16 +6,21 @@
 #include <string>
 #include <string_view>
 
-// "PC Time (UTC),Frame Time (UTC),PC-IRIG (ms),TFOM,CTQ,Failed Checks,Missing Frames"
+// "PC Time (UTC),Frame Time (UTC),PC-IRIG (ms),TFOM,CTQ,Failed Checks,Missing Frames,
+//  Arrival,PC-IRIG Frames,Offset Sign Seen"
 std::u16string_view HealthLogHeader();
 
-// One record, seven columns separated by ",":
+// One record, ten columns separated by ",":
 //   PC receive time, UTC with milliseconds    2026-12-16T07:13:42.123Z
 //   frame UTC time, same form                 2026-12-16T07:13:41.000Z (empty without one)
 //   PC - IRIG in ms, three decimals           1123.456 (empty without a frame time)
 //   TFOM and CTQ codes                        0,0
 //   failed checks, names joined by ";"        parity;jump (empty for a good frame)
 //   frames missing before this one            0
+//   why the arrival is not trusted            first, cut, shared, late (empty when trusted)
+//   figures the PC - IRIG mean rests on       60
+//   the offset sign the PC's clock agrees     IEEE 1344, C37.118-2005 (empty: no offset,
+//   with                                      or neither agrees)
 std::u16string FormatHealthRecord(const THealthVerdict& verdict);
 
 // "1123.456", "-0.002": nanoseconds as milliseconds, rounded to the microsecond.

@@ -3,6 +3,7 @@
 
 #include "decode/decoded_frame.h"
 #include "health/frame_checks.h"
+#include "health/health_settings.h"
 #include "health/quality_words.h"
 #include "health/utc_calendar.h"
 
@@ -44,39 +45,66 @@ private:
 };
 
 // When the last packet of a frame was handed over: the system's real-time
-// clock (UTC nanoseconds since 1970) and its monotonic clock (nanoseconds),
-// read together.
+// clock (UTC nanoseconds since 1970) and its monotonic clock (nanoseconds,
+// counting on through a suspend), read together.
 struct TArrivalTime {
     int64_t realtimeNs = 0;
     int64_t monotonicNs = 0;
+    // Another frame ended in the same read: the two waited together, so
+    // neither arrival says when its frame was sent.
+    bool sharedRead = false;
 };
+
+// Whether a frame's arrival time says when the device sent it, and if not, why.
+enum class ArrivalKind : uint8_t {
+    Trusted,
+    First,  // the first frame after the port opened: it may have waited in the line
+    Shared, // another frame ended in the same read
+    Late    // later than the device's frames have lately been: a stall held it back
+};
+
+// Stable lower-case names for the health log: "", "first", "shared", "late".
+std::string_view ArrivalKindName(ArrivalKind kind);
 
 struct THealthVerdict {
     TArrivalTime arrival;
     // The fields as the decoder reads them, whatever the checks say.
     TDecodedFrame fields;
     THealthChecks failed;
+    // The first frame after the port opened, and not of a frame's shape: its
+    // first packets came before the opening. A note, not a failed check.
+    bool cutByStart = false;
+    ArrivalKind arrivalKind = ArrivalKind::Trusted;
     // The sense the frame's parity bit completes; Unknown when its shape failed.
     ObservedParity observedParity = ObservedParity::Unknown;
     // The frame's UTC time; empty when its shape or its time fields fail.
     std::optional<TUtcSecond> frameUtc;
-    // Arrival real time - frame UTC time - latency correction; empty without
-    // a frame time.
+    // Arrival real time - frame UTC time - latency correction; empty unless
+    // the frame's time can be trusted (it passed shape, parity, bcd and sbs).
     std::optional<int64_t> pcMinusIrigNs;
+    // The figure went into the PC - IRIG mean and jitter: its time followed
+    // on and its arrival was trusted.
+    bool offsetCounted = false;
+    // How many figures the PC - IRIG mean and jitter rest on after this frame.
+    size_t offsetFrames = 0;
+    // The offset sign under which the frame's time agrees with the PC's clock;
+    // empty when the frame carries no offset or neither sign agrees.
+    std::optional<OffsetSign> offsetSignSeen;
     // Frames that did not arrive between the previous frame and this one.
     int64_t missingBefore = 0;
     // How far the time lies from where it should be (0 without a jump).
     int64_t jumpSeconds = 0;
     QualityLevel quality = QualityLevel::Bad;
 
-    // No check failed, not even a warning.
-    bool IsGood() const { return failed.None(); }
+    // No check failed, not even a warning, and the frame is whole.
+    bool IsGood() const { return failed.None() && !cutByStart; }
 };
 
 struct THealthCounters {
     uint64_t frames = 0;
     uint64_t goodFrames = 0;
     uint64_t missingFrames = 0;
+    uint64_t cutFrames = 0;
     std::array<uint64_t, HealthCheckCount> failed{};
 
     uint64_t Failed(HealthCheck check) const { return failed[static_cast<size_t>(check)]; }

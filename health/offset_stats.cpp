@@ -1,10 +1,39 @@
 #include "health/offset_stats.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
+
 constexpr double NanosPerMilli = 1e6;
+
+// The median of the figures, in place; the mean of the middle two for an
+// even count, as the median is usually taken.
+double Median(std::array<int64_t, TOffsetWindow::Capacity>& figures, size_t size) {
+    const auto begin = figures.begin();
+    const auto middle = begin + static_cast<std::ptrdiff_t>(size / 2);
+    std::nth_element(begin, middle, begin + static_cast<std::ptrdiff_t>(size));
+    if (size % 2 == 1) {
+        return static_cast<double>(*middle);
+    }
+    const int64_t below = *std::max_element(begin, middle);
+    return (static_cast<double>(below) + static_cast<double>(*middle)) / 2.0;
 }
+
+double MedianAbsoluteDeviation(const std::array<int64_t, TOffsetWindow::Capacity>& offsets,
+                               size_t size) {
+    std::array<int64_t, TOffsetWindow::Capacity> work = offsets;
+    const double median = Median(work, size);
+    // Deviations as whole nanoseconds: doubling them keeps the half of an
+    // even median exact.
+    for (size_t i = 0; i < size; ++i) {
+        work[i] = static_cast<int64_t>(
+            std::llround(std::fabs(2.0 * static_cast<double>(offsets[i]) - 2.0 * median)));
+    }
+    return Median(work, size) / 2.0;
+}
+
+} // namespace
 
 void TOffsetWindow::Add(int64_t offsetNs) {
     offsetsNs_[next_] = offsetNs;
@@ -40,5 +69,6 @@ TOffsetSummary TOffsetWindow::Summary() const {
     }
     summary.meanMs = (static_cast<double>(base) + meanFromBase) / NanosPerMilli;
     summary.jitterMs = std::sqrt(squares / static_cast<double>(size_)) / NanosPerMilli;
+    summary.madMs = MedianAbsoluteDeviation(offsetsNs_, size_) / NanosPerMilli;
     return summary;
 }

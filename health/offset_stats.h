@@ -1,5 +1,5 @@
 #pragma once
-// Mean and jitter of PC - IRIG over the most recent frames.
+// Mean, jitter and robust spread of PC - IRIG over the most recent frames.
 
 #include <array>
 #include <cstddef>
@@ -9,6 +9,8 @@ struct TOffsetSummary {
     size_t frames = 0;     // how many figures the window holds (up to its size)
     double meanMs = 0.0;   // 0 when the window is empty
     double jitterMs = 0.0; // standard deviation; 0 for fewer than two figures
+    // Median absolute deviation from the median: one outlier cannot move it.
+    double madMs = 0.0;
 };
 
 class TOffsetWindow {

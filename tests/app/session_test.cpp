@@ -367,10 +367,19 @@ TEST_F(SessionTest, HealthLogBesideTheOtherLogs) {
     session.ReceiveBytes("\n" + WorkedExampleFrame + "\r\nM\r");
     ASSERT_EQ(verdicts.size(), 1u);
     EXPECT_EQ(verdicts[0].arrival.realtimeNs, arrival.realtimeNs);
-    EXPECT_EQ(ReadFile(Log(".health.csv")),
-              "PC Time (UTC),Frame Time (UTC),PC-IRIG (ms),TFOM,CTQ,Failed Checks,Missing "
-              "Frames\r\n2018-01-28T07:34:57.000Z,2018-01-28T07:34:56.000Z,1000.000,0,0,,0\r\n");
-    EXPECT_EQ(session.Health().SinceStart().frames, 1u);
+    // Two frames that end in one read waited together: neither arrival is trusted.
+    arrival.realtimeNs += 2'000'000'000;
+    session.ReceiveBytes("\n" + WorkedExampleFrame + "\r\nM\r\n" + WorkedExampleFrame + "\r\nM\r");
+    ASSERT_EQ(verdicts.size(), 3u);
+    EXPECT_TRUE(verdicts[1].arrival.sharedRead && verdicts[2].arrival.sharedRead);
+    EXPECT_EQ(
+        ReadFile(Log(".health.csv")),
+        "PC Time (UTC),Frame Time (UTC),PC-IRIG (ms),TFOM,CTQ,Failed Checks,Missing "
+        "Frames,Arrival,PC-IRIG Frames,Offset Sign Seen\r\n"
+        "2018-01-28T07:34:57.000Z,2018-01-28T07:34:56.000Z,1000.000,0,0,,0,first,0,IEEE 1344\r\n"
+        "2018-01-28T07:34:59.000Z,2018-01-28T07:34:56.000Z,3000.000,0,0,jump,0,shared,0,IEEE 1344\r\n"
+        "2018-01-28T07:34:59.000Z,2018-01-28T07:34:56.000Z,3000.000,0,0,jump,0,shared,0,IEEE 1344\r\n");
+    EXPECT_EQ(session.Health().SinceStart().frames, 3u);
 }
 
 TEST_F(SessionTest, StoredValuesThatCannotWorkAreReported) {

@@ -76,33 +76,50 @@ TEST(SecondsAfter, CountsTheLeapSecondAsOneSecond) {
     }
 }
 
-TEST(WholeSecondsBetween, RoundsToTheNearestSecond) {
+TEST(ClockSecondsBetween, CountsAsTheDeviceClockCounts) {
+    const TUtcSecond leap = LeapSecondBefore("2017-01-01T00:00:00Z");
     const struct {
-        int64_t elapsedNs;
-        int64_t seconds;
+        const char* what;
+        TUtcSecond from;
+        LeapAnnounced leap;
+        TUtcSecond to;
+        std::optional<int64_t> seconds;
     } cases[] = {
-        {0, 0},
-        {499'999'999, 0},
-        {500'000'000, 1},
-        {1'000'000'000, 1},
-        {1'499'999'999, 1},
-        {1'500'000'000, 2},
-        {3'600'000'000'000, 3600},
-        {-2'000'000'000, 0},
+        {"next second", At("2024-06-30T12:00:00Z"), LeapAnnounced::None, At("2024-06-30T12:00:01Z"),
+         1},
+        {"an hour on", At("2024-06-30T12:00:00Z"), LeapAnnounced::None, At("2024-06-30T13:00:00Z"),
+         3600},
+        {"into an announced leap second", At("2016-12-31T23:59:59Z"), LeapAnnounced::Insertion,
+         leap, 1},
+        {"over an announced leap second", At("2016-12-31T23:59:59Z"), LeapAnnounced::Insertion,
+         At("2017-01-01T00:00:00Z"), 2},
+        {"out of the leap second", leap, LeapAnnounced::None, At("2017-01-01T00:00:00Z"), 1},
+        {"over a deleted second", At("2016-12-31T23:59:58Z"), LeapAnnounced::Deletion,
+         At("2017-01-01T00:00:00Z"), 1},
+        {"a leap second nobody announced", At("2016-12-31T23:59:59Z"), LeapAnnounced::None, leap,
+         std::nullopt},
+        {"a deleted second that is there", At("2016-12-31T23:59:58Z"), LeapAnnounced::Deletion,
+         At("2016-12-31T23:59:59Z"), std::nullopt},
+        {"backwards", At("2024-06-30T12:00:05Z"), LeapAnnounced::None, At("2024-06-30T12:00:00Z"),
+         std::nullopt},
+        {"the same second again", At("2024-06-30T12:00:05Z"), LeapAnnounced::None,
+         At("2024-06-30T12:00:05Z"), std::nullopt},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(WholeSecondsBetween(5'000'000'000, 5'000'000'000 + c.elapsedNs), c.seconds)
-            << c.elapsedNs;
+        EXPECT_EQ(ClockSecondsBetween(c.from, c.leap, c.to), c.seconds) << c.what;
     }
 }
 
-// Frames one after another: each with the monotonic time of its arrival.
+// One frame of a run: its time (empty: it arrived, but its time cannot be
+// trusted), what it announces, its arrival on the monotonic clock, and what
+// the tracker must make of it.
 struct TArrival {
     std::optional<TUtcSecond> time;
     LeapAnnounced leap;
-    int64_t monotonicMs;
+    int64_t arrivalMs;
     int64_t missing;
     std::optional<int64_t> jump;
+    bool late = false;
 };
 
 TEST(ContinuityTracker, RunsOfFrames) {
@@ -110,41 +127,106 @@ TEST(ContinuityTracker, RunsOfFrames) {
     const auto plus = [&](int64_t s) {
         return TUtcSecond{noon.unixSeconds + s, false};
     };
+    const TUtcSecond leap = LeapSecondBefore("2017-01-01T00:00:00Z");
+    const TUtcSecond beforeLeap = At("2016-12-31T23:59:59Z");
+    const TUtcSecond afterLeap = At("2017-01-01T00:00:00Z");
+    constexpr LeapAnnounced None = LeapAnnounced::None;
+    constexpr LeapAnnounced Insertion = LeapAnnounced::Insertion;
     const struct {
         const char* what;
         std::vector<TArrival> frames;
     } runs[] = {
         {"one a second",
-         {{plus(0), {}, 0, 0, {}}, {plus(1), {}, 1000, 0, {}}, {plus(2), {}, 2000, 0, {}}}},
-        {"arrival jitter rounds away",
-         {{plus(0), {}, 0, 0, {}},
-          {plus(1), {}, 1400, 0, {}},
-          {plus(2), {}, 2000, 0, {}},
-          {plus(3), {}, 3450, 0, {}}}},
+         {{plus(0), None, 0, 0, {}}, {plus(1), None, 1000, 0, {}}, {plus(2), None, 2000, 0, {}}}},
+        {"one frame 0.6 s late, then on time",
+         {{plus(0), None, 0, 0, {}},
+          {plus(1), None, 1600, 0, {}, true},
+          {plus(2), None, 2000, 0, {}},
+          {plus(3), None, 3000, 0, {}}}},
+        {"three frames in one read after a 3 s stall",
+         {{plus(0), None, 0, 0, {}},
+          {plus(1), None, 4000, 0, {}, true},
+          {plus(2), None, 4000, 0, {}, true},
+          {plus(3), None, 4000, 0, {}, true},
+          {plus(4), None, 4000, 0, {}}}},
+        {"as fast as the line goes",
+         {{plus(0), None, 0, 0, {}}, {plus(1), None, 1, 0, {}}, {plus(2), None, 2, 0, {}}}},
         {"two frames lost",
-         {{plus(0), {}, 0, 0, {}}, {plus(3), {}, 3000, 2, {}}, {plus(4), {}, 4000, 0, {}}}},
-        {"frames without a time are not lost",
-         {{plus(0), {}, 0, 0, {}},
-          {{}, {}, 1000, 0, {}},
-          {{}, {}, 2000, 0, {}},
-          {plus(4), {}, 4000, 1, {}}}},
+         {{plus(0), None, 0, 0, {}}, {plus(3), None, 3000, 2, {}}, {plus(4), None, 4000, 0, {}}}},
+        {"frames lost while the reads stalled",
+         {{plus(0), None, 0, 0, {}},
+          {plus(3), None, 5500, 2, {}, true},
+          {plus(4), None, 5500, 0, {}, true},
+          {plus(6), None, 6000, 1, {}}}},
+        {"a late reference, then a gap",
+         {{plus(0), None, 0, 0, {}},
+          {plus(1), None, 1000, 0, {}},
+          {plus(2), None, 2600, 0, {}, true},
+          {plus(5), None, 5000, 2, {}}}},
+        {"a suspended machine misses a minute",
+         {{plus(0), None, 0, 0, {}}, {plus(61), None, 61'020, 60, {}}}},
+        {"frames without a time arrived, so they are not lost",
+         {{plus(0), None, 0, 0, {}},
+          {{}, None, 1000, 0, {}},
+          {{}, None, 2000, 0, {}},
+          {plus(4), None, 4000, 1, {}}}},
         {"a step of an hour, then on from there",
-         {{plus(0), {}, 0, 0, {}}, {plus(3601), {}, 1000, 0, 3600}, {plus(3602), {}, 2000, 0, {}}}},
+         {{plus(0), None, 0, 0, {}},
+          {plus(3601), None, 1000, 0, 3600},
+          {plus(3602), None, 2000, 0, {}}}},
+        {"a step of an hour after an unreadable frame",
+         {{plus(0), None, 0, 0, {}}, {{}, None, 1000, 0, {}}, {plus(3602), None, 2000, 0, 3600}}},
+        {"a step of one second",
+         {{plus(0), None, 0, 0, {}}, {plus(2), None, 1000, 0, 1}, {plus(3), None, 2000, 0, {}}}},
         {"a repeated second",
-         {{plus(0), {}, 0, 0, {}}, {plus(0), {}, 1000, 0, -1}, {plus(1), {}, 2000, 0, {}}}},
+         {{plus(0), None, 0, 0, {}}, {plus(0), None, 1000, 0, -1}, {plus(1), None, 2000, 0, {}}}},
+        {"a step back in a burst",
+         {{plus(0), None, 0, 0, {}}, {plus(-5), None, 0, 0, -6}, {plus(-4), None, 0, 0, {}}}},
         {"a lost frame and a step together count as a step",
-         {{plus(0), {}, 0, 0, {}}, {plus(10), {}, 2000, 0, 8}}},
+         {{plus(0), None, 0, 0, {}}, {plus(10), None, 2000, 0, 8}}},
+        {"a leap second inserted as announced",
+         {{beforeLeap, Insertion, 0, 0, {}},
+          {leap, None, 1000, 0, {}},
+          {afterLeap, None, 2000, 0, {}}}},
+        {"a leap second announced but not inserted",
+         {{beforeLeap, Insertion, 0, 0, {}}, {afterLeap, None, 1000, 0, 1}}},
+        {"a leap second nobody announced",
+         {{beforeLeap, None, 0, 0, {}}, {leap, None, 1000, 0, -1}, {afterLeap, None, 2000, 0, {}}}},
     };
     for (const auto& run : runs) {
         TContinuityTracker tracker;
         int index = 0;
         for (const TArrival& a : run.frames) {
-            const TContinuityStep step = tracker.Next(a.time, a.leap, a.monotonicMs * 1'000'000);
+            if (!a.time) {
+                tracker.Unreadable();
+                ++index;
+                continue;
+            }
+            const TContinuityStep step = tracker.Next(*a.time, a.leap, a.arrivalMs * 1'000'000);
             EXPECT_EQ(step.missingFrames, a.missing) << run.what << ", frame " << index;
             EXPECT_EQ(step.jumpSeconds, a.jump) << run.what << ", frame " << index;
+            EXPECT_EQ(step.late, a.late) << run.what << ", frame " << index;
             ++index;
         }
     }
+}
+
+// The delay floor follows a PC clock that runs slow against the device's:
+// after hours at 100 ppm the frames are still on time and a one-second step
+// still shows.
+TEST(ContinuityTracker, DelayFloorFollowsClockDrift) {
+    TContinuityTracker tracker;
+    const TUtcSecond start = At("2026-05-05T00:00:00Z");
+    constexpr int64_t Seconds = 6 * 3600;
+    for (int64_t s = 0; s < Seconds; ++s) {
+        const int64_t arrivalNs = s * 1'000'100'000; // 100 ppm slow
+        const TContinuityStep step =
+            tracker.Next({start.unixSeconds + s, false}, LeapAnnounced::None, arrivalNs);
+        ASSERT_FALSE(step.jumpSeconds || step.late || step.missingFrames) << s;
+    }
+    const TContinuityStep step = tracker.Next({start.unixSeconds + Seconds + 1, false},
+                                              LeapAnnounced::None, Seconds * 1'000'100'000);
+    EXPECT_EQ(step.jumpSeconds, 1);
 }
 
 TEST(ContinuityTracker, ResetStartsANewRun) {

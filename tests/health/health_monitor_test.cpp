@@ -177,10 +177,12 @@ TEST(HealthMonitor, EachFrameCheckFlagsItsFault) {
     };
     for (const auto& c : cases) {
         TMonitorFeed feed;
+        feed.Send(u"0110"); // the first frame after the opening, cut by it
         const THealthVerdict verdict = feed.Send(c.text);
         EXPECT_EQ(FailedNames(verdict), c.failed) << c.what;
         EXPECT_EQ(verdict.frameUtc.has_value(), c.dated) << c.what;
-        EXPECT_EQ(verdict.pcMinusIrigNs.has_value(), c.dated) << c.what;
+        // A damaged frame's time is no measure of the PC's clock.
+        EXPECT_EQ(verdict.pcMinusIrigNs.has_value(), c.dated && c.failed.empty()) << c.what;
         EXPECT_EQ(verdict.fields, DecodeFrame(c.text)) << c.what;
     }
 }
@@ -344,7 +346,8 @@ TEST(HealthMonitor, PcMinusIrigMeanAndJitterOverTheLastSixtyFrames) {
 
     // A large offset keeps microseconds of jitter.
     TMonitorFeed far({.latencyCorrectionMs = 0});
-    for (int i = 0; i < 4; ++i) {
+    // The first frame after the opening is left out.
+    for (int i = 0; i < 5; ++i) {
         far.SetRealtime((start + 36000 + i) * NanosPerSecond + (i % 2) * 2000);
         TFrameFields fields = FrameAt("2026-12-16T07:00:00Z");
         fields.second = i;
@@ -356,6 +359,7 @@ TEST(HealthMonitor, PcMinusIrigMeanAndJitterOverTheLastSixtyFrames) {
 
 TEST(HealthMonitor, ResetAndSettingsRestartWhatTheyInvalidate) {
     TMonitorFeed feed;
+    feed.Send(FrameAt("2026-03-01T11:59:59Z"));
     feed.Send(FrameAt("2026-03-01T12:00:00Z"));
     feed.Send(FrameAt("2026-03-01T12:00:01Z"));
     ASSERT_EQ(feed.monitor.OffsetStatistics().frames, 2u);
@@ -382,7 +386,7 @@ TEST(HealthMonitor, ResetAndSettingsRestartWhatTheyInvalidate) {
     const THealthVerdict later = feed.Send(FrameAt("2026-03-01T15:00:00Z"), 5000);
     EXPECT_FALSE(later.failed.Failed(HealthCheck::Jump));
     EXPECT_EQ(later.missingBefore, 0);
-    EXPECT_EQ(feed.monitor.SinceStart().frames, 4u);
+    EXPECT_EQ(feed.monitor.SinceStart().frames, 5u);
     EXPECT_EQ(feed.monitor.LastVerdict()->frameUtc, later.frameUtc);
 
     feed.monitor.ResetCounters();
@@ -429,6 +433,118 @@ TEST(HealthMonitor, CountsSinceStartAndForTheHour) {
     EXPECT_EQ(total.Failed(HealthCheck::Shape), 1u);
     EXPECT_EQ(total.Failed(HealthCheck::Bcd), 0u);
     EXPECT_EQ(FailedNames(*feed.monitor.LastVerdict()), "shape");
+}
+
+} // namespace
+
+namespace {
+
+TEST(HealthMonitor, FirstFrameAfterTheOpeningMayBeCut) {
+    TMonitorFeed feed;
+    const THealthVerdict cut = feed.Send(u"0110M");
+    EXPECT_TRUE(cut.cutByStart);
+    EXPECT_EQ(FailedNames(cut), "") << "a note, not a failed check";
+    EXPECT_FALSE(cut.IsGood());
+    EXPECT_EQ(FailedNames(feed.Send(u"0110M")), "shape") << "later, a broken frame is a fault";
+    EXPECT_EQ(feed.monitor.SinceStart().cutFrames, 1u);
+    EXPECT_EQ(feed.monitor.SinceStart().Failed(HealthCheck::Shape), 1u);
+
+    // After a reopening the first frame may be cut again.
+    feed.monitor.Reset();
+    EXPECT_TRUE(feed.Send(u"").cutByStart);
+}
+
+// Only frames whose arrival says when they were sent go into PC - IRIG: not
+// the first after the opening, not two that ended in one read, not one that
+// a stall held back.
+TEST(HealthMonitor, PcMinusIrigRestsOnTrustedArrivals) {
+    THealthMonitor monitor;
+    const int64_t start = UnixSeconds("2026-12-16T07:00:00Z");
+    const auto send = [&](int second, int64_t arrivalMs, bool shared = false) {
+        const int64_t ns = (start + 1) * NanosPerSecond + arrivalMs * NanosPerMs;
+        TFrameFields fields = FrameAt("2026-12-16T07:00:00Z");
+        fields.second = second;
+        return monitor.Check(BuildFrame(fields), {ns, ns, shared});
+    };
+    const struct {
+        int second;
+        int64_t arrivalMs;
+        bool shared;
+        ArrivalKind kind;
+        size_t frames;
+    } steps[] = {
+        {0, 900, false, ArrivalKind::First, 0}, // it waited in the line
+        {1, 1003, false, ArrivalKind::Trusted, 1},
+        {2, 2005, false, ArrivalKind::Trusted, 2},
+        {3, 5200, true, ArrivalKind::Shared, 2}, // a stall, then two in one read
+        {4, 5200, true, ArrivalKind::Shared, 2},
+        {5, 5900, false, ArrivalKind::Late, 2}, // still 0.9 s behind
+        {6, 6004, false, ArrivalKind::Trusted, 3},
+    };
+    for (const auto& s : steps) {
+        const THealthVerdict verdict = send(s.second, s.arrivalMs, s.shared);
+        EXPECT_EQ(FailedNames(verdict), "") << s.second;
+        EXPECT_EQ(verdict.arrivalKind, s.kind) << s.second;
+        EXPECT_EQ(verdict.offsetCounted, s.kind == ArrivalKind::Trusted) << s.second;
+        EXPECT_EQ(verdict.offsetFrames, s.frames) << s.second;
+    }
+    const TOffsetSummary summary = monitor.OffsetStatistics();
+    EXPECT_NEAR(summary.meanMs, 1004.0, 1e-9);
+    EXPECT_NEAR(summary.madMs, 1.0, 1e-9);
+}
+
+TEST(OffsetWindow, MedianAbsoluteDeviationIgnoresAnOutlier) {
+    TOffsetWindow window;
+    for (const int64_t ms : {10, 11, 9, 10, 12, 8, 10, 573}) {
+        window.Add(ms * NanosPerMs);
+    }
+    const TOffsetSummary summary = window.Summary();
+    // Median 10, deviations 0 1 1 0 2 2 0 563: their median is 1.
+    EXPECT_NEAR(summary.madMs, 1.0, 1e-9);
+    EXPECT_GT(summary.jitterMs, 180.0);
+
+    TOffsetWindow even;
+    for (const int64_t ns : {1, 2, 3, 4}) {
+        even.Add(ns);
+    }
+    EXPECT_NEAR(even.Summary().madMs, 1e-6, 1e-15);
+}
+
+// Which offset sign makes the frame's time agree with the PC's clock, when the
+// frame carries an offset at all.
+TEST(HealthMonitor, OffsetSignTheDeviceUses) {
+    // Eastern time in winter: the time code reads 5 h behind UTC.
+    const TFrameFields eastern = Eastern(7, 0, 0, false, false);
+    const int64_t utc = UnixSeconds("2026-03-08T12:00:00Z") * NanosPerSecond;
+    const struct {
+        const char* what;
+        OffsetSign configured;
+        bool otherSense;
+        int64_t pcAheadNs;
+        std::optional<OffsetSign> seen;
+    } cases[] = {
+        {"as configured", OffsetSign::Ieee1344, false, NanosPerSecond, OffsetSign::Ieee1344},
+        {"the other sign", OffsetSign::C37118_2005, false, NanosPerSecond, OffsetSign::Ieee1344},
+        {"a device of the other sense", OffsetSign::Ieee1344, true, NanosPerSecond,
+         OffsetSign::C37118_2005},
+        {"a PC clock two hours off agrees with neither", OffsetSign::Ieee1344, false,
+         2 * 3600 * NanosPerSecond, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        THealthMonitor monitor({.offsetSign = c.configured});
+        TFrameFields fields = eastern;
+        if (c.otherSense) {
+            fields.hour = 17; // UTC = 17:00 - 5 h
+        }
+        const int64_t arrival = utc + c.pcAheadNs;
+        const THealthVerdict verdict = monitor.Check(BuildFrame(fields), {arrival, arrival});
+        ASSERT_EQ(FailedNames(verdict), "") << c.what;
+        EXPECT_EQ(verdict.offsetSignSeen, c.seen) << c.what;
+    }
+    THealthMonitor utcDevice;
+    const THealthVerdict noOffset =
+        utcDevice.Check(BuildFrame(FrameAt("2026-03-08T12:00:00Z")), {utc, utc});
+    EXPECT_EQ(noOffset.offsetSignSeen, std::nullopt) << "no offset, nothing to tell";
 }
 
 } // namespace

@@ -18,36 +18,44 @@ std::string Narrow(std::u16string_view text) {
 
 TEST(HealthRecord, Header) {
     EXPECT_EQ(Narrow(HealthLogHeader()), "PC Time (UTC),Frame Time (UTC),PC-IRIG (ms),TFOM,CTQ,"
-                                         "Failed Checks,Missing Frames");
+                                         "Failed Checks,Missing Frames,Arrival,PC-IRIG Frames,"
+                                         "Offset Sign Seen");
 }
 
 TEST(HealthRecord, OneLinePerFrame) {
     TMonitorFeed feed({.latencyCorrectionMs = 1000});
     const int64_t second = UnixSeconds("2026-12-16T07:13:42Z") * NanosPerSecond;
+    const auto record = [&](const TFrameFields& fields, int64_t afterMs = 1000) {
+        return Narrow(FormatHealthRecord(feed.Send(fields, afterMs)));
+    };
 
+    // The first frame after the opening may have waited in the line.
     feed.SetRealtime(second + 123'456'789);
-    EXPECT_EQ(Narrow(FormatHealthRecord(feed.Send(
-                  Changed(FrameAt("2026-12-16T07:13:41Z"), [](TFrameFields& s) { s.tfom = 4; })))),
-              "2026-12-16T07:13:42.123Z,2026-12-16T07:13:41.000Z,123.457,4,0,,0");
+    EXPECT_EQ(record(Changed(FrameAt("2026-12-16T07:13:41Z"), [](TFrameFields& s) { s.tfom = 4; })),
+              "2026-12-16T07:13:42.123Z,2026-12-16T07:13:41.000Z,123.457,4,0,,0,first,0,");
+    EXPECT_EQ(record(FrameAt("2026-12-16T07:13:42Z")),
+              "2026-12-16T07:13:43.123Z,2026-12-16T07:13:42.000Z,123.457,0,0,,0,,1,");
 
-    // Two frames lost, parity wrong, the PC clock behind.
-    feed.SetRealtime(second + 2 * NanosPerSecond + 998'000'000);
-    EXPECT_EQ(Narrow(FormatHealthRecord(feed.Send(Changed(FrameAt("2026-12-16T07:13:44Z"),
-                                                          [](TFrameFields& s) {
-                                                              s.ctq = 3;
-                                                              s.oddParity = true;
-                                                          }),
-                                                  3000))),
-              "2026-12-16T07:13:44.998Z,2026-12-16T07:13:44.000Z,-2.000,0,3,parity,2");
+    // Two frames lost, the PC clock behind.
+    feed.SetRealtime(second + 3 * NanosPerSecond + 998'000'000);
+    EXPECT_EQ(record(FrameAt("2026-12-16T07:13:45Z"), 3000),
+              "2026-12-16T07:13:45.998Z,2026-12-16T07:13:45.000Z,-2.000,0,0,,2,,2,");
 
-    // A repeated second with a bad SBS: the frame time is still known.
-    EXPECT_EQ(Narrow(FormatHealthRecord(feed.Send(
-                  Changed(FrameAt("2026-12-16T07:13:44Z"), [](TFrameFields& s) { s.sbs = 1; })))),
-              "2026-12-16T07:13:45.998Z,2026-12-16T07:13:44.000Z,998.000,0,0,sbs;jump,0");
+    // Parity wrong: the time is shown, but it is no measure of the PC's clock.
+    EXPECT_EQ(record(Changed(FrameAt("2026-12-16T07:13:46Z"),
+                             [](TFrameFields& s) {
+                                 s.ctq = 3;
+                                 s.oddParity = true;
+                             })),
+              "2026-12-16T07:13:46.998Z,2026-12-16T07:13:46.000Z,,0,3,parity,0,,2,");
+
+    // The same second again, judged against the last good frame.
+    EXPECT_EQ(record(FrameAt("2026-12-16T07:13:45Z")),
+              "2026-12-16T07:13:47.998Z,2026-12-16T07:13:45.000Z,1998.000,0,0,jump,0,,2,");
 
     // No time to be had: both time columns stay empty.
     EXPECT_EQ(Narrow(FormatHealthRecord(feed.Send(u"0110M"))),
-              "2026-12-16T07:13:46.998Z,,,0,0,shape,0");
+              "2026-12-16T07:13:48.998Z,,,0,0,shape,0,,2,");
 }
 
 TEST(HealthRecord, LeapSecondShowsSecond60) {
@@ -57,17 +65,37 @@ TEST(HealthRecord, LeapSecondShowsSecond60) {
     fields.second = 60;
     fields.lsp = true;
     EXPECT_EQ(Narrow(FormatHealthRecord(feed.Send(fields))),
-              "2017-01-01T00:00:00.000Z,2016-12-31T23:59:60.000Z,0.000,0,0,,0");
+              "2017-01-01T00:00:00.000Z,2016-12-31T23:59:60.000Z,0.000,0,0,,0,first,0,");
 }
 
-TEST(HealthRecord, EveryCheckHasItsWord) {
+TEST(HealthRecord, EveryCheckAndNoteHasItsWord) {
     THealthVerdict verdict;
     for (size_t i = 0; i < HealthCheckCount; ++i) {
         verdict.failed.Fail(static_cast<HealthCheck>(i));
     }
     verdict.missingBefore = 12;
     EXPECT_EQ(Narrow(FormatHealthRecord(verdict)),
-              "1970-01-01T00:00:00.000Z,,,0,0,shape;parity;bcd;sbs;jump;announcement,12");
+              "1970-01-01T00:00:00.000Z,,,0,0,shape;parity;bcd;sbs;jump;announcement,12,,0,");
+
+    const struct {
+        ArrivalKind kind;
+        bool cut;
+        std::optional<OffsetSign> seen;
+        const char* tail;
+    } cases[] = {
+        {ArrivalKind::Shared, false, OffsetSign::C37118_2005, ",shared,7,C37.118-2005"},
+        {ArrivalKind::Late, false, OffsetSign::Ieee1344, ",late,7,IEEE 1344"},
+        {ArrivalKind::First, true, std::nullopt, ",cut,7,"},
+    };
+    for (const auto& c : cases) {
+        THealthVerdict noted;
+        noted.arrivalKind = c.kind;
+        noted.cutByStart = c.cut;
+        noted.offsetSignSeen = c.seen;
+        noted.offsetFrames = 7;
+        EXPECT_EQ(Narrow(FormatHealthRecord(noted)),
+                  std::string("1970-01-01T00:00:00.000Z,,,0,0,,0") + c.tail);
+    }
 }
 
 TEST(MillisecondsText, ThreeDecimalsRoundedToTheMicrosecond) {
