@@ -85,6 +85,13 @@ PlannedFrame DeviceClock::Plan(int64_t frameNumber, int64_t clockSeconds) {
     if (faults_.insertLeapSecond && count < leap && count >= leap - kLeapSecondPendingSeconds) {
         frame.control.leapSecondPending = true;
     }
+    if (faults_.localTime.enabled) {
+        const LocalClock local = LocalClockAt(count, control_, faults_.localTime);
+        carried -= local.offsetSeconds;
+        frame.control.dst = local.dst;
+        frame.control.dstPending = control_.dstPending || local.dstPending;
+        SetOffset(frame.control, local.offsetSeconds);
+    }
     frame.time = UtcTimeFromSeconds(carried);
     if (inLeapSecond) {
         frame.time.second = 60;

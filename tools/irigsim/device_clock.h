@@ -6,6 +6,7 @@
 // run from 0, frames that are not sent included.
 
 #include "tools/irigsim/irig_encoder.h"
+#include "tools/irigsim/local_time.h"
 
 #include <cstdint>
 #include <optional>
@@ -50,6 +51,7 @@ struct DeviceFaults {
     std::vector<int64_t> badParityFrames{}; // bit 75 inverted
     std::vector<int64_t> badBcdFrames{};    // the bad BCD seconds field of `badBcd`
     std::vector<TimeBitFlip> timeBitFlips{};
+    LocalTime localTime{}; // the device carries local time, with its DST changes
 };
 
 struct PlannedFrame {
@@ -76,6 +78,8 @@ public:
     //
     // A repeated frame takes the count, and so the time and the fields that follow
     // from it, of the frame before; the frame after it carries its own time again.
+    // With local time the carried time is the UTC time so worked out minus the
+    // offset in force at the count (see LocalClockAt).
     PlannedFrame Plan(int64_t frameNumber, int64_t clockSeconds);
 
 private:
