@@ -111,6 +111,9 @@ TEST(IrigsimProgram, RefusesBadUsageWithExitCodeTwo) {
         " (SECONDS:TFOM pairs such as 0:0,30:5, seconds ascending, TFOM 0..15)";
     const std::string jumpHint = " (SECONDS AT: a whole number of seconds, not 0, within 100 "
                                  "years, and a frame number AT >= 1)";
+    const std::string flipHint = " (FRAME:BITS such as 5:10,21, bits of the time fields)";
+    const std::string stallHint = " (SECONDS@TIME such as 5@2024-01-01T00:00:10Z, SECONDS "
+                                  "1..86400, TIME in 1700..2199)";
     const std::vector<BadUsageCase> cases = {
         {{"--frames", "0"}, "bad value for --frames: '0'"},
         {{"--frames"}, "--frames needs a value"},
@@ -154,6 +157,27 @@ TEST(IrigsimProgram, RefusesBadUsageWithExitCodeTwo) {
         {{"--quality-timeline", "0:0,"}, "bad value for --quality-timeline: '0:0,'" + timelineHint},
         {{"--quality-timeline", "0:0;30:5"},
          "bad value for --quality-timeline: '0:0;30:5'" + timelineHint},
+        {{"--repeat-frame", "0"}, "bad value for --repeat-frame: '0' (a frame number N >= 1)"},
+        {{"--drop-frame", "-1"}, "bad value for --drop-frame: '-1' (a frame number N >= 0)"},
+        {{"--flip-time", "3:9"}, "bad value for --flip-time: '3:9'" + flipHint},
+        {{"--flip-time", "3:60"}, "bad value for --flip-time: '3:60'" + flipHint},
+        {{"--flip-time-bad-parity", "3"}, "bad value for --flip-time-bad-parity: '3'" + flipHint},
+        {{"--flip-time", "3:10,"}, "bad value for --flip-time: '3:10,'" + flipHint},
+        {{"--timing", "chunked"}, "bad value for --timing: 'chunked' (whole or stream)"},
+        {{"--chunk", "0"}, "bad value for --chunk: '0' (milliseconds 1..3600000)"},
+        {{"--jitter", "-5"}, "bad value for --jitter: '-5' (milliseconds 0..3600000)"},
+        {{"--stall", "5"}, "bad value for --stall: '5'" + stallHint},
+        {{"--stall", "0@2024-01-01T00:00:00Z"},
+         "bad value for --stall: '0@2024-01-01T00:00:00Z'" + stallHint},
+        {{"--stall", "5@2300-01-01T00:00:00Z"},
+         "bad value for --stall: '5@2300-01-01T00:00:00Z'" + stallHint},
+        {{"--dst-change", "2024-03-10"},
+         "bad value for --dst-change: '2024-03-10' (a UTC time such as 2024-03-31T01:00:00Z)"},
+        {{"--dst-change", "2024-03-10T07:00:00Z"}, "--dst-change goes with --local only"},
+        {{"--local", "--offset", "-15", "--dst"},
+         "with --local and daylight saving time, --offset must be -14.5 or more"},
+        {{"--start", "2300-01-01T00:00:00Z"},
+         "--start before 1700 or after 2199 needs --fast or --line-rate"},
     };
     for (const BadUsageCase& c : cases) {
         std::vector<std::string> command{kIrigsim};
@@ -186,6 +210,25 @@ TEST(IrigsimProgram, HelpDocumentsEveryOption) {
                                "--skip",          "--jump",
                                "--leap-second",   "--odd-parity",
                                "--bad-bcd",       "--quality-timeline"}) {
+        EXPECT_NE(run.out.find(option), std::string::npos) << option;
+    }
+    const std::vector<std::string> timingLocalTimeAndFrameFaults = {
+        "--timing",
+        "--delay",
+        "--jitter",
+        "--chunk",
+        "--stall",
+        "--local",
+        "--dst-change ",
+        "--dst-change-unannounced",
+        "--drop-frame",
+        "--repeat-frame",
+        "--bad-parity-frame",
+        "--bad-bcd-frame",
+        "--flip-time ",
+        "--flip-time-bad-parity",
+    };
+    for (const std::string& option : timingLocalTimeAndFrameFaults) {
         EXPECT_NE(run.out.find(option), std::string::npos) << option;
     }
 }

@@ -92,6 +92,79 @@ bool ParseJump(std::string_view seconds, std::string_view atFrame, SimOptions& o
     return true;
 }
 
+// Frame numbers for the faults at explicit frames: from `lowest` on.
+bool AddFrame(std::string_view text, int64_t lowest, std::vector<int64_t>& frames) {
+    const auto frame = ParseInRange(text, lowest, INT64_MAX);
+    if (frame) {
+        frames.push_back(*frame);
+    }
+    return frame.has_value();
+}
+
+// "FRAME:BIT,BIT...": bits of the time fields flipped in one frame.
+bool AddTimeBitFlip(std::string_view text, bool parityFits, std::vector<TimeBitFlip>& flips) {
+    const size_t colon = text.find(':');
+    if (colon == std::string_view::npos) {
+        return false;
+    }
+    const auto frame = ParseInRange(text.substr(0, colon), 0, INT64_MAX);
+    if (!frame) {
+        return false;
+    }
+    TimeBitFlip flip{.atFrame = *frame, .bits = {}, .parityFits = parityFits};
+    std::string_view bits = text.substr(colon + 1);
+    while (true) {
+        const size_t comma = bits.find(',');
+        const auto bit = ParseInRange(bits.substr(0, comma), 1, 74);
+        if (!bit || !IsTimeFieldBit(static_cast<int>(*bit))) {
+            return false;
+        }
+        flip.bits.push_back(static_cast<int>(*bit));
+        if (comma == std::string_view::npos) {
+            break;
+        }
+        bits.remove_prefix(comma + 1);
+    }
+    flips.push_back(std::move(flip));
+    return true;
+}
+
+// The times the paced run handles in nanoseconds since 1970 stay well within their range.
+constexpr int64_t kEarliestPacedUtc = -8'520'336'000; // 1700-01-01T00:00:00Z
+constexpr int64_t kLatestPacedUtc = 7'258'118'399;    // 2199-12-31T23:59:59Z
+
+bool IsPacedTime(int64_t utc) {
+    return utc >= kEarliestPacedUtc && utc <= kLatestPacedUtc;
+}
+
+std::optional<int64_t> ParseMilliseconds(std::string_view text, int64_t low) {
+    constexpr int64_t kMaxMilliseconds = 3'600'000; // an hour
+    return ParseInRange(text, low, kMaxMilliseconds);
+}
+
+// "SECONDS@TIME": nothing delivered for SECONDS (1..86400) from the UTC time TIME on.
+bool AddStall(std::string_view text, std::vector<Stall>& stalls) {
+    const size_t at = text.find('@');
+    if (at == std::string_view::npos) {
+        return false;
+    }
+    const auto seconds = ParseInRange(text.substr(0, at), 1, 86400);
+    const auto time = ParseUtcTimestamp(text.substr(at + 1));
+    if (!seconds || !time || !IsPacedTime(*time)) {
+        return false;
+    }
+    stalls.push_back({.atNs = *time * kNanosPerSecond, .durationNs = *seconds * kNanosPerSecond});
+    return true;
+}
+
+bool AddDstChange(std::string_view text, bool announced, std::vector<DstChange>& changes) {
+    const auto time = ParseUtcTimestamp(text);
+    if (time) {
+        changes.push_back({.atUtc = *time, .announced = announced});
+    }
+    return time.has_value();
+}
+
 using ValueHandler = std::function<bool(std::string_view, SimOptions&)>;
 using FlagHandler = std::function<void(SimOptions&)>;
 
@@ -156,6 +229,10 @@ const std::map<std::string_view, FlagHandler>& Flags() {
          [](SimOptions& o) {
              o.device.badBcd = true;
          }},
+        {"--local",
+         [](SimOptions& o) {
+             o.device.localTime.enabled = true;
+         }},
     };
     return flags;
 }
@@ -198,6 +275,7 @@ const std::map<std::string_view, ValueHandler>& ValueOptions() {
          [](std::string_view v, SimOptions& o) {
              const auto seed = ParseNumber<uint64_t>(v);
              o.faults.seed = seed ? *seed : 0;
+             o.timing.seed = o.faults.seed;
              return seed.has_value();
          }},
         {"--offset",
@@ -226,6 +304,65 @@ const std::map<std::string_view, ValueHandler>& ValueOptions() {
          [](std::string_view v, SimOptions& o) {
              return ParseQualityTimeline(v, o.device.qualityTimeline);
          }},
+        {"--drop-frame",
+         [](std::string_view v, SimOptions& o) {
+             return AddFrame(v, 0, o.device.dropFrames);
+         }},
+        {"--repeat-frame",
+         [](std::string_view v, SimOptions& o) {
+             return AddFrame(v, 1, o.device.repeatFrames);
+         }},
+        {"--bad-parity-frame",
+         [](std::string_view v, SimOptions& o) {
+             return AddFrame(v, 0, o.device.badParityFrames);
+         }},
+        {"--bad-bcd-frame",
+         [](std::string_view v, SimOptions& o) {
+             return AddFrame(v, 0, o.device.badBcdFrames);
+         }},
+        {"--flip-time",
+         [](std::string_view v, SimOptions& o) {
+             return AddTimeBitFlip(v, true, o.device.timeBitFlips);
+         }},
+        {"--flip-time-bad-parity",
+         [](std::string_view v, SimOptions& o) {
+             return AddTimeBitFlip(v, false, o.device.timeBitFlips);
+         }},
+        {"--dst-change",
+         [](std::string_view v, SimOptions& o) {
+             return AddDstChange(v, true, o.device.localTime.changes);
+         }},
+        {"--dst-change-unannounced",
+         [](std::string_view v, SimOptions& o) {
+             return AddDstChange(v, false, o.device.localTime.changes);
+         }},
+        {"--timing",
+         [](std::string_view v, SimOptions& o) {
+             o.timing.pacing = v == "stream" ? FramePacing::Stream : FramePacing::Whole;
+             return v == "whole" || v == "stream";
+         }},
+        {"--delay",
+         [](std::string_view v, SimOptions& o) {
+             const auto ms = ParseMilliseconds(v, 0);
+             o.timing.delayMs = ms.value_or(0);
+             return ms.has_value();
+         }},
+        {"--jitter",
+         [](std::string_view v, SimOptions& o) {
+             const auto ms = ParseMilliseconds(v, 0);
+             o.timing.jitterMs = ms.value_or(0);
+             return ms.has_value();
+         }},
+        {"--chunk",
+         [](std::string_view v, SimOptions& o) {
+             const auto ms = ParseMilliseconds(v, 1);
+             o.timing.chunkMs = ms.value_or(0);
+             return ms.has_value();
+         }},
+        {"--stall",
+         [](std::string_view v, SimOptions& o) {
+             return AddStall(v, o.timing.stalls);
+         }},
     };
     return options;
 }
@@ -238,6 +375,20 @@ std::string ValueHint(std::string_view name) {
          "SECONDS:TFOM pairs such as 0:0,30:5, seconds ascending, TFOM 0..15"},
         {"--jump", "SECONDS AT: a whole number of seconds, not 0, within 100 years, and a "
                    "frame number AT >= 1"},
+        {"--drop-frame", "a frame number N >= 0"},
+        {"--repeat-frame", "a frame number N >= 1"},
+        {"--bad-parity-frame", "a frame number N >= 0"},
+        {"--bad-bcd-frame", "a frame number N >= 0"},
+        {"--flip-time", "FRAME:BITS such as 5:10,21, bits of the time fields"},
+        {"--flip-time-bad-parity", "FRAME:BITS such as 5:10,21, bits of the time fields"},
+        {"--dst-change", "a UTC time such as 2024-03-31T01:00:00Z"},
+        {"--dst-change-unannounced", "a UTC time such as 2024-03-31T01:00:00Z"},
+        {"--timing", "whole or stream"},
+        {"--delay", "milliseconds 0..3600000"},
+        {"--jitter", "milliseconds 0..3600000"},
+        {"--chunk", "milliseconds 1..3600000"},
+        {"--stall", "SECONDS@TIME such as 5@2024-01-01T00:00:10Z, SECONDS 1..86400, TIME in "
+                    "1700..2199"},
     };
     const auto hint = hints.find(name);
     return hint == hints.end() ? std::string() : " (" + std::string(hint->second) + ")";
@@ -318,16 +469,27 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
         linkGiven = linkGiven || name == "--link";
     }
 
+    // Daylight saving time takes an hour off the offset, which must still fit its field.
+    constexpr int64_t kLowestDstOffset = -(14 * 3600 + 1800);
+    const LocalTime& local = options.device.localTime;
+    const bool daylightSaving = options.control.dst || !local.changes.empty();
     if (outputConflict) {
         result.error = "choose one of --pty, --port and --stdout";
     } else if (linkGiven && options.output != OutputKind::Pty) {
         result.error = "--link goes with --pty only";
+    } else if (!local.changes.empty() && !local.enabled) {
+        result.error = "--dst-change goes with --local only";
+    } else if (local.enabled && daylightSaving &&
+               OffsetSeconds(options.control) < kLowestDstOffset) {
+        result.error = "with --local and daylight saving time, --offset must be -14.5 or more";
+    } else if (!options.fast && options.startUtc && !IsPacedTime(*options.startUtc)) {
+        result.error = "--start before 1700 or after 2199 needs --fast or --line-rate";
     }
     return result;
 }
 
 std::string UsageText() {
-    return R"(Usage: irigsim [OUTPUT] [TIMING] [FIELDS] [CLOCK FAULTS] [LINE FAULTS]
+    return R"(Usage: irigsim [OUTPUT] [TIMING] [FIELDS] [LOCAL TIME] [FAULTS]
 
 Simulates an IRIG-B time-code decoder device: every second it encodes one
 IRIG-B frame with the IEEE 1344 control functions, the C37.118 continuous time
@@ -339,11 +501,12 @@ packet "M". A marker inside a frame never stands alone in a packet.
 Output (one of):
   --pty             Create a pseudo-terminal in raw mode (the default). Its path
                     is printed as the first line on standard output. A reader
-                    can connect at any time. In the one-frame-a-second mode a
-                    frame nobody has read by the next second is dropped, so a
-                    reader that connects gets the current frame first; with
-                    --fast nothing is dropped: the simulator waits until the
-                    reader takes the frames.
+                    can connect at any time. In paced runs bytes nobody has
+                    read a second after they went out are dropped: with whole
+                    frames a reader that connects gets the current frame
+                    first; streamed, it joins the line mid-frame, as on a real
+                    line. With --fast nothing is dropped: the simulator waits
+                    until the reader takes the frames.
   --link PATH       With --pty: keep a symbolic link PATH to the terminal while
                     running (an existing symbolic link is replaced); it is
                     removed on exit, SIGINT and SIGTERM.
@@ -354,7 +517,8 @@ Output (one of):
 Timing:
   --fast            Send frames as fast as the output takes them, instead of
                     one frame per second at the start of each second of the
-                    system clock.
+                    system clock. The timing model below is then left aside:
+                    it changes when bytes go out, never which.
   --line-rate       Like --fast, but no faster than a real line: 960 characters
                     a second (9600 baud, 8 data bits, no parity, 1 stop bit),
                     frames back to back. For long runs at full line speed.
@@ -364,9 +528,37 @@ Timing:
                     taken everything (giving up after 10 s without progress).
   --start TIME      The first frame's UTC time, e.g. 2024-12-31T23:59:00Z; each
                     next frame carries one second more, across day and year
-                    ends. Default: the system clock (UTC) at each frame.
+                    ends. Default: the system clock's next second (UTC) when
+                    the run starts. Paced, the first frame is due at the next
+                    second of the system clock and each next one a second
+                    later on the steady clock. Paced runs take years 1700 to
+                    2199 only; --fast and --line-rate any.
 
-Frame fields (the same in every frame; the carried time is not shifted):
+Timing model (paced runs; TIME is a UTC time as --start takes it, on the
+run's time line: the first frame is due at --start, or without it at the
+system clock's next second):
+  --timing whole|stream
+                    whole (the default): all of a frame's bytes at its second.
+                    stream: each packet when the device has received its last
+                    bit; bit b (1..99) of the frame due at T ends at
+                    T + b * 10 ms, so the boundary packet "M" comes at the next
+                    second T + 1 s. Leading garbage and an empty packet, which
+                    carry no bits, go at T, right behind the boundary before.
+  --delay MS        Add MS milliseconds (0..3600000) to every delivery.
+  --jitter MS       Add a random 0..MS milliseconds to each packet (seeded by
+                    --seed), never passing the packet ahead of it.
+  --chunk MS        Deliver only at multiples of MS milliseconds (1..3600000)
+                    since 1970, all that is pending at once, like a USB serial
+                    adapter's latency timer.
+  --stall SECONDS@TIME
+                    From TIME on, deliver nothing for SECONDS (1..86400), then
+                    all that fell due meanwhile at once. Repeatable.
+  Each packet is timed by --timing, then --delay, --jitter, --chunk and the
+  stalls in this order. Paced, bytes still unread a second after they went out
+  are dropped before the next delivery (see --pty).
+
+Frame fields (the same in every frame; the carried time is not shifted
+unless --local):
   --offset [+|-]H[.5]  Time offset: sign (bit 64, 1 for minus), whole hours
                     0..15 (bits 65-68) and half hour (bit 70), e.g. +5, -3.5.
   --quality N       Time quality 0..15 (bits 71-74); see --quality-timeline.
@@ -374,8 +566,24 @@ Frame fields (the same in every frame; the carried time is not shifted):
   --leap-pending    Leap second pending (bit 60), in every frame.
   --leap            Leap second flag (bit 61), in every frame.
   --dst-pending     Daylight saving pending (bit 62).
-  --dst             Daylight saving time (bit 63).
+  --dst             Daylight saving time (bit 63); with --local, the run starts
+                    in daylight saving time.
   Bit 75 is even parity over bits 1 to 74 (see --odd-parity).
+
+Local time:
+  --local           The device carries local time: carried time = UTC - offset
+                    (UTC = carried time + offset, as IEEE 1344 has it), --offset
+                    being the standard-time offset. During daylight saving time
+                    the carried time is an hour later and the offset field an
+                    hour less, so UTC runs on without a step.
+  --dst-change TIME Daylight saving time goes on or off (whichever it is not)
+                    at the UTC time TIME, e.g. 2024-03-10T07:00:00Z. DST
+                    pending (bit 62) is set in the frames of the 59 seconds
+                    before it (for a change on the minute: hh:mm:01 to
+                    hh:mm:59); bit 63 shows the state. Repeatable; with --local
+                    only.
+  --dst-change-unannounced TIME
+                    The same without DST pending before it: a faulty device.
 
 Clock faults and changes (frame numbers count the seconds of the run from 0,
 skipped frames included; "every Nth frame" is frames N-1, 2N-1, 3N-1, ...):
@@ -406,6 +614,23 @@ skipped frames included; "every Nth frame" is frames N-1, 2N-1, 3N-1, ...):
                     fields and the straight binary seconds carry its true time,
                     and the parity bit fits the bits as sent.
 
+Faults in one frame (N is a frame number; each option repeatable):
+  --drop-frame N    Frame N is not sent, like a --skip frame.
+  --repeat-frame N  Frame N (>= 1) carries the time and fields of frame N-1
+                    once more; frame N+1 carries its own time again.
+  --bad-parity-frame N
+                    Bit 75 of frame N is inverted.
+  --bad-bcd-frame N Frame N carries the bad BCD seconds of --bad-bcd.
+  --flip-time N:BITS
+                    Invert the bits BITS (comma-separated, e.g. 10,21) of frame
+                    N; only bits of the time fields: seconds 1-4, 6-8, minutes
+                    10-13, 15-17, hours 20-23, 25-26, day 30-33, 35-38, 40-41,
+                    year 50-53, 55-58. The parity bit fits the bits as sent, so
+                    only the time is wrong; the straight binary seconds stay.
+  --flip-time-bad-parity N:BITS
+                    The same with the parity bit of the bits before the flips:
+                    wrong too when an odd number of bits is flipped.
+
 Line faults:
   --garbage         Garbage bytes before the first LF (a 0xB0 byte among them).
   --nul             A zero bit sent as a NUL byte in every third packet.
@@ -414,8 +639,8 @@ Line faults:
   --drop-boundary N Leave out the boundary packet after every Nth frame sent.
   --flip-bits RATE  Flip each "0"/"1" with probability RATE (0..1); markers and
                     parity are not corrected.
-  --seed N          Seed of the bit flips (default 1): the same seed gives the
-                    same stream.
+  --seed N          Seed of the bit flips and of --jitter (default 1): the same
+                    seed gives the same stream at the same times.
   --empty-packet    An empty packet (LF CR) between two frames.
 
   --help, -h        Show this text.

@@ -2,6 +2,7 @@
 // The simulator's command line.
 
 #include "tools/irigsim/device_stream.h"
+#include "tools/irigsim/timing_model.h"
 
 #include <cstdint>
 #include <optional>
@@ -21,6 +22,7 @@ struct SimOptions {
     ControlFields control;
     DeviceFaults device;
     LineFaults faults;
+    TimingModel timing; // when the bytes go out without --fast; never what they are
 };
 
 struct ParsedCommandLine {

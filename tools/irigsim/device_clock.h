@@ -6,6 +6,7 @@
 // run from 0, frames that are not sent included.
 
 #include "tools/irigsim/irig_encoder.h"
+#include "tools/irigsim/local_time.h"
 
 #include <cstdint>
 #include <optional>
@@ -23,6 +24,13 @@ struct QualityStep {
     int quality = 0;
 };
 
+// Bits of the time fields sent inverted in frame `atFrame` (see EncodingFaults).
+struct TimeBitFlip {
+    int64_t atFrame = 0;
+    std::vector<int> bits{}; // bit numbers for which IsTimeFieldBit holds
+    bool parityFits = true;  // false: bit 75 fits the bits before the flips
+};
+
 // A bad BCD seconds field goes into every this many-th frame (frames 9, 19, 29, ...).
 inline constexpr int64_t kBadBcdEvery = 10;
 
@@ -37,6 +45,13 @@ struct DeviceFaults {
                                                 // control fields' time quality holds
     bool oddParity = false;                     // in every frame
     bool badBcd = false;                        // in every kBadBcdEvery-th frame
+    // Faults at explicit frame numbers, so that a test knows what went where.
+    std::vector<int64_t> dropFrames{};      // not sent, like a skipped frame
+    std::vector<int64_t> repeatFrames{};    // >= 1: carries what the frame before carried
+    std::vector<int64_t> badParityFrames{}; // bit 75 inverted
+    std::vector<int64_t> badBcdFrames{};    // the bad BCD seconds field of `badBcd`
+    std::vector<TimeBitFlip> timeBitFlips{};
+    LocalTime localTime{}; // the device carries local time, with its DST changes
 };
 
 struct PlannedFrame {
@@ -60,11 +75,17 @@ public:
     // second pending" is set in the frames of the 59 counts before D (23:59:01 to
     // 23:59:59) and cleared from 23:59:60 on; the leap second flag stays as the
     // control fields give it (0 announces an insertion).
+    //
+    // A repeated frame takes the count, and so the time and the fields that follow
+    // from it, of the frame before; the frame after it carries its own time again.
+    // With local time the carried time is the UTC time so worked out minus the
+    // offset in force at the count (see LocalClockAt).
     PlannedFrame Plan(int64_t frameNumber, int64_t clockSeconds);
 
 private:
     int64_t JumpedSeconds(int64_t frameNumber) const;
     int TimeQuality(int64_t frameNumber) const;
+    EncodingFaults EncodingAt(int64_t frameNumber) const;
 
     ControlFields control_;
     DeviceFaults faults_;

@@ -28,17 +28,6 @@ int64_t NowUtcSeconds() {
     return now.tv_sec;
 }
 
-std::optional<int64_t> WaitForNextSecond() {
-    timespec target{};
-    clock_gettime(CLOCK_REALTIME, &target);
-    target.tv_sec += 1;
-    target.tv_nsec = 0;
-    if (!SleepUntil(CLOCK_REALTIME, target)) {
-        return std::nullopt;
-    }
-    return target.tv_sec;
-}
-
 bool SleepUnlessStopped(std::chrono::milliseconds duration) {
     timespec target{};
     clock_gettime(CLOCK_MONOTONIC, &target);

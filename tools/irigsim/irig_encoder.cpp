@@ -29,6 +29,21 @@ public:
 
     bool IsSet(int bit) const { return text_[Index(bit)] == '1'; }
 
+    void Flip(int bit) {
+        char& c = text_[Index(bit)];
+        if (c != 'M') {
+            c = c == '1' ? '0' : '1';
+        }
+    }
+
+    int OnesUpToParity() const {
+        int ones = 0;
+        for (int bit = 1; bit <= 74; ++bit) {
+            ones += IsSet(bit) ? 1 : 0;
+        }
+        return ones;
+    }
+
     std::string Take() { return std::move(text_); }
 
 private:
@@ -38,6 +53,24 @@ private:
 };
 
 } // namespace
+
+bool IsTimeFieldBit(int bit) {
+    // Each field's first bit, and how many bits it holds up to the next field,
+    // the unused bits between its digits left out.
+    struct Field {
+        int first;
+        int last;
+        int unused; // 0: none
+    };
+    static constexpr Field kFields[] = {
+        {1, 8, 5}, {10, 17, 14}, {20, 26, 24}, {30, 41, 34}, {50, 58, 54}};
+    for (const Field& field : kFields) {
+        if (bit >= field.first && bit <= field.last && bit != field.unused && bit % 10 != 9) {
+            return true;
+        }
+    }
+    return false;
+}
 
 std::string EncodeFrame(const UtcTime& time, const ControlFields& control,
                         const EncodingFaults& faults) {
@@ -65,10 +98,13 @@ std::string EncodeFrame(const UtcTime& time, const ControlFields& control,
     bits.PutFlag(70, control.offsetHalfHour);
     bits.PutBinary(71, 4, static_cast<unsigned>(control.timeQuality));
 
-    int ones = 0;
-    for (int bit = 1; bit <= 74; ++bit) {
-        ones += bits.IsSet(bit) ? 1 : 0;
+    const int onesBeforeFlips = bits.OnesUpToParity();
+    for (const int bit : faults.flippedBits) {
+        if (bit >= 1 && bit <= 74) {
+            bits.Flip(bit);
+        }
     }
+    const int ones = faults.parityBeforeFlips ? onesBeforeFlips : bits.OnesUpToParity();
     bits.PutFlag(75, (ones % 2 != 0) != faults.oddParity);
 
     bits.PutBinary(76, 3, static_cast<unsigned>(control.continuousTimeQuality));

@@ -9,6 +9,7 @@
 #include "tools/irigsim/utc_time.h"
 
 #include <string>
+#include <vector>
 
 inline constexpr int kFrameTextLength = 99;
 
@@ -28,9 +29,15 @@ struct ControlFields {
 
 // Errors a faulty device makes in one frame, on request.
 struct EncodingFaults {
-    bool oddParity = false;     // bit 75 makes the ones in bits 1 to 75 odd instead of even
-    bool badSecondsBcd = false; // the seconds field carries the impossible BCD 7B (see below)
+    bool oddParity = false;         // bit 75 makes the ones in bits 1 to 75 odd instead of even
+    bool badSecondsBcd = false;     // the seconds field carries the impossible BCD 7B (see below)
+    std::vector<int> flippedBits{}; // bits among 1..74 sent inverted (markers stay markers)
+    bool parityBeforeFlips = false; // bit 75 fits the bits before the flips, not as sent
 };
+
+// The bits of the BCD time fields: seconds, minutes, hours, day of year and year.
+// A flip there changes only the time a frame carries.
+bool IsTimeFieldBit(int bit);
 
 // The seconds field of a frame with bad BCD: tens digit 7 and units digit 0xB, no
 // decimal digit and no second of a minute; it decodes as 7 * 10 + 11.
@@ -41,6 +48,8 @@ inline constexpr int kBadBcdDecodedSeconds = kBadBcdSecondsTens * 10 + kBadBcdSe
 // The frame carries `time` as it is (hours, minutes, seconds, day of year, the year's
 // last two digits and the seconds of the day); a second of 60 is a leap second.
 // Bit 75 is even parity over bits 1 to 74 (odd on request), taken over the bits
-// as sent, so a bad BCD digit keeps the parity right.
+// as sent, so a bad BCD digit or a flipped bit keeps the parity right unless
+// `parityBeforeFlips` asks for the parity of the bits before their flips. The
+// straight binary seconds always carry `time`.
 std::string EncodeFrame(const UtcTime& time, const ControlFields& control,
                         const EncodingFaults& faults = {});

@@ -2,6 +2,7 @@
 // Where the simulator's bytes go: a pseudo-terminal, a serial device or standard output.
 
 #include <chrono>
+#include <cstddef>
 #include <optional>
 #include <string_view>
 
@@ -23,9 +24,12 @@ public:
     // (no deadline: as long as it takes).
     virtual WriteResult Write(std::string_view bytes, std::optional<Deadline> deadline) = 0;
 
-    // Before each paced frame: drops what nobody has read since the last frame,
-    // so that a reader that connects later starts with the current frame.
-    virtual void DropUnread() {}
+    // Before each paced delivery: drops everything unread when more than
+    // `stillFresh` bytes (those sent within the last second) are unread, so that
+    // a reader that connects later starts with current bytes. Before a frame sent
+    // whole, a second after the one before, nothing is fresh: a frame nobody has
+    // read by the next one is dropped and a reader gets the current frame first.
+    virtual void DropUnread(size_t stillFresh) { (void)stillFresh; }
 
     // After the last frame: lets the other side take everything before the exit.
     virtual void Finish() {}

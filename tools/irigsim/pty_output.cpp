@@ -113,10 +113,10 @@ int PtyOutput::UnreadBytes() const {
     return ioctl(slave_, FIONREAD, &unread) == 0 ? unread : 0;
 }
 
-void PtyOutput::DropUnread() {
-    // A frame still unread a second later means nobody is reading: the line's
-    // queue is emptied, as a receiver that is not listening would never see it.
-    if (UnreadBytes() > 0) {
+void PtyOutput::DropUnread(size_t stillFresh) {
+    // Bytes still unread a second later mean nobody is reading: the line's queue
+    // is emptied, as a receiver that is not listening would never see it.
+    if (static_cast<size_t>(UnreadBytes()) > stillFresh) {
         tcflush(slave_, TCIFLUSH);
     }
 }

@@ -1,82 +1,162 @@
 #include "tools/irigsim/run_simulation.h"
 
+#include "tools/irigsim/delivery_schedule.h"
 #include "tools/irigsim/frame_clock.h"
 
 #include <cerrno>
 #include <cstring>
+#include <deque>
 #include <iostream>
 
 namespace {
 
-// A paced frame must be out well before the next one falls due; what has not
-// gone out by then is lost, like the characters of a receiver that does not keep up.
+// A paced delivery must be out well before the next second; what has not gone
+// out by then is lost, like the characters of a receiver that does not keep up.
 constexpr std::chrono::milliseconds kPacedWriteWindow{900};
 
-enum class FrameOutcome { Done, Stop, Failed };
+enum class WriteOutcome { Done, Stop, Failed };
 
-FrameOutcome SendFrame(const SimOptions& options, OutputSink& output, const SentFrame& frame) {
-    std::optional<Deadline> deadline;
-    if (!options.fast) {
-        output.DropUnread();
-        deadline = std::chrono::steady_clock::now() + kPacedWriteWindow;
-    }
-    switch (output.Write(frame.bytes, deadline)) {
+WriteOutcome WriteBytes(OutputSink& output, std::string_view bytes,
+                        std::optional<Deadline> deadline) {
+    switch (output.Write(bytes, deadline)) {
     case WriteResult::Written:
-    case WriteResult::TimedOut: // the rest of a paced frame is lost
-        return FrameOutcome::Done;
+    case WriteResult::TimedOut: // the rest of a paced delivery is lost
+        return WriteOutcome::Done;
     case WriteResult::Stopped:
     case WriteResult::Closed:
-        return FrameOutcome::Stop;
+        return WriteOutcome::Stop;
     case WriteResult::Failed:
         break;
     }
-    return FrameOutcome::Failed;
+    return WriteOutcome::Failed;
 }
 
-} // namespace
+int Report(WriteOutcome outcome) {
+    if (outcome == WriteOutcome::Failed) {
+        std::cerr << "irigsim: cannot write: " << std::strerror(errno) << '\n';
+        return 1;
+    }
+    return 0;
+}
 
-int RunSimulation(const SimOptions& options, OutputSink& output) {
+// --fast and --line-rate: the frames back to back; the timing model only says
+// when bytes go out, so it has nothing to do here and the bytes stay the same.
+int RunFast(const SimOptions& options, OutputSink& output) {
     DeviceStream stream(options.control, options.faults, options.device);
-    const int64_t fastStart = options.startUtc.value_or(NowUtcSeconds());
+    const int64_t start = options.startUtc.value_or(NowUtcSeconds());
     // With --line-rate every byte is due at the time the line would carry it.
     constexpr double kLineCharsPerSecond = 960.0;
     const auto lineStart = std::chrono::steady_clock::now();
     uint64_t bytesSent = 0;
 
     for (int64_t n = 0; !options.frames || n < *options.frames; ++n) {
-        int64_t utcSeconds = fastStart + n;
-        if (!options.fast) {
-            const auto due = WaitForNextSecond();
-            if (!due) {
-                return 0;
-            }
-            utcSeconds = options.startUtc ? *options.startUtc + n : *due;
-        }
-        const SentFrame frame = stream.Next(utcSeconds);
+        const SentFrame frame = stream.Next(start + n);
         if (!frame.sent) {
             continue; // a skipped frame: its second passes in silence
         }
-        switch (SendFrame(options, output, frame)) {
-        case FrameOutcome::Done:
-            bytesSent += frame.bytes.size();
-            if (options.lineRate) {
-                const auto due =
-                    lineStart + std::chrono::duration_cast<std::chrono::milliseconds>(
-                                    std::chrono::duration<double>(bytesSent / kLineCharsPerSecond));
-                const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(
-                    due - std::chrono::steady_clock::now());
-                if (wait.count() > 0 && !SleepUnlessStopped(wait)) {
-                    return 0;
-                }
+        const WriteOutcome outcome = WriteBytes(output, frame.bytes, std::nullopt);
+        if (outcome != WriteOutcome::Done) {
+            return Report(outcome);
+        }
+        bytesSent += frame.bytes.size();
+        if (options.lineRate) {
+            const auto due =
+                lineStart + std::chrono::duration_cast<std::chrono::milliseconds>(
+                                std::chrono::duration<double>(bytesSent / kLineCharsPerSecond));
+            const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(
+                due - std::chrono::steady_clock::now());
+            if (wait.count() > 0 && !SleepUnlessStopped(wait)) {
+                return 0;
             }
-            break;
-        case FrameOutcome::Stop:
-            return 0;
-        case FrameOutcome::Failed:
-            std::cerr << "irigsim: cannot write: " << std::strerror(errno) << '\n';
-            return 1;
         }
     }
     output.Finish();
     return 0;
+}
+
+// The bytes that went out within the last second of the schedule: a reader that
+// has not taken more than these is still reading.
+class RecentBytes {
+public:
+    size_t Since(int64_t atNs) {
+        while (!sent_.empty() && sent_.front().atNs <= atNs - kNanosPerSecond) {
+            total_ -= sent_.front().bytes;
+            sent_.pop_front();
+        }
+        return total_;
+    }
+
+    void Add(int64_t atNs, size_t bytes) {
+        sent_.push_back({atNs, bytes});
+        total_ += bytes;
+    }
+
+private:
+    struct Sent {
+        int64_t atNs;
+        size_t bytes;
+    };
+    std::deque<Sent> sent_;
+    size_t total_ = 0;
+};
+
+// Paced: every delivery of the schedule at its time, on the steady clock. The
+// first frame is due at the next whole second of the system clock; it carries
+// --start or that second, and each next frame one second more.
+int RunPaced(const SimOptions& options, OutputSink& output) {
+    DeviceStream stream(options.control, options.faults, options.device);
+    DeliverySchedule schedule(options.timing);
+
+    const auto steadyNow = std::chrono::steady_clock::now();
+    const auto systemNow = std::chrono::system_clock::now();
+    const int64_t nextSecond =
+        std::chrono::duration_cast<std::chrono::seconds>(systemNow.time_since_epoch()).count() + 1;
+    const auto steadyAtNextSecond =
+        steadyNow +
+        (std::chrono::system_clock::time_point(std::chrono::seconds(nextSecond)) - systemNow);
+    const int64_t first = options.startUtc.value_or(nextSecond);
+    const auto steadyDue = [&](int64_t atNs) {
+        return steadyAtNextSecond + std::chrono::nanoseconds(atNs - first * kNanosPerSecond);
+    };
+
+    RecentBytes recent;
+    int64_t n = 0;
+    bool finished = false;
+    while (true) {
+        std::optional<Delivery> delivery = schedule.Take();
+        if (!delivery) {
+            if (finished) {
+                break;
+            }
+            if (options.frames && n >= *options.frames) {
+                schedule.Finish();
+                finished = true;
+            } else {
+                schedule.Add(stream.Next(first + n++));
+            }
+            continue;
+        }
+        const auto wait = std::chrono::ceil<std::chrono::milliseconds>(
+            steadyDue(delivery->atNs) - std::chrono::steady_clock::now());
+        if (wait.count() > 0 && !SleepUnlessStopped(wait)) {
+            return 0;
+        }
+        // Bytes still unread a second after they went out mean nobody is reading:
+        // they are dropped, so that a reader that connects later gets current bytes.
+        output.DropUnread(recent.Since(delivery->atNs));
+        const WriteOutcome outcome = WriteBytes(
+            output, delivery->bytes, std::chrono::steady_clock::now() + kPacedWriteWindow);
+        if (outcome != WriteOutcome::Done) {
+            return Report(outcome);
+        }
+        recent.Add(delivery->atNs, delivery->bytes.size());
+    }
+    output.Finish();
+    return 0;
+}
+
+} // namespace
+
+int RunSimulation(const SimOptions& options, OutputSink& output) {
+    return options.fast ? RunFast(options, output) : RunPaced(options, output);
 }
