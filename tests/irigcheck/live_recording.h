@@ -28,7 +28,12 @@ public:
         WriteFlag(store, ESetting::LogRawData, true);
         WriteFlag(store, ESetting::LogDecodedData, true);
         WriteFlag(store, ESetting::GoOnlineAtStartup, false);
-        session_.emplace(port_, TMonitorSession::TOutlets{}, store, [this](bool) { return now_; });
+        session_.emplace(
+            port_, TMonitorSession::TOutlets{}, store, [this](bool) { return now_; },
+            TLogBacklog::TLimits{},
+            [this] {
+                return TArrivalTime{arrivalNs_, arrivalNs_};
+            });
         session_->ApplySettings();
         session_->Start();
     }
@@ -40,9 +45,15 @@ public:
         DeviceStream stream(control, line, device);
         const int64_t first = ParseUtcTimestamp(start).value_or(0);
         for (int i = 0; i < seconds; ++i) {
+            ArriveAfter(first + i);
             Receive(stream.Next(first + i).bytes);
         }
     }
+
+    // What is received next arrives as a device that forwards what it reads
+    // hands over the frame due at `second`: at the next on-time mark, and a
+    // little.
+    void ArriveAfter(int64_t second) { arrivalNs_ = (second + 1) * 1'000'000'000 + 20'000'000; }
 
     // Bytes as the port reads them: in pieces of a few characters, so that
     // packets are cut across reads as on a real line.
@@ -89,5 +100,6 @@ private:
     TempDir dir_;
     TFakeSerialPort port_;
     TLogTime now_;
+    int64_t arrivalNs_ = 0;
     std::optional<TMonitorSession> session_;
 };

@@ -1,5 +1,8 @@
-// Arrival times made from the frames' own times, for logs that keep none.
+// Arrival times for the frames of raw logs: the health log's when it is
+// there, else made from the frames' own times.
 
+#include "support/temp_dir.h"
+#include "support/test_files.h"
 #include "tools/irigcheck/offline_arrival.h"
 #include "tools/irigsim/utc_time.h"
 
@@ -7,86 +10,91 @@
 
 namespace {
 
-TUtcSecond At(std::string_view time, bool leapSecond = false) {
-    return {ParseUtcTimestamp(time).value_or(0), leapSecond};
+TUtcSecond At(std::string_view time) {
+    return {ParseUtcTimestamp(time).value_or(0), false};
 }
 
-TEST(ClockSecondsBetween, CountsAsTheDeviceClockCounts) {
-    const int64_t century = ParseUtcTimestamp("2099-12-31T23:59:59Z").value_or(0) -
-                            ParseUtcTimestamp("2000-01-01T00:00:00Z").value_or(0);
-    const struct {
-        const char* name;
-        TUtcSecond from;
-        LeapAnnounced leap;
-        TUtcSecond to;
-        int64_t seconds;
-    } cases[] = {
-        {"next second", At("2024-06-30T12:00:00Z"), LeapAnnounced::None, At("2024-06-30T12:00:01Z"),
-         1},
-        {"five seconds on", At("2024-06-30T12:00:00Z"), LeapAnnounced::None,
-         At("2024-06-30T12:00:05Z"), 5},
-        {"a century on", At("2000-01-01T00:00:00Z"), LeapAnnounced::None,
-         At("2099-12-31T23:59:59Z"), century},
-        {"into an announced leap second", At("2016-12-31T23:59:59Z"), LeapAnnounced::Insertion,
-         At("2016-12-31T23:59:59Z", true), 1},
-        {"over an announced leap second", At("2016-12-31T23:59:59Z"), LeapAnnounced::Insertion,
-         At("2017-01-01T00:00:00Z"), 2},
-        {"further over it", At("2016-12-31T23:59:58Z"), LeapAnnounced::Insertion,
-         At("2017-01-01T00:00:01Z"), 4},
-        {"out of the leap second", At("2016-12-31T23:59:59Z", true), LeapAnnounced::None,
-         At("2017-01-01T00:00:00Z"), 1},
-        {"over a deleted second", At("2016-12-31T23:59:58Z"), LeapAnnounced::Deletion,
-         At("2017-01-01T00:00:00Z"), 1},
-        {"before a deleted second", At("2016-12-31T23:59:57Z"), LeapAnnounced::Deletion,
-         At("2016-12-31T23:59:58Z"), 1},
-        // Steps the clock cannot make forward count as the next second.
-        {"a leap second nobody announced", At("2016-12-31T23:59:59Z"), LeapAnnounced::None,
-         At("2016-12-31T23:59:59Z", true), 1},
-        {"a deleted second that is there", At("2016-12-31T23:59:58Z"), LeapAnnounced::Deletion,
-         At("2016-12-31T23:59:59Z"), 1},
-        {"backwards", At("2024-06-30T12:00:05Z"), LeapAnnounced::None, At("2024-06-30T12:00:00Z"),
-         1},
-        {"the same second again", At("2024-06-30T12:00:05Z"), LeapAnnounced::None,
-         At("2024-06-30T12:00:05Z"), 1},
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(ClockSecondsBetween(c.from, c.leap, c.to), c.seconds) << c.name;
+TEST(ParseIsoUtcMillis, ReadsTheHealthLogsTimes) {
+    EXPECT_EQ(ParseIsoUtcMillis("2026-12-16T07:13:42.123Z"),
+              At("2026-12-16T07:13:42Z").unixSeconds * NanosPerSecond + 123'000'000);
+    EXPECT_EQ(ParseIsoUtcMillis("2016-12-31T23:59:60.500Z"),
+              At("2017-01-01T00:00:00Z").unixSeconds * NanosPerSecond + 500'000'000);
+    for (const char* bad : {"", "2026-12-16T07:13:42Z", "2026-13-16T07:13:42.123Z",
+                            "2026-12-16 07:13:42.123Z", "2026-12-16T07:1x:42.123Z"}) {
+        EXPECT_EQ(ParseIsoUtcMillis(bad), std::nullopt) << bad;
     }
 }
 
-TEST(OfflineArrivals, FramesWithATimeArriveAsTheirClockCounts) {
-    TOfflineArrivals arrivals;
-    const auto first = arrivals.Next(At("2024-06-30T12:00:00Z"), LeapAnnounced::None);
+// Without a health log a step the device's clock counts forward is a gap when
+// the raw log can hold it (an hour plus the overlap), else one second a frame,
+// so that the health monitor finds a jump.
+TEST(OfflineArrivals, FromTheFramesOwnTimes) {
+    TOfflineArrivals arrivals(2);
+    arrivals.BeginFile("no-such-dir/first.txt");
+    const auto a = arrivals.Next(At("2024-06-30T12:00:00Z"), LeapAnnounced::None);
     const auto undated = arrivals.Next(std::nullopt, LeapAnnounced::None);
-    const auto third = arrivals.Next(At("2024-06-30T12:00:03Z"), LeapAnnounced::None);
+    const auto gap = arrivals.Next(At("2024-06-30T12:00:03Z"), LeapAnnounced::None);
     const auto back = arrivals.Next(At("2024-06-30T11:00:00Z"), LeapAnnounced::None);
-    EXPECT_EQ(third.time.monotonicNs - first.time.monotonicNs, 3 * NanosPerSecond);
-    EXPECT_EQ(back.time.monotonicNs - third.time.monotonicNs, NanosPerSecond);
-    // The real-time clock reads the frame's time: PC - IRIG comes out as zero.
-    EXPECT_EQ(third.time.realtimeNs, At("2024-06-30T12:00:03Z").unixSeconds * NanosPerSecond);
-    EXPECT_EQ(undated.time.realtimeNs, first.time.realtimeNs + NanosPerSecond);
-    EXPECT_FALSE(first.restartContinuity || undated.restartContinuity || third.restartContinuity ||
-                 back.restartContinuity);
+    const auto hour = arrivals.Next(At("2024-06-30T12:01:01Z"), LeapAnnounced::None);
+    const auto tooFar = arrivals.Next(At("2024-06-30T13:04:00Z"), LeapAnnounced::None);
+    EXPECT_EQ(gap.time.monotonicNs - a.time.monotonicNs, 3 * NanosPerSecond);
+    EXPECT_EQ(back.time.monotonicNs - gap.time.monotonicNs, NanosPerSecond);
+    // 12:00:03 to 12:01:01 is 3,661 seconds from 11:00:00, within an hour and two minutes.
+    EXPECT_EQ(hour.time.monotonicNs - back.time.monotonicNs, 3661 * NanosPerSecond);
+    EXPECT_EQ(tooFar.time.monotonicNs - hour.time.monotonicNs, NanosPerSecond);
+    // PC - IRIG comes out as zero: a raw log cannot tell it.
+    EXPECT_EQ(gap.time.realtimeNs, At("2024-06-30T12:00:03Z").unixSeconds * NanosPerSecond);
+    EXPECT_EQ(undated.time.realtimeNs, a.time.realtimeNs + NanosPerSecond);
+    for (const auto& arrival : {a, undated, gap, back, hour, tooFar}) {
+        EXPECT_FALSE(arrival.restartRun || arrival.measured);
+    }
+
+    // The next raw log may begin any time later.
+    arrivals.BeginFile("no-such-dir/second.txt");
+    const auto nextDay = arrivals.Next(At("2024-07-01T13:04:00Z"), LeapAnnounced::None);
+    EXPECT_EQ(nextDay.time.monotonicNs - tooFar.time.monotonicNs, 86400 * NanosPerSecond);
 }
 
-// A log whose years leap between 2000 and 2099 frame after frame adds up a
-// century a frame; the monotonic clock starts again before it overflows.
+TEST(OfflineArrivals, FromTheHealthLogBesideTheRawLog) {
+    TempDir dir;
+    WriteFile(dir / "log.health.csv",
+              "PC Time (UTC),Frame Time (UTC),PC-IRIG (ms),TFOM,CTQ,Failed Checks,Missing Frames,"
+              "Arrival,PC-IRIG Frames,Offset Sign Seen\r\n"
+              "2024-06-30T12:00:01.020Z,2024-06-30T12:00:00.000Z,1020.000,0,0,,0,first,0,\r\n"
+              "2024-06-30T12:00:05.000Z,2024-06-30T12:00:01.000Z,4000.000,0,0,,0,shared,0,\r\n"
+              "2024-06-30T12:00:05.000Z,2024-06-30T12:00:02.000Z,3000.000,0,0,,0,shared,0,\r\n");
+    TOfflineArrivals arrivals(2);
+    arrivals.BeginFile(dir / "log.txt");
+    EXPECT_EQ(arrivals.MeasuredFiles(), 1u);
+    const auto first = arrivals.Next(At("2024-06-30T12:00:00Z"), LeapAnnounced::None);
+    const auto second = arrivals.Next(At("2024-06-30T12:00:01Z"), LeapAnnounced::None);
+    const auto third = arrivals.Next(At("2024-06-30T12:00:02Z"), LeapAnnounced::None);
+    EXPECT_TRUE(first.measured && first.restartRun);
+    EXPECT_EQ(first.time.realtimeNs,
+              At("2024-06-30T12:00:01Z").unixSeconds * NanosPerSecond + 20'000'000);
+    EXPECT_TRUE(second.measured && second.time.sharedRead && !second.restartRun);
+    EXPECT_EQ(second.time.monotonicNs, At("2024-06-30T12:00:05Z").unixSeconds * NanosPerSecond);
+    // The health log ends before the raw log: the frames' own times take over,
+    // on a clock of their own, so a new run begins.
+    const auto fourth = arrivals.Next(At("2024-06-30T12:00:03Z"), LeapAnnounced::None);
+    EXPECT_TRUE(third.measured);
+    EXPECT_FALSE(fourth.measured);
+    EXPECT_TRUE(fourth.restartRun);
+}
+
+// A log whose years leap between 2000 and 2099 across logs adds up a century
+// a frame; the arrival clock starts a new run before it overflows.
 TEST(OfflineArrivals, CenturiesOfStepsStayInRange) {
-    TOfflineArrivals arrivals;
+    TOfflineArrivals arrivals(2);
     int restarts = 0;
-    int64_t previous = 0;
     for (int i = 0; i < 20; ++i) {
+        arrivals.BeginFile("early.txt");
         const auto early = arrivals.Next(At("2000-01-01T00:00:00Z"), LeapAnnounced::None);
+        arrivals.BeginFile("late.txt");
         const auto late = arrivals.Next(At("2099-12-31T23:59:59Z"), LeapAnnounced::None);
         for (const auto& arrival : {early, late}) {
             EXPECT_GE(arrival.time.monotonicNs, 0);
-            if (arrival.restartContinuity) {
-                ++restarts;
-                EXPECT_EQ(arrival.time.monotonicNs, 0);
-            } else {
-                EXPECT_GE(arrival.time.monotonicNs, previous);
-            }
-            previous = arrival.time.monotonicNs;
+            restarts += arrival.restartRun ? 1 : 0;
         }
     }
     EXPECT_GE(restarts, 2);

@@ -30,6 +30,7 @@ protected:
         const int64_t first = ParseUtcTimestamp("2024-12-31T23:59:50Z").value_or(0);
         for (int i = 0; i < 20; ++i) {
             const std::string bytes = stream.Next(first + i).bytes;
+            live.ArriveAfter(first + i);
             if (i == 5) {
                 live.Receive(std::string_view(bytes).substr(0, 100));
                 live.Tick({2024, 12, 31, 23, 57, 0, 0});

@@ -1,20 +1,22 @@
 #include "tools/irigcheck/log_replay.h"
 
 #include "decode/frame_output.h"
+#include "health/frame_time.h"
 
 #include <utility>
 
-TLogReplay::TLogReplay(const THealthSettings& settings, RecordOutlet onRecord)
+TLogReplay::TLogReplay(const THealthSettings& settings, RecordOutlet onRecord, int overlapMinutes)
     : settings_(settings), onRecord_(std::move(onRecord)),
       framer_([this](const std::u16string& packet) { assembler_.assemble_data(packet); }),
       assembler_([this](const std::u16string& frameText) { OnFrame(frameText); },
                  [this](const std::u16string& packet) { OnPacket(packet); }),
-      monitor_(settings) {
+      monitor_(settings), arrivals_(overlapMinutes) {
     framer_.SetStopString(u"\r");
     framer_.SetStartString(u"\n");
 }
 
 void TLogReplay::BeginFile(std::string name) {
+    arrivals_.BeginFile(name);
     summary_.files.push_back({std::move(name), 0, false});
 }
 
@@ -44,13 +46,13 @@ void TLogReplay::OnFrame(const std::u16string& frameText) {
         onRecord_(FormatCsvRecord(fields));
     }
 
-    const std::optional<TUtcSecond> utc =
-        ReadableFrameTime(frameText, fields, settings_.offsetSign);
-    const TOfflineArrivals::TArrival arrival = arrivals_.Next(utc, LeapAnnouncedBy(fields));
-    if (arrival.restartContinuity) {
+    THealthVerdict alone = CheckFrameAlone(frameText, fields, settings_);
+    const TOfflineArrivals::TArrival arrival =
+        arrivals_.Next(TimeTrusted(alone) ? alone.frameUtc : std::nullopt, LeapAnnouncedBy(fields));
+    if (arrival.restartRun) {
         monitor_.Reset();
     }
-    const THealthVerdict verdict = monitor_.Check(frameText, arrival.time);
+    const THealthVerdict verdict = monitor_.Check(std::move(alone), arrival.time);
     Tally(verdict, Here(fields, verdict.frameUtc));
 }
 

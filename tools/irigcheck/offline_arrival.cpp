@@ -1,71 +1,100 @@
 #include "tools/irigcheck/offline_arrival.h"
 
-#include "health/frame_checks.h"
-#include "health/frame_shape.h"
 #include "health/frame_time.h"
-
-#include <initializer_list>
 
 namespace {
 
-// Forward steps only add up, so a log whose time keeps leaping decades back
-// and forth would run the monotonic clock out of range. Past this reading the
-// clock starts again from zero and the monitor compares the next frame with
-// nothing: some 146 years of steps, which no real log comes near.
-constexpr int64_t MonotonicRestartNs = int64_t{1} << 62;
+// Forward steps between logs only add up, so logs whose years keep leaping
+// decades back and forth would run the arrival clock out of range. Past this
+// reading the next frame starts a new run: some 146 years of steps, which no
+// real set of logs comes near.
+constexpr int64_t ArrivalRestartNs = int64_t{1} << 62;
 
 } // namespace
 
-std::optional<TUtcSecond> ReadableFrameTime(std::u16string_view frameText,
-                                            const TDecodedFrame& fields, OffsetSign sign) {
-    const std::optional<TFrameBits> bits = ReadShapedFrame(frameText);
-    if (!bits || !TimeFieldsValid(*bits, fields, sign)) {
-        return std::nullopt;
-    }
-    return FrameUtcTime(fields, sign);
-}
+TOfflineArrivals::TOfflineArrivals(int overlapMinutes)
+    : coverSeconds_(3600 + int64_t{overlapMinutes} * 60) {}
 
-LeapAnnounced LeapAnnouncedBy(const TDecodedFrame& fields) {
-    if (fields.LSP == 0) {
-        return LeapAnnounced::None;
+void TOfflineArrivals::BeginFile(const std::filesystem::path& rawLog) {
+    healthLog_.emplace(HealthLogBeside(rawLog));
+    if (healthLog_->Open()) {
+        ++measuredFiles_;
+    } else {
+        healthLog_.reset();
     }
-    // The leap second flag set means the second is taken away.
-    return fields.LS != 0 ? LeapAnnounced::Deletion : LeapAnnounced::Insertion;
-}
-
-int64_t ClockSecondsBetween(TUtcSecond from, LeapAnnounced leap, TUtcSecond to) {
-    // Counting may take one second more (an inserted leap second on the way)
-    // or one less (a deleted one) than the plain difference.
-    const int64_t plain = SecondsAfter(from, to);
-    for (const int64_t seconds : {plain, plain + 1, plain - 1}) {
-        if (seconds >= 1 && AdvanceUtc(from, seconds, leap) == to) {
-            return seconds;
-        }
-    }
-    return 1;
+    countInFile_.reset();
 }
 
 TOfflineArrivals::TArrival TOfflineArrivals::Next(const std::optional<TUtcSecond>& time,
                                                   LeapAnnounced leap) {
-    TArrival arrival;
-    if (!time) {
-        realtimeNs_ += NanosPerSecond;
-        arrival.time = {realtimeNs_, reference_ ? reference_->monotonicNs : 0};
-        return arrival;
-    }
-    int64_t monotonicNs = 0;
-    if (reference_) {
-        if (reference_->monotonicNs > MonotonicRestartNs) {
-            arrival.restartContinuity = true;
-        } else {
-            monotonicNs =
-                reference_->monotonicNs +
-                ClockSecondsBetween(reference_->time, reference_->leap, *time) * NanosPerSecond;
+    std::optional<THealthLogRecord> record;
+    if (healthLog_) {
+        record = healthLog_->Next();
+        if (!record) {
+            healthLog_.reset();
         }
     }
-    reference_ = TReference{*time, leap, monotonicNs};
+    TArrival arrival;
+    if (record) {
+        arrival.measured = true;
+        // The two clocks are one here: the live program's monotonic clock is
+        // not in the log, and its real-time clock differs from it only by
+        // what the PC's time service steps or slews.
+        arrival.time = {record->pcTimeNs, record->pcTimeNs, record->arrival == "shared"};
+        arrival.restartRun = record->arrival == "first" || record->arrival == "cut";
+    } else {
+        arrival = FromFrameTime(time);
+    }
+    // Measured and made-up arrivals run on clocks of their own; beyond the
+    // arrival clock's range only a new run helps.
+    if (inRun_ && arrival.measured != lastMeasured_) {
+        arrival.restartRun = true;
+    }
+    if (arrival.time.monotonicNs > ArrivalRestartNs) {
+        arrival.restartRun = true;
+        arrival.time.monotonicNs = 0;
+    }
+    if (arrival.restartRun) {
+        reference_.reset();
+        receivedSinceReference_ = 0;
+    }
+    inRun_ = true;
+    lastMeasured_ = arrival.measured;
+    lastRealtimeNs_ = arrival.time.realtimeNs;
+    if (time) {
+        reference_ = TReference{*time, leap, arrival.time.monotonicNs};
+        receivedSinceReference_ = 0;
+    } else {
+        ++receivedSinceReference_;
+    }
+    return arrival;
+}
+
+TOfflineArrivals::TArrival TOfflineArrivals::FromFrameTime(const std::optional<TUtcSecond>& time) {
+    TArrival arrival;
+    if (!time) {
+        // Its arrival matters to nothing but the hourly counts.
+        const int64_t ns = lastRealtimeNs_ + NanosPerSecond;
+        arrival.time = {ns, reference_ ? reference_->arrivalNs : ns, false};
+        return arrival;
+    }
     // PC - IRIG comes out as zero: the log cannot tell it.
-    realtimeNs_ = PosixNanoseconds(*time);
-    arrival.time = {realtimeNs_, monotonicNs};
+    const int64_t realtimeNs = PosixNanoseconds(*time);
+    if (!reference_ || lastMeasured_) {
+        countInFile_ = 0;
+        arrival.time = {realtimeNs, realtimeNs, false};
+        return arrival;
+    }
+    // As many seconds after the previous frame with a time as the device's
+    // clock counts, when that is a gap the raw log can hold; else one a frame
+    // received, so that the step shows as a jump.
+    int64_t seconds = receivedSinceReference_ + 1;
+    const std::optional<int64_t> counted =
+        ClockSecondsBetween(reference_->time, reference_->leap, *time);
+    if (counted && (!countInFile_ || *countInFile_ + *counted <= coverSeconds_)) {
+        seconds = *counted;
+    }
+    countInFile_ = countInFile_ ? *countInFile_ + seconds : 0;
+    arrival.time = {realtimeNs, reference_->arrivalNs + seconds * NanosPerSecond, false};
     return arrival;
 }

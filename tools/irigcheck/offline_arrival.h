@@ -1,53 +1,67 @@
 #pragma once
-// A raw log keeps no arrival times, so the frames' own times stand in for
-// them: a frame is taken to arrive as many seconds after the previous frame
-// with a time as the device's clock counts from that frame's time to its own.
-// The health monitor then finds a gap of n seconds as n - 1 missing frames,
-// and a step the clock cannot make forward (backwards, the same second again,
-// a leap second nobody announced) as a jump, measured from the second after
-// the previous frame.
+// When each frame of a raw log arrived. The health log beside a raw log keeps
+// the moment the live program read each frame, and why an arrival was not
+// trusted; with it, the health checks see what they saw live and give the
+// same verdicts. Without it the frames' own times stand in: a step the
+// device's clock counts forward is frames missing, unless the raw log could
+// not hold it (a log covers at most an hour plus the log overlap), and
+// anything else is a jump.
 
-#include "decode/decoded_frame.h"
 #include "health/continuity.h"
-#include "health/health_settings.h"
 #include "health/health_verdict.h"
-#include "health/utc_calendar.h"
+#include "tools/irigcheck/health_log_reader.h"
 
 #include <cstdint>
+#include <filesystem>
 #include <optional>
-#include <string_view>
 
-// The frame's UTC time as the health monitor reads it: empty when the text
-// has no frame shape or its time fields are no valid time.
-std::optional<TUtcSecond> ReadableFrameTime(std::u16string_view frameText,
-                                            const TDecodedFrame& fields, OffsetSign sign);
-
-// The leap second the frame announces for the end of its UTC day.
-LeapAnnounced LeapAnnouncedBy(const TDecodedFrame& fields);
-
-// The whole seconds the device's clock counts from `from` (which announced
-// `leap`) until it reads `to`; 1 when counting forward never reads `to`.
-int64_t ClockSecondsBetween(TUtcSecond from, LeapAnnounced leap, TUtcSecond to);
+// The Log Overlap setting's default, in minutes.
+inline constexpr int DefaultOverlapMinutes = 2;
 
 class TOfflineArrivals {
 public:
+    explicit TOfflineArrivals(int overlapMinutes);
+
+    // The next raw log begins: its health log, when there is one, gives the
+    // arrivals of its frames.
+    void BeginFile(const std::filesystem::path& rawLog);
+
     struct TArrival {
         TArrivalTime time;
-        // The health monitor must start afresh before this frame (see below).
-        bool restartContinuity = false;
+        // The health monitor must start a new run before this frame: the live
+        // program opened its port here.
+        bool restartRun = false;
+        // The time came from the health log.
+        bool measured = false;
     };
 
-    // The arrival of the next frame; `time` is empty for a frame whose time
-    // cannot be read (it arrives a second after the frame before it, which
-    // matters to nothing but the monitor's hourly counts).
+    // The arrival of the next frame; `time` is its UTC time when the frame's
+    // time can be trusted (TimeTrusted), `leap` what it announces.
     TArrival Next(const std::optional<TUtcSecond>& time, LeapAnnounced leap);
 
+    // Raw logs whose health log was read, and those that had none.
+    uint64_t MeasuredFiles() const { return measuredFiles_; }
+
 private:
+    TArrival FromFrameTime(const std::optional<TUtcSecond>& time);
+
+    int64_t coverSeconds_;
+    std::optional<THealthLogReader> healthLog_;
+    uint64_t measuredFiles_ = 0;
+    bool lastMeasured_ = false;
+    // A frame has arrived since the last new run.
+    bool inRun_ = false;
+
+    // The last frame with a trusted time, and the frames since.
     struct TReference {
         TUtcSecond time;
         LeapAnnounced leap;
-        int64_t monotonicNs;
+        int64_t arrivalNs;
     };
     std::optional<TReference> reference_;
-    int64_t realtimeNs_ = 0;
+    int64_t receivedSinceReference_ = 0;
+    // Seconds the device counted since the first frame with a time in the
+    // current raw log; empty before it.
+    std::optional<int64_t> countInFile_;
+    int64_t lastRealtimeNs_ = 0;
 };

@@ -1,0 +1,40 @@
+#pragma once
+// Reading the health log beside a raw log: the moment each frame of that hour
+// arrived, as the live program measured it, and why its arrival was not
+// trusted. A frame's record stands in the health log in the order its frame
+// ended in the raw log.
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+
+struct THealthLogRecord {
+    int64_t pcTimeNs = 0; // the PC's UTC time at the arrival, to the millisecond
+    std::string arrival;  // "", "first", "cut", "shared" or "late"
+};
+
+// "2026-12-16T07:13:42.123Z" as UTC nanoseconds; empty for any other text.
+std::optional<int64_t> ParseIsoUtcMillis(std::string_view text);
+
+// The health log that belongs to a raw log: the same base name, ending in
+// ".health.csv" instead of ".txt".
+std::filesystem::path HealthLogBeside(const std::filesystem::path& rawLog);
+
+class THealthLogReader {
+public:
+    // Opens the health log; Open() is false when there is none, or its first
+    // line is not a health log's header.
+    explicit THealthLogReader(const std::filesystem::path& path);
+    bool Open() const { return open_; }
+
+    // The next record; empty at the end, or at a line that is no record (from
+    // there on the frames' own times have to do).
+    std::optional<THealthLogRecord> Next();
+
+private:
+    std::ifstream in_;
+    bool open_ = false;
+    std::string line_;
+};
