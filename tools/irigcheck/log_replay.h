@@ -10,7 +10,11 @@
 #include "tools/irigcheck/check_summary.h"
 #include "tools/irigcheck/offline_arrival.h"
 
+#include <array>
+#include <cstddef>
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -29,13 +33,28 @@ public:
     void Line(std::string_view bytes);
     void EndFile(bool lastLineUnended);
 
+    // Complete after each EndFile.
     const TCheckSummary& Summary() const { return summary_; }
 
 private:
+    // Where a frame stands and what it carries: all a TFrameRef is made of,
+    // kept as plain values. Most frames are never shown, so their texts are
+    // made only for the frames a finding names (see Ref).
+    struct TFramePlace {
+        uint64_t frame = 0;
+        size_t file = 0;
+        uint64_t line = 0;
+        std::optional<TUtcSecond> utc;
+        TDecodedFrame fields;
+    };
+
     void OnFrame(const std::u16string& frameText);
     void OnPacket(const std::u16string& packet);
-    TFrameRef Here(const TDecodedFrame& fields, const std::optional<TUtcSecond>& utc) const;
-    void Tally(const THealthVerdict& verdict, const TFrameRef& here);
+    TFramePlace Here(const TDecodedFrame& fields, const std::optional<TUtcSecond>& utc) const;
+    void Tally(const THealthVerdict& verdict, const TFramePlace& here);
+    static TFrameRef Ref(const TFramePlace& place);
+    // The first and last frames kept as places go into the summary.
+    void CompleteSummary();
 
     THealthSettings settings_;
     RecordOutlet onRecord_;
@@ -45,4 +64,12 @@ private:
     TOfflineArrivals arrivals_;
     TCheckSummary summary_;
     std::string wire_;
+    std::u16string packet_;
+    std::optional<TFramePlace> firstTimed_;
+    std::optional<TFramePlace> lastTimed_;
+    struct TCheckPlaces {
+        std::optional<TFramePlace> first;
+        std::optional<TFramePlace> last;
+    };
+    std::array<TCheckPlaces, HealthCheckCount> checkPlaces_{};
 };
