@@ -24,9 +24,14 @@ int BadInput(const std::string& message) {
     return ExitBadInput;
 }
 
+// One file, or one name for a file that is still to be made.
 bool SameFile(const std::filesystem::path& a, const std::filesystem::path& b) {
     std::error_code ec;
-    return std::filesystem::equivalent(a, b, ec);
+    if (std::filesystem::equivalent(a, b, ec)) {
+        return true;
+    }
+    const std::filesystem::path fullA = std::filesystem::weakly_canonical(a, ec);
+    return !ec && fullA == std::filesystem::weakly_canonical(b, ec) && !ec;
 }
 
 // Where --csv-each writes the CSV of a raw log: its name with .csv for .txt,
