@@ -30,20 +30,20 @@ TEST_F(CommandLine, BadInputExitsTwoWithAMessageAndWritesNothing) {
     const std::string out = (live.Dir() / "out.csv").string();
     const std::string noFolder = (live.Dir() / "no-folder" / "out.csv").string();
     const std::string csvLog = live.CsvLogs().at(0).string();
-    const auto healthLog = live.Dir() / "x.health.csv";
+    const std::string healthLog = (live.Dir() / "x.health.csv").string();
     WriteFile(healthLog, ToLatin1(HealthLogHeader()) + "\r\n");
-    const auto empty = live.Dir() / "empty.txt";
+    const std::string empty = (live.Dir() / "empty.txt").string();
     WriteFile(empty, "");
-    const auto blank = live.Dir() / "blank.txt";
+    const std::string blank = (live.Dir() / "blank.txt").string();
     WriteFile(blank, "\r\n\r\n\r\n");
-    const auto lfOnly = live.Dir() / "lf-only.txt";
+    const std::string lfOnly = (live.Dir() / "lf-only.txt").string();
     WriteFile(lfOnly, "0110\nM\n");
-    const auto crOnly = live.Dir() / "cr-only.txt";
+    const std::string crOnly = (live.Dir() / "cr-only.txt").string();
     WriteFile(crOnly, "0110\rM\r");
     // A raw log named as the CSV that --csv-each would make of another.
-    const auto hour = live.Dir() / "hour";
+    const std::string hour = (live.Dir() / "hour").string();
     WriteFile(hour, ReadFile(log));
-    const auto hourCsv = live.Dir() / "hour.csv";
+    const std::string hourCsv = (live.Dir() / "hour.csv").string();
     WriteFile(hourCsv, ReadFile(log));
     const std::string dir = live.Dir().path().string();
     const std::string eachOfLog =
@@ -74,26 +74,25 @@ TEST_F(CommandLine, BadInputExitsTwoWithAMessageAndWritesNothing) {
         {{folder}, "cannot read '" + folder + "': is a directory\n"},
         {{"--", "--json"}, "cannot read '--json': No such file or directory\n"},
         {{log, csvLog}, "'" + csvLog + "' is a decoded CSV log, not a raw log (.txt)\n"},
-        {{healthLog.string()},
-         "'" + healthLog.string() + "' is a health log, not a raw log (.txt)\n"},
+        {{healthLog}, "'" + healthLog + "' is a health log, not a raw log (.txt)\n"},
         {{"--csv", log, log}, "--csv " + log + " would overwrite the raw log '" + log + "'\n"},
         {{"--csv", noFolder, log}, "cannot make '" + noFolder + "': No such file or directory\n"},
-        {{empty.string()}, noFrames + empty.string() + noText},
+        {{empty}, noFrames + empty + noText},
         {{"/dev/null"}, noFrames + "/dev/null" + noText},
-        {{blank.string()}, noFrames + blank.string() + noText},
-        {{"--csv", out, empty.string(), blank.string()},
+        {{blank}, noFrames + blank + noText},
+        {{"--csv", out, empty, blank},
          "no frames: none of the 2 raw logs holds a packet with any text (they are empty or "
          "hold blank lines only)\n"},
-        {{log, lfOnly.string()}, "'" + lfOnly.string() + "': lines end in LF only: " + notIrigmon},
-        {{crOnly.string()}, "'" + crOnly.string() + "': lines end in CR only: " + notIrigmon},
+        {{log, lfOnly}, "'" + lfOnly + "': lines end in LF only: " + notIrigmon},
+        {{crOnly}, "'" + crOnly + "': lines end in CR only: " + notIrigmon},
         {{"--overlap", "60", log},
          "bad value for --overlap: '60' (whole minutes, 0 to 59)" + tryHelp},
         {{"--csv-each=", log}, "--csv-each needs a folder" + tryHelp},
         {{"--csv-each", noFolder, log}, "--csv-each " + noFolder + ": no such folder\n"},
         {{"--csv-each", log, log}, "--csv-each " + log + ": not a folder\n"},
-        {{"--csv-each", dir, hour.string(), hourCsv.string()},
+        {{"--csv-each", dir, hour, hourCsv},
          "--csv-each " + (live.Dir() / "hour.csv").string() + " would overwrite the raw log '" +
-             hourCsv.string() + "'\n"},
+             hourCsv + "'\n"},
         {{"--csv-each", dir, log, log},
          "--csv-each would write " + eachOfLog + " for both '" + log + "' and '" + log + "'\n"},
         {{"--csv-each", dir, "--csv", eachOfLog, log},
