@@ -1,9 +1,12 @@
 // irigcheck's command line: what it accepts, and how it refuses bad input.
 
+#include "common/text.h"
 #include "health/health_record.h"
 #include "live_recording.h"
 #include "run_irigcheck.h"
+#include "settings/settings_catalogue.h"
 #include "support/test_files.h"
+#include "tools/irigcheck/command_line.h"
 
 #include <gtest/gtest.h>
 
@@ -27,8 +30,28 @@ TEST_F(CommandLine, BadInputExitsTwoWithAMessageAndWritesNothing) {
     const std::string out = (live.Dir() / "out.csv").string();
     const std::string noFolder = (live.Dir() / "no-folder" / "out.csv").string();
     const std::string csvLog = live.CsvLogs().at(0).string();
-    const auto healthLog = live.Dir() / "x.health.csv";
+    const std::string healthLog = (live.Dir() / "x.health.csv").string();
     WriteFile(healthLog, ToLatin1(HealthLogHeader()) + "\r\n");
+    const std::string empty = (live.Dir() / "empty.txt").string();
+    WriteFile(empty, "");
+    const std::string blank = (live.Dir() / "blank.txt").string();
+    WriteFile(blank, "\r\n\r\n\r\n");
+    const std::string lfOnly = (live.Dir() / "lf-only.txt").string();
+    WriteFile(lfOnly, "0110\nM\n");
+    const std::string crOnly = (live.Dir() / "cr-only.txt").string();
+    WriteFile(crOnly, "0110\rM\r");
+    // A raw log named as the CSV that --csv-each would make of another.
+    const std::string hour = (live.Dir() / "hour").string();
+    WriteFile(hour, ReadFile(log));
+    const std::string hourCsv = (live.Dir() / "hour.csv").string();
+    WriteFile(hourCsv, ReadFile(log));
+    const std::string dir = live.Dir().path().string();
+    const std::string eachOfLog =
+        (live.Dir() / std::filesystem::path(log).stem()).string() + ".csv";
+    const std::string noFrames = "no frames: '";
+    const std::string noText = "' holds no packet with any text (it is empty or holds blank "
+                               "lines only)\n";
+    const std::string notIrigmon = "is this a raw log written by irigmon?\n";
     const std::string tryHelp = "\nTry 'irigcheck --help' for more.\n";
     const struct {
         std::vector<std::string> args;
@@ -51,10 +74,29 @@ TEST_F(CommandLine, BadInputExitsTwoWithAMessageAndWritesNothing) {
         {{folder}, "cannot read '" + folder + "': is a directory\n"},
         {{"--", "--json"}, "cannot read '--json': No such file or directory\n"},
         {{log, csvLog}, "'" + csvLog + "' is a decoded CSV log, not a raw log (.txt)\n"},
-        {{healthLog.string()},
-         "'" + healthLog.string() + "' is a health log, not a raw log (.txt)\n"},
+        {{healthLog}, "'" + healthLog + "' is a health log, not a raw log (.txt)\n"},
         {{"--csv", log, log}, "--csv " + log + " would overwrite the raw log '" + log + "'\n"},
         {{"--csv", noFolder, log}, "cannot make '" + noFolder + "': No such file or directory\n"},
+        {{empty}, noFrames + empty + noText},
+        {{"/dev/null"}, noFrames + "/dev/null" + noText},
+        {{blank}, noFrames + blank + noText},
+        {{"--csv", out, empty, blank},
+         "no frames: none of the 2 raw logs holds a packet with any text (they are empty or "
+         "hold blank lines only)\n"},
+        {{log, lfOnly}, "'" + lfOnly + "': lines end in LF only: " + notIrigmon},
+        {{crOnly}, "'" + crOnly + "': lines end in CR only: " + notIrigmon},
+        {{"--overlap", "60", log},
+         "bad value for --overlap: '60' (whole minutes, 0 to 59)" + tryHelp},
+        {{"--csv-each=", log}, "--csv-each needs a folder" + tryHelp},
+        {{"--csv-each", noFolder, log}, "--csv-each " + noFolder + ": no such folder\n"},
+        {{"--csv-each", log, log}, "--csv-each " + log + ": not a folder\n"},
+        {{"--csv-each", dir, hour, hourCsv},
+         "--csv-each " + (live.Dir() / "hour.csv").string() + " would overwrite the raw log '" +
+             hourCsv + "'\n"},
+        {{"--csv-each", dir, log, log},
+         "--csv-each would write " + eachOfLog + " for both '" + log + "' and '" + log + "'\n"},
+        {{"--csv-each", dir, "--csv", eachOfLog, log},
+         "--csv " + eachOfLog + " is also the --csv-each CSV of '" + log + "'\n"},
     };
     for (const auto& c : cases) {
         std::string joined;
@@ -142,13 +184,46 @@ TEST_F(CommandLine, LongListsAreCutUnlessAllAreAsked) {
     EXPECT_EQ(all.out.find("more (--all"), std::string::npos);
 }
 
+// --overlap takes the "Log Overlap" setting's values, and its default.
+TEST(CommandLineOverlap, WholeMinutesZeroToFiftyNine) {
+    const std::u16string_view setting = CatalogueEntry(ESetting::LogOverlap).ProgramDefault;
+    const struct {
+        std::vector<std::string> args;
+        std::optional<int> minutes; // empty: refused
+    } cases[] = {
+        {{}, std::stoi(ToUtf8(setting))},
+        {{"--overlap", "0"}, 0},
+        {{"--overlap=59"}, 59},
+        {{"--overlap", "07"}, 7},
+        {{"--overlap", "60"}, std::nullopt},
+        {{"--overlap", "-1"}, std::nullopt},
+        {{"--overlap", "1.5"}, std::nullopt},
+        {{"--overlap", " 2"}, std::nullopt},
+        {{"--overlap="}, std::nullopt},
+        {{"--overlap"}, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = c.args;
+        args.push_back("raw.txt");
+        SCOPED_TRACE(testing::PrintToString(args));
+        const TCheckCommandLine parsed = ParseCheckCommandLine(args);
+        if (c.minutes) {
+            ASSERT_EQ(parsed.action, TCheckCommandLine::EAction::Check) << parsed.error;
+            EXPECT_EQ(parsed.options.overlapMinutes, *c.minutes);
+        } else {
+            EXPECT_EQ(parsed.action, TCheckCommandLine::EAction::Error);
+        }
+    }
+}
+
 TEST(CommandLineHelp, HelpAndVersion) {
     const ChildResult help = RunIrigcheck({"--help"});
     EXPECT_EQ(help.exitCode, 0);
     EXPECT_EQ(help.err, "");
     EXPECT_EQ(help.out.rfind("Usage: irigcheck [OPTIONS] RAW_LOG...\n", 0), 0u);
-    for (const char* topic : {"--csv OUT", "--json", "time order", "PC - IRIG",
-                              "cannot be told from a gap", "Exit status"}) {
+    for (const char* topic :
+         {"--csv OUT", "--csv-each DIR", "--overlap MIN", "--json", "time order", "PC - IRIG",
+          "cannot be told from a gap", "65536 bytes", "no frames", "Exit status"}) {
         EXPECT_NE(help.out.find(topic), std::string::npos) << topic;
     }
     EXPECT_EQ(RunIrigcheck({"-h", "--bogus"}).out, help.out) << "help wins over what follows";

@@ -9,9 +9,14 @@
 
 inline const std::string kIrigcheck = IRIGCHECK_PATH;
 
-inline ChildResult RunIrigcheck(std::vector<std::string> args) {
-    args.insert(args.begin(), kIrigcheck);
-    return RunToEnd(args);
+// The command is built front to back: inserting the program in front of the
+// arguments trips a false -Warray-bounds of GCC 12 in a Release build.
+inline ChildResult RunIrigcheck(const std::vector<std::string>& args) {
+    std::vector<std::string> command;
+    command.reserve(args.size() + 1);
+    command.push_back(kIrigcheck);
+    command.insert(command.end(), args.begin(), args.end());
+    return RunToEnd(command);
 }
 
 inline std::vector<std::string> Names(const std::vector<std::filesystem::path>& paths) {

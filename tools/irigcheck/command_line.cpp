@@ -1,10 +1,21 @@
 #include "tools/irigcheck/command_line.h"
 
 #include "common/text.h"
+#include "settings/setting_values.h"
+#include "settings/settings_catalogue.h"
 
 #include <string_view>
 
 namespace {
+
+// The minutes of a text the "Log Overlap" setting accepts (IsLogOverlap).
+int OverlapMinutes(std::u16string_view text) {
+    int minutes = 0;
+    for (const char16_t digit : text) {
+        minutes = minutes * 10 + (digit - u'0');
+    }
+    return minutes;
+}
 
 std::optional<std::string> ParseValue(std::string_view name, std::string_view value,
                                       TCheckOptions& options) {
@@ -13,6 +24,17 @@ std::optional<std::string> ParseValue(std::string_view name, std::string_view va
             return "--csv needs a file name";
         }
         options.csvPath = std::string(value);
+    } else if (name == "--csv-each") {
+        if (value.empty()) {
+            return "--csv-each needs a folder";
+        }
+        options.csvEachDir = std::string(value);
+    } else if (name == "--overlap") {
+        const std::u16string minutes = FromUtf8(value);
+        if (!IsLogOverlap(minutes)) {
+            return "bad value for --overlap: '" + std::string(value) + "' (whole minutes, 0 to 59)";
+        }
+        options.overlapMinutes = OverlapMinutes(minutes);
     } else if (name == "--parity") {
         const auto sense = ParitySenseFromText(FromUtf8(value));
         if (!sense) {
@@ -31,10 +53,15 @@ std::optional<std::string> ParseValue(std::string_view name, std::string_view va
 }
 
 bool TakesValue(std::string_view name) {
-    return name == "--csv" || name == "--parity" || name == "--offset-sign";
+    return name == "--csv" || name == "--csv-each" || name == "--overlap" || name == "--parity" ||
+           name == "--offset-sign";
 }
 
 } // namespace
+
+int DefaultOverlapMinutes() {
+    return OverlapMinutes(CatalogueEntry(ESetting::LogOverlap).ProgramDefault);
+}
 
 TCheckCommandLine ParseCheckCommandLine(const std::vector<std::string>& args) {
     TCheckCommandLine result;
@@ -120,6 +147,17 @@ Options:
                    byte as the live program wrote it: the header line, then one
                    record per frame, CR LF line ends, Latin-1. OUT is replaced.
                    No frame, no file (the live program makes none either).
+  --csv-each DIR   Write one decoded CSV log per raw log into the folder DIR,
+                   named as the raw log with .csv for .txt, byte for byte as the
+                   live program wrote the CSV of that hour: the records of the
+                   frames whose boundary packet is in that raw log (a frame
+                   that began in the log before is completed in this one, as
+                   live). A raw log that completes no frame gets no CSV (live
+                   made none), which is said on standard error. An existing
+                   CSV of that name is replaced. May be given with --csv.
+  --overlap MIN    The "Log Overlap" setting the logs were written with: a raw
+                   log covers at most an hour plus MIN minutes. Whole minutes,
+                   0 to 59; the default is the setting's, 2.
   --json           Print the summary as JSON instead of text.
   --all            List every gap and jump in the text summary (by default the
                    first 20 of each; --json always lists all).
@@ -155,8 +193,14 @@ Where findings are shown: "frame N" counts the frames from 1 over all the logs
 its UTC time, or, when its time cannot be read, the Year,Day,Time it carries
 as the CSV shows them; "(file:line)" is the line of its boundary packet.
 
+Raw logs are read block by block: memory does not grow with their size. A
+line longer than 65536 bytes counts as its last 65536 bytes, all of a packet
+that the frame assembler keeps.
+
 Exit status: 0 nothing found; 1 findings (a failed check, a missing frame, a
 jump, or packets without any boundary); 2 bad usage, a log that cannot be read
-or is no raw log (a decoded CSV or health log), or --csv that cannot be written.
+or is no raw log (a decoded CSV or health log, lines that end in LF only or CR
+only), no frames at all (the logs are empty or hold blank lines only), or a
+CSV that cannot be written.
 )USAGE";
 }

@@ -8,9 +8,17 @@
 #include <string>
 #include <vector>
 
+// The "Log Overlap" setting's default, as the live program reads it.
+int DefaultOverlapMinutes();
+
 struct TCheckOptions {
     std::vector<std::string> files; // in the order given: time order
     std::optional<std::string> csvPath;
+    // One CSV per raw log, in this folder (see --csv-each).
+    std::optional<std::string> csvEachDir;
+    // The "Log Overlap" setting: a raw log covers at most an hour plus this
+    // many minutes, 0 to 59.
+    int overlapMinutes = DefaultOverlapMinutes();
     bool json = false;
     bool listAll = false;
     THealthSettings health;

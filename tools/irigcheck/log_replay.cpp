@@ -22,8 +22,26 @@ void TLogReplay::BeginFile(std::string name) {
 
 void TLogReplay::Line(std::string_view bytes) {
     ++summary_.files.back().lines;
-    // The line goes back on the wire as it came: LF, the packet, CR, in one
-    // read, so that even a packet longer than the framer's buffer is whole.
+    // Widened to the packet's characters in one pass that also looks for a CR.
+    packet_.resize(bytes.size());
+    bool cr = false;
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        packet_[i] = static_cast<unsigned char>(bytes[i]);
+        cr |= bytes[i] == '\r';
+    }
+    if (!cr) {
+        // Framed again, the line would come back whole as the one packet
+        // between its LF and its CR, and the framer would keep nothing: it
+        // goes to the assembler straight away.
+        assembler_.assemble_data(packet_);
+        return;
+    }
+    // No raw log of irigmon holds such a line, but whatever holds one gets the
+    // packets the framer makes of it. The line goes back on the wire as it
+    // came: LF, the packet, CR, in one read, so that even a packet longer than
+    // the framer's buffer is whole. The text the framer may keep behind the
+    // line's first CR holds no LF, so the next line's LF starts a packet as
+    // if it were not there.
     wire_.assign(1, '\n');
     wire_.append(bytes);
     wire_.push_back('\r');
@@ -32,6 +50,7 @@ void TLogReplay::Line(std::string_view bytes) {
 
 void TLogReplay::EndFile(bool lastLineUnended) {
     summary_.files.back().lastLineUnended = lastLineUnended;
+    CompleteSummary();
 }
 
 void TLogReplay::OnPacket(const std::u16string& packet) {
@@ -56,14 +75,18 @@ void TLogReplay::OnFrame(const std::u16string& frameText) {
     Tally(verdict, Here(fields, verdict.frameUtc));
 }
 
-TFrameRef TLogReplay::Here(const TDecodedFrame& fields,
-                           const std::optional<TUtcSecond>& utc) const {
-    const TDisplayTexts texts = FormatDisplayTexts(fields);
+TLogReplay::TFramePlace TLogReplay::Here(const TDecodedFrame& fields,
+                                         const std::optional<TUtcSecond>& utc) const {
+    return {summary_.frames, summary_.files.size() - 1, summary_.files.back().lines, utc, fields};
+}
+
+TFrameRef TLogReplay::Ref(const TFramePlace& place) {
+    const TDisplayTexts texts = FormatDisplayTexts(place.fields);
     TFrameRef here;
-    here.frame = summary_.frames;
-    here.file = summary_.files.size() - 1;
-    here.line = summary_.files.back().lines;
-    here.utc = utc;
+    here.frame = place.frame;
+    here.file = place.file;
+    here.line = place.line;
+    here.utc = place.utc;
     for (const TValueLabel label : {TValueLabel::Year, TValueLabel::Day, TValueLabel::Time}) {
         if (!here.carried.empty()) {
             here.carried += ',';
@@ -75,33 +98,45 @@ TFrameRef TLogReplay::Here(const TDecodedFrame& fields,
     return here;
 }
 
-void TLogReplay::Tally(const THealthVerdict& verdict, const TFrameRef& here) {
+void TLogReplay::Tally(const THealthVerdict& verdict, const TFramePlace& here) {
     if (verdict.IsGood()) {
         ++summary_.goodFrames;
     }
     for (size_t i = 0; i < HealthCheckCount; ++i) {
         if (verdict.failed.Failed(static_cast<HealthCheck>(i))) {
-            TCheckTally& tally = summary_.checks[i];
-            ++tally.failed;
-            if (!tally.first) {
-                tally.first = here;
+            ++summary_.checks[i].failed;
+            TCheckPlaces& places = checkPlaces_[i];
+            if (!places.first) {
+                places.first = here;
             }
-            tally.last = here;
+            places.last = here;
         }
     }
     // Gaps and jumps are measured from the last frame with a time, which the
     // monitor compared this one with.
-    if (verdict.missingBefore > 0 && summary_.lastTimed) {
+    if (verdict.missingBefore > 0 && lastTimed_) {
         summary_.missingFrames += static_cast<uint64_t>(verdict.missingBefore);
-        summary_.gaps.push_back({verdict.missingBefore, *summary_.lastTimed, here});
+        summary_.gaps.push_back({verdict.missingBefore, Ref(*lastTimed_), Ref(here)});
     }
-    if (verdict.failed.Failed(HealthCheck::Jump) && summary_.lastTimed) {
-        summary_.jumps.push_back({verdict.jumpSeconds, *summary_.lastTimed, here});
+    if (verdict.failed.Failed(HealthCheck::Jump) && lastTimed_) {
+        summary_.jumps.push_back({verdict.jumpSeconds, Ref(*lastTimed_), Ref(here)});
     }
     if (verdict.frameUtc) {
-        if (!summary_.firstTimed) {
-            summary_.firstTimed = here;
+        if (!firstTimed_) {
+            firstTimed_ = here;
         }
-        summary_.lastTimed = here;
+        lastTimed_ = here;
+    }
+}
+
+void TLogReplay::CompleteSummary() {
+    const auto ref = [](const std::optional<TFramePlace>& place) -> std::optional<TFrameRef> {
+        return place ? std::optional<TFrameRef>(Ref(*place)) : std::nullopt;
+    };
+    summary_.firstTimed = ref(firstTimed_);
+    summary_.lastTimed = ref(lastTimed_);
+    for (size_t i = 0; i < HealthCheckCount; ++i) {
+        summary_.checks[i].first = ref(checkPlaces_[i].first);
+        summary_.checks[i].last = ref(checkPlaces_[i].last);
     }
 }

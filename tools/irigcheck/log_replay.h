@@ -9,9 +9,14 @@
 #include "decode/packet_assembler.h"
 #include "health/health_monitor.h"
 #include "tools/irigcheck/check_summary.h"
+#include "tools/irigcheck/command_line.h"
 #include "tools/irigcheck/offline_arrival.h"
 
+#include <array>
+#include <cstddef>
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -20,8 +25,10 @@ public:
     // Receives the CSV record of every frame, in order.
     using RecordOutlet = std::function<void(const std::u16string& record)>;
 
+    // `overlapMinutes`: the Log Overlap the logs were written with; a raw log
+    // covers at most an hour and that much.
     explicit TLogReplay(const THealthSettings& settings = {}, RecordOutlet onRecord = {},
-                        int overlapMinutes = DefaultOverlapMinutes);
+                        int overlapMinutes = DefaultOverlapMinutes());
 
     // The logs follow one another as one stream: a frame may begin in one
     // file and end in the next, as it does when the live program rotates its
@@ -32,13 +39,28 @@ public:
     void Line(std::string_view bytes);
     void EndFile(bool lastLineUnended);
 
+    // Complete after each EndFile.
     const TCheckSummary& Summary() const { return summary_; }
 
 private:
+    // Where a frame stands and what it carries: all a TFrameRef is made of,
+    // kept as plain values. Most frames are never shown, so their texts are
+    // made only for the frames a finding names (see Ref).
+    struct TFramePlace {
+        uint64_t frame = 0;
+        size_t file = 0;
+        uint64_t line = 0;
+        std::optional<TUtcSecond> utc;
+        TDecodedFrame fields;
+    };
+
     void OnFrame(const std::u16string& frameText);
     void OnPacket(const std::u16string& packet);
-    TFrameRef Here(const TDecodedFrame& fields, const std::optional<TUtcSecond>& utc) const;
-    void Tally(const THealthVerdict& verdict, const TFrameRef& here);
+    TFramePlace Here(const TDecodedFrame& fields, const std::optional<TUtcSecond>& utc) const;
+    void Tally(const THealthVerdict& verdict, const TFramePlace& here);
+    static TFrameRef Ref(const TFramePlace& place);
+    // The first and last frames kept as places go into the summary.
+    void CompleteSummary();
 
     THealthSettings settings_;
     RecordOutlet onRecord_;
@@ -48,4 +70,12 @@ private:
     TOfflineArrivals arrivals_;
     TCheckSummary summary_;
     std::string wire_;
+    std::u16string packet_;
+    std::optional<TFramePlace> firstTimed_;
+    std::optional<TFramePlace> lastTimed_;
+    struct TCheckPlaces {
+        std::optional<TFramePlace> first;
+        std::optional<TFramePlace> last;
+    };
+    std::array<TCheckPlaces, HealthCheckCount> checkPlaces_{};
 };

@@ -9,6 +9,7 @@
 #include <exception>
 #include <filesystem>
 #include <iostream>
+#include <map>
 #include <optional>
 #include <system_error>
 
@@ -23,26 +24,97 @@ int BadInput(const std::string& message) {
     return ExitBadInput;
 }
 
+// One file, or one name for a file that is still to be made.
 bool SameFile(const std::filesystem::path& a, const std::filesystem::path& b) {
     std::error_code ec;
-    return std::filesystem::equivalent(a, b, ec);
+    if (std::filesystem::equivalent(a, b, ec)) {
+        return true;
+    }
+    const std::filesystem::path fullA = std::filesystem::weakly_canonical(a, ec);
+    return !ec && fullA == std::filesystem::weakly_canonical(b, ec) && !ec;
+}
+
+// Where --csv-each writes the CSV of a raw log: its name with .csv for .txt,
+// as the live program names the two logs of one hour.
+std::filesystem::path EachCsvPath(const std::string& dir, const std::string& rawLog) {
+    std::filesystem::path name = std::filesystem::path(rawLog).filename();
+    if (name.extension() == ".txt") {
+        name.replace_extension();
+    }
+    name += ".csv";
+    return std::filesystem::path(dir) / name;
+}
+
+std::optional<std::string> FindBadCsvEachDir(const std::string& dir) {
+    std::error_code ec;
+    const std::filesystem::file_status status = std::filesystem::status(dir, ec);
+    if (!std::filesystem::exists(status)) {
+        return "--csv-each " + dir + ": no such folder";
+    }
+    if (!std::filesystem::is_directory(status)) {
+        return "--csv-each " + dir + ": not a folder";
+    }
+    return std::nullopt;
+}
+
+// Whether a CSV to be written is one of the raw logs, or is written twice.
+std::optional<std::string> FindOverwrite(const TCheckOptions& options) {
+    std::map<std::filesystem::path, std::string> eachCsvs; // CSV -> its raw log
+    for (const std::string& file : options.files) {
+        if (options.csvPath && SameFile(*options.csvPath, file)) {
+            return "--csv " + *options.csvPath + " would overwrite the raw log '" + file + "'";
+        }
+        if (!options.csvEachDir) {
+            continue;
+        }
+        const std::filesystem::path csv = EachCsvPath(*options.csvEachDir, file);
+        if (const auto [other, isNew] = eachCsvs.emplace(csv, file); !isNew) {
+            return "--csv-each would write " + csv.string() + " for both '" + other->second +
+                   "' and '" + file + "'";
+        }
+        if (options.csvPath && SameFile(*options.csvPath, csv)) {
+            return "--csv " + *options.csvPath + " is also the --csv-each CSV of '" + file + "'";
+        }
+        for (const std::string& input : options.files) {
+            if (SameFile(csv, input)) {
+                return "--csv-each " + csv.string() + " would overwrite the raw log '" + input +
+                       "'";
+            }
+        }
+    }
+    return std::nullopt;
 }
 
 // Every log is looked at before anything is written, so that a bad name
 // leaves no half-made CSV behind.
 std::optional<std::string> FindBadInput(const TCheckOptions& options) {
+    if (options.csvEachDir) {
+        if (auto problem = FindBadCsvEachDir(*options.csvEachDir)) {
+            return problem;
+        }
+    }
     for (const std::string& file : options.files) {
         if (const std::string problem = RawLogUnreadable(file); !problem.empty()) {
             return "cannot read '" + file + "': " + problem;
         }
-        if (const std::string_view kind = OtherLogKind(file); !kind.empty()) {
-            return "'" + file + "' is " + std::string(kind) + ", not a raw log (.txt)";
+        const TRawLogHead head = LookAtRawLogHead(file);
+        if (!head.otherLogKind.empty()) {
+            return "'" + file + "' is " + std::string(head.otherLogKind) + ", not a raw log (.txt)";
         }
-        if (options.csvPath && SameFile(*options.csvPath, file)) {
-            return "--csv " + *options.csvPath + " would overwrite the raw log '" + file + "'";
+        if (!head.lineEndProblem.empty()) {
+            return "'" + file + "': " + std::string(head.lineEndProblem);
         }
     }
-    return std::nullopt;
+    return FindOverwrite(options);
+}
+
+std::string NoFramesMessage(const std::vector<std::string>& files) {
+    if (files.size() == 1) {
+        return "no frames: '" + files.front() +
+               "' holds no packet with any text (it is empty or holds blank lines only)";
+    }
+    return "no frames: none of the " + std::to_string(files.size()) +
+           " raw logs holds a packet with any text (they are empty or hold blank lines only)";
 }
 
 int Check(const TCheckOptions& options) {
@@ -53,22 +125,47 @@ int Check(const TCheckOptions& options) {
     if (options.csvPath) {
         csv.emplace(*options.csvPath);
     }
-    TLogReplay replay(options.health, [&csv](const std::u16string& record) {
-        if (csv) {
-            csv->Write(record);
-        }
-    });
+    // The CSV of the raw log being read: the live program wrote each record
+    // into the CSV of the hour whose raw log took the frame's boundary packet.
+    std::optional<TCsvOutput> eachCsv;
+    TLogReplay::RecordOutlet onRecord;
+    if (csv || options.csvEachDir) {
+        onRecord = [&csv, &eachCsv](const std::u16string& record) {
+            if (csv) {
+                csv->Write(record);
+            }
+            if (eachCsv) {
+                eachCsv->Write(record);
+            }
+        };
+    }
+    TLogReplay replay(options.health, std::move(onRecord), options.overlapMinutes);
+    bool anyText = false;
+    const TRawLineSplitter::LineHandler onLine = [&replay, &anyText](std::string_view line) {
+        anyText = anyText || !line.empty();
+        replay.Line(line);
+    };
     for (const std::string& file : options.files) {
-        const TFileBytes content = ReadRawLogFile(file);
-        if (!content.ok()) {
-            return BadInput("cannot read '" + file + "': " + content.error);
+        if (options.csvEachDir) {
+            eachCsv.emplace(EachCsvPath(*options.csvEachDir, file));
         }
-        const TRawLines raw = SplitRawLines(content.bytes);
         replay.BeginFile(file);
-        for (const std::string_view line : raw.lines) {
-            replay.Line(line);
+        const TRawLogRead read = ReadRawLogLines(file, onLine);
+        if (!read.ok()) {
+            return BadInput("cannot read '" + file + "': " + read.error);
         }
-        replay.EndFile(raw.lastLineUnended);
+        replay.EndFile(read.lastLineUnended);
+        if (eachCsv) {
+            eachCsv->Finish();
+            if (!eachCsv->Made()) {
+                std::cerr << "irigcheck: no frame completes in '" << file
+                          << "', so no CSV: " << EachCsvPath(*options.csvEachDir, file).string()
+                          << " not written\n";
+            }
+        }
+    }
+    if (!anyText && replay.Summary().frames == 0) {
+        return BadInput(NoFramesMessage(options.files));
     }
     if (csv) {
         csv->Finish();

@@ -15,9 +15,6 @@
 #include <filesystem>
 #include <optional>
 
-// The Log Overlap setting's default, in minutes.
-inline constexpr int DefaultOverlapMinutes = 2;
-
 class TOfflineArrivals {
 public:
     explicit TOfflineArrivals(int overlapMinutes);

@@ -7,8 +7,30 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
-#include <iterator>
 #include <system_error>
+
+namespace {
+
+// Where the CR LF that ends the line at `from` begins; npos when the bytes
+// hold none (a CR as their last byte may still be followed by its LF).
+size_t FindCrLf(std::string_view bytes, size_t from) {
+    const char* const begin = bytes.data();
+    const char* const end = begin + bytes.size();
+    for (const char* at = begin + from; at < end;) {
+        const void* cr = std::memchr(at, '\r', static_cast<size_t>(end - at));
+        if (cr == nullptr) {
+            return std::string_view::npos;
+        }
+        const char* found = static_cast<const char*>(cr);
+        if (found + 1 < end && found[1] == '\n') {
+            return static_cast<size_t>(found - begin);
+        }
+        at = found + 1;
+    }
+    return std::string_view::npos;
+}
+
+} // namespace
 
 TRawLines SplitRawLines(std::string_view bytes) {
     TRawLines result;
@@ -26,6 +48,59 @@ TRawLines SplitRawLines(std::string_view bytes) {
     return result;
 }
 
+void TRawLineSplitter::Feed(std::string_view block, const LineHandler& onLine) {
+    size_t begin = 0;
+    if (!carried_.empty()) {
+        // The carried line ends in this block: at its first byte when that is
+        // the LF to a CR the last block ended with, else at its first CR LF.
+        if (carried_.back() == '\r' && !block.empty() && block.front() == '\n') {
+            carried_.pop_back();
+            begin = 1;
+        } else {
+            const size_t end = FindCrLf(block, 0);
+            if (end == std::string_view::npos) {
+                Carry(block);
+                return;
+            }
+            Carry(block.substr(0, end));
+            begin = end + 2;
+        }
+        HandOver(carried_, onLine);
+        carried_.clear();
+    }
+    for (;;) {
+        const size_t end = FindCrLf(block, begin);
+        if (end == std::string_view::npos) {
+            Carry(block.substr(begin));
+            return;
+        }
+        HandOver(block.substr(begin, end - begin), onLine);
+        begin = end + 2;
+    }
+}
+
+bool TRawLineSplitter::Finish(const LineHandler& onLine) {
+    if (carried_.empty()) {
+        return false;
+    }
+    HandOver(carried_, onLine);
+    carried_.clear();
+    return true;
+}
+
+void TRawLineSplitter::Carry(std::string_view bytes) {
+    carried_.append(bytes);
+    // Cut back only now and then, so that a long line is not moved for
+    // every block it straddles.
+    if (carried_.size() > 2 * MaxLineLength) {
+        carried_.erase(0, carried_.size() - MaxLineLength);
+    }
+}
+
+void TRawLineSplitter::HandOver(std::string_view line, const LineHandler& onLine) const {
+    onLine(line.size() > MaxLineLength ? line.substr(line.size() - MaxLineLength) : line);
+}
+
 std::string RawLogUnreadable(const std::filesystem::path& path) {
     std::error_code ec;
     if (std::filesystem::is_directory(path, ec)) {
@@ -39,32 +114,59 @@ std::string RawLogUnreadable(const std::filesystem::path& path) {
     return {};
 }
 
-TFileBytes ReadRawLogFile(const std::filesystem::path& path) {
-    TFileBytes file;
-    file.error = RawLogUnreadable(path);
-    if (!file.ok()) {
-        return file;
+TRawLogRead ReadRawLogLines(const std::filesystem::path& path,
+                            const TRawLineSplitter::LineHandler& onLine) {
+    TRawLogRead read;
+    read.error = RawLogUnreadable(path);
+    if (!read.ok()) {
+        return read;
     }
     std::ifstream in(path, std::ios::binary);
-    file.bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    if (in.bad()) {
-        file.error = "read error";
+    std::string block(RawLogBlockSize, '\0');
+    TRawLineSplitter splitter;
+    while (in) {
+        in.read(block.data(), static_cast<std::streamsize>(block.size()));
+        const auto got = static_cast<size_t>(in.gcount());
+        if (got == 0) {
+            break;
+        }
+        splitter.Feed(std::string_view(block.data(), got), onLine);
     }
-    return file;
+    if (in.bad()) {
+        read.error = "read error";
+        return read;
+    }
+    read.lastLineUnended = splitter.Finish(onLine);
+    return read;
 }
 
-std::string_view OtherLogKind(const std::filesystem::path& path) {
-    // Both headers are short: a look at the first bytes is enough.
-    std::ifstream in(path, std::ios::binary);
-    std::string firstLine(256, '\0');
-    in.read(firstLine.data(), static_cast<std::streamsize>(firstLine.size()));
-    firstLine.resize(static_cast<size_t>(in.gcount()));
-    firstLine = firstLine.substr(0, firstLine.find("\r\n"));
-    if (firstLine == ToLatin1(CsvHeader)) {
-        return "a decoded CSV log";
+std::string_view LineEndProblem(std::string_view head) {
+    const bool cr = head.find('\r') != std::string_view::npos;
+    const bool lf = head.find('\n') != std::string_view::npos;
+    if (lf && !cr) {
+        return "lines end in LF only: is this a raw log written by irigmon?";
     }
-    if (firstLine == ToLatin1(HealthLogHeader())) {
-        return "a health log";
+    if (cr && !lf) {
+        return "lines end in CR only: is this a raw log written by irigmon?";
     }
     return {};
+}
+
+TRawLogHead LookAtRawLogHead(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::string head(RawLogHeadSize, '\0');
+    in.read(head.data(), static_cast<std::streamsize>(head.size()));
+    head.resize(static_cast<size_t>(in.gcount()));
+
+    TRawLogHead found;
+    // Both headers are short and end in CR LF.
+    const std::string_view firstLine = std::string_view(head).substr(0, head.find("\r\n"));
+    if (firstLine == ToLatin1(CsvHeader)) {
+        found.otherLogKind = "a decoded CSV log";
+    } else if (firstLine == ToLatin1(HealthLogHeader())) {
+        found.otherLogKind = "a health log";
+    } else {
+        found.lineEndProblem = LineEndProblem(head);
+    }
+    return found;
 }

@@ -9,7 +9,12 @@ std::string Plural(uint64_t count, const char* one, const char* many) {
 }
 
 std::string SignedSeconds(int64_t seconds) {
-    return (seconds > 0 ? "+" : "") + std::to_string(seconds) + " s";
+    // Appended, not prefixed: GCC 12 at -O3 warns falsely (-Wrestrict) on a
+    // C string put in front of a temporary string.
+    std::string text = seconds > 0 ? "+" : "";
+    text += std::to_string(seconds);
+    text += " s";
+    return text;
 }
 
 std::string Place(const TCheckSummary& summary, const TFrameRef& ref) {
