@@ -5,8 +5,6 @@
 
 namespace {
 
-constexpr size_t FrameTextLength = 99;
-
 // A 99-character text as two words per character class: character i is bit
 // i % 64 of word i / 64.
 struct TCharacterMasks {

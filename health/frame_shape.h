@@ -3,6 +3,7 @@
 
 #include "health/frame_bits.h"
 
+#include <cstddef>
 #include <optional>
 #include <string_view>
 
@@ -11,6 +12,7 @@
 // its frames one marker earlier sends bit 0 (its reference marker) first and
 // bits 1 to 98 behind it, the end marker going out as the boundary instead.
 // Both are 99 characters of "0", "1" and "M", with the markers at their places.
+inline constexpr size_t FrameTextLength = 99;
 bool HasFrameShape(std::u16string_view frameText);
 
 // The bits of a text with the frame's shape, read in one pass; empty for any

@@ -24,6 +24,7 @@ THealthVerdict CheckFrameAlone(std::u16string_view frameText, const TDecodedFram
     const std::optional<TFrameBits> shaped = ReadShapedFrame(frameText);
     if (!shaped) {
         verdict.failed.Fail(HealthCheck::Shape);
+        verdict.shortText = frameText.size() < FrameTextLength;
         return verdict;
     }
     const TFrameBits& bits = *shaped;
@@ -63,7 +64,7 @@ THealthVerdict THealthMonitor::Check(THealthVerdict verdict, const TArrivalTime&
                           : arrival.sharedRead ? ArrivalKind::Shared
                                                : ArrivalKind::Trusted;
     // The port opened while the device was in the middle of a frame.
-    if (first && verdict.failed.Failed(HealthCheck::Shape)) {
+    if (first && verdict.shortText) {
         verdict.failed = {};
         verdict.cutByStart = true;
     }

@@ -6,7 +6,7 @@ namespace {
 
 constexpr std::u16string_view Header =
     u"PC Time (UTC),Frame Time (UTC),PC-IRIG (ms),TFOM,CTQ,Failed Checks,Missing Frames,"
-    u"Arrival,PC-IRIG Frames,Offset Sign Seen";
+    u"Arrival,PC-IRIG Frames,Offset Sign Seen,Uptime (ms)";
 
 std::u16string Widen(std::string_view ascii) {
     return std::u16string(ascii.begin(), ascii.end());
@@ -68,5 +68,7 @@ std::u16string FormatHealthRecord(const THealthVerdict& verdict) {
     if (verdict.offsetSignSeen) {
         record += OffsetSignText(*verdict.offsetSignSeen);
     }
+    record += u',';
+    record += Widen(std::to_string(FloorDiv(verdict.arrival.monotonicNs, 1'000'000)));
     return record;
 }

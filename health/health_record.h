@@ -7,10 +7,10 @@
 #include <string_view>
 
 // "PC Time (UTC),Frame Time (UTC),PC-IRIG (ms),TFOM,CTQ,Failed Checks,Missing Frames,
-//  Arrival,PC-IRIG Frames,Offset Sign Seen"
+//  Arrival,PC-IRIG Frames,Offset Sign Seen,Uptime (ms)"
 std::u16string_view HealthLogHeader();
 
-// One record, ten columns separated by ",":
+// One record, eleven columns separated by ",":
 //   PC receive time, UTC with milliseconds    2026-12-16T07:13:42.123Z
 //   frame UTC time, same form                 2026-12-16T07:13:41.000Z (empty without one)
 //   PC - IRIG in ms, three decimals           1123.456 (empty without a frame time)
@@ -21,6 +21,9 @@ std::u16string_view HealthLogHeader();
 //   figures the PC - IRIG mean rests on       60
 //   the offset sign the PC's clock agrees     IEEE 1344, C37.118-2005 (empty: no offset,
 //   with                                      or neither agrees)
+//   the arrival on the clock that counts      912345678
+//   from boot, suspends included: what
+//   continuity is judged by
 std::u16string FormatHealthRecord(const THealthVerdict& verdict);
 
 // "1123.456", "-0.002": nanoseconds as milliseconds, rounded to the microsecond.

@@ -71,8 +71,10 @@ struct THealthVerdict {
     // The fields as the decoder reads them, whatever the checks say.
     TDecodedFrame fields;
     THealthChecks failed;
-    // The first frame after the port opened, and not of a frame's shape: its
-    // first packets came before the opening. A note, not a failed check.
+    // The text is shorter than a frame: its beginning, or a packet, is missing.
+    bool shortText = false;
+    // The first frame after the port opened, and short: its first packets
+    // came before the opening. A note, not a failed check.
     bool cutByStart = false;
     ArrivalKind arrivalKind = ArrivalKind::Trusted;
     // The sense the frame's parity bit completes; Unknown when its shape failed.

@@ -372,13 +372,15 @@ TEST_F(SessionTest, HealthLogBesideTheOtherLogs) {
     session.ReceiveBytes("\n" + WorkedExampleFrame + "\r\nM\r\n" + WorkedExampleFrame + "\r\nM\r");
     ASSERT_EQ(verdicts.size(), 3u);
     EXPECT_TRUE(verdicts[1].arrival.sharedRead && verdicts[2].arrival.sharedRead);
-    EXPECT_EQ(
-        ReadFile(Log(".health.csv")),
-        "PC Time (UTC),Frame Time (UTC),PC-IRIG (ms),TFOM,CTQ,Failed Checks,Missing "
-        "Frames,Arrival,PC-IRIG Frames,Offset Sign Seen\r\n"
-        "2018-01-28T07:34:57.000Z,2018-01-28T07:34:56.000Z,1000.000,0,0,,0,first,0,IEEE 1344\r\n"
-        "2018-01-28T07:34:59.000Z,2018-01-28T07:34:56.000Z,3000.000,0,0,jump,0,shared,0,IEEE 1344\r\n"
-        "2018-01-28T07:34:59.000Z,2018-01-28T07:34:56.000Z,3000.000,0,0,jump,0,shared,0,IEEE 1344\r\n");
+    EXPECT_EQ(ReadFile(Log(".health.csv")),
+              "PC Time (UTC),Frame Time (UTC),PC-IRIG (ms),TFOM,CTQ,Failed Checks,Missing "
+              "Frames,Arrival,PC-IRIG Frames,Offset Sign Seen,Uptime (ms)\r\n"
+              "2018-01-28T07:34:57.000Z,2018-01-28T07:34:56.000Z,1000.000,0,0,,0,first,0,IEEE "
+              "1344,5000\r\n"
+              "2018-01-28T07:34:59.000Z,2018-01-28T07:34:56.000Z,3000.000,0,0,jump,0,shared,0,IEEE "
+              "1344,5000\r\n"
+              "2018-01-28T07:34:59.000Z,2018-01-28T07:34:56.000Z,3000.000,0,0,jump,0,shared,0,IEEE "
+              "1344,5000\r\n");
     EXPECT_EQ(session.Health().SinceStart().frames, 3u);
 }
 

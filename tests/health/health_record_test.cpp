@@ -19,7 +19,7 @@ std::string Narrow(std::u16string_view text) {
 TEST(HealthRecord, Header) {
     EXPECT_EQ(Narrow(HealthLogHeader()), "PC Time (UTC),Frame Time (UTC),PC-IRIG (ms),TFOM,CTQ,"
                                          "Failed Checks,Missing Frames,Arrival,PC-IRIG Frames,"
-                                         "Offset Sign Seen");
+                                         "Offset Sign Seen,Uptime (ms)");
 }
 
 TEST(HealthRecord, OneLinePerFrame) {
@@ -32,14 +32,14 @@ TEST(HealthRecord, OneLinePerFrame) {
     // The first frame after the opening may have waited in the line.
     feed.SetRealtime(second + 123'456'789);
     EXPECT_EQ(record(Changed(FrameAt("2026-12-16T07:13:41Z"), [](TFrameFields& s) { s.tfom = 4; })),
-              "2026-12-16T07:13:42.123Z,2026-12-16T07:13:41.000Z,123.457,4,0,,0,first,0,");
+              "2026-12-16T07:13:42.123Z,2026-12-16T07:13:41.000Z,123.457,4,0,,0,first,0,,7000");
     EXPECT_EQ(record(FrameAt("2026-12-16T07:13:42Z")),
-              "2026-12-16T07:13:43.123Z,2026-12-16T07:13:42.000Z,123.457,0,0,,0,,1,");
+              "2026-12-16T07:13:43.123Z,2026-12-16T07:13:42.000Z,123.457,0,0,,0,,1,,8000");
 
     // Two frames lost, the PC clock behind.
     feed.SetRealtime(second + 3 * NanosPerSecond + 998'000'000);
     EXPECT_EQ(record(FrameAt("2026-12-16T07:13:45Z"), 3000),
-              "2026-12-16T07:13:45.998Z,2026-12-16T07:13:45.000Z,-2.000,0,0,,2,,2,");
+              "2026-12-16T07:13:45.998Z,2026-12-16T07:13:45.000Z,-2.000,0,0,,2,,2,,11000");
 
     // Parity wrong: the time is shown, but it is no measure of the PC's clock.
     EXPECT_EQ(record(Changed(FrameAt("2026-12-16T07:13:46Z"),
@@ -47,15 +47,15 @@ TEST(HealthRecord, OneLinePerFrame) {
                                  s.ctq = 3;
                                  s.oddParity = true;
                              })),
-              "2026-12-16T07:13:46.998Z,2026-12-16T07:13:46.000Z,,0,3,parity,0,,2,");
+              "2026-12-16T07:13:46.998Z,2026-12-16T07:13:46.000Z,,0,3,parity,0,,2,,12000");
 
     // The same second again, judged against the last good frame.
     EXPECT_EQ(record(FrameAt("2026-12-16T07:13:45Z")),
-              "2026-12-16T07:13:47.998Z,2026-12-16T07:13:45.000Z,1998.000,0,0,jump,0,,2,");
+              "2026-12-16T07:13:47.998Z,2026-12-16T07:13:45.000Z,1998.000,0,0,jump,0,,2,,13000");
 
     // No time to be had: both time columns stay empty.
     EXPECT_EQ(Narrow(FormatHealthRecord(feed.Send(u"0110M"))),
-              "2026-12-16T07:13:48.998Z,,,0,0,shape,0,,2,");
+              "2026-12-16T07:13:48.998Z,,,0,0,shape,0,,2,,14000");
 }
 
 TEST(HealthRecord, LeapSecondShowsSecond60) {
@@ -65,7 +65,7 @@ TEST(HealthRecord, LeapSecondShowsSecond60) {
     fields.second = 60;
     fields.lsp = true;
     EXPECT_EQ(Narrow(FormatHealthRecord(feed.Send(fields))),
-              "2017-01-01T00:00:00.000Z,2016-12-31T23:59:60.000Z,0.000,0,0,,0,first,0,");
+              "2017-01-01T00:00:00.000Z,2016-12-31T23:59:60.000Z,0.000,0,0,,0,first,0,,7000");
 }
 
 TEST(HealthRecord, EveryCheckAndNoteHasItsWord) {
@@ -75,7 +75,7 @@ TEST(HealthRecord, EveryCheckAndNoteHasItsWord) {
     }
     verdict.missingBefore = 12;
     EXPECT_EQ(Narrow(FormatHealthRecord(verdict)),
-              "1970-01-01T00:00:00.000Z,,,0,0,shape;parity;bcd;sbs;jump;announcement,12,,0,");
+              "1970-01-01T00:00:00.000Z,,,0,0,shape;parity;bcd;sbs;jump;announcement,12,,0,,0");
 
     const struct {
         ArrivalKind kind;
@@ -83,9 +83,9 @@ TEST(HealthRecord, EveryCheckAndNoteHasItsWord) {
         std::optional<OffsetSign> seen;
         const char* tail;
     } cases[] = {
-        {ArrivalKind::Shared, false, OffsetSign::C37118_2005, ",shared,7,C37.118-2005"},
-        {ArrivalKind::Late, false, OffsetSign::Ieee1344, ",late,7,IEEE 1344"},
-        {ArrivalKind::First, true, std::nullopt, ",cut,7,"},
+        {ArrivalKind::Shared, false, OffsetSign::C37118_2005, ",shared,7,C37.118-2005,0"},
+        {ArrivalKind::Late, false, OffsetSign::Ieee1344, ",late,7,IEEE 1344,0"},
+        {ArrivalKind::First, true, std::nullopt, ",cut,7,,0"},
     };
     for (const auto& c : cases) {
         THealthVerdict noted;

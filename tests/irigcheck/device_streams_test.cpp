@@ -36,6 +36,8 @@ Time span: 2024-12-31T23:59:50Z (frame 1) to 2025-01-01T00:00:09Z (frame 20)
 Missing frames: 0
 Jumps: 0
 Failed checks: none
+Arrival times: from the health logs of 1 of 1 raw log
+PC - IRIG: mean +1020.000 ms, jitter 0.000 ms, +1020.000 ms to +1020.000 ms, over 19 frames with a trusted arrival
 Result: clean
 )"},
     {"every fourth second skipped: each gap and where it is",
@@ -53,6 +55,8 @@ Missing frames: 2 in 2 gaps
   1 after frame 6 at 2025-01-01T00:00:04Z (raw.txt:126), before frame 7 at 2025-01-01T00:00:06Z (raw.txt:147)
 Jumps: 0
 Failed checks: none
+Arrival times: from the health logs of 1 of 1 raw log
+PC - IRIG: mean +1020.000 ms, jitter 0.000 ms, +1020.000 ms to +1020.000 ms, over 8 frames with a trusted arrival
 Result: findings
 )"},
     {"five seconds back across the year end: a jump, then the time follows on",
@@ -70,9 +74,11 @@ Jumps: 1
   -5 s from frame 3 at 2025-01-01T00:00:02Z (raw.txt:63) to frame 4 at 2024-12-31T23:59:58Z (raw.txt:84)
 Failed checks: 1
   jump: 1 frame, first frame 4 at 2024-12-31T23:59:58Z (raw.txt:84), last frame 4 at 2024-12-31T23:59:58Z (raw.txt:84)
+Arrival times: from the health logs of 1 of 1 raw log
+PC - IRIG: mean +3520.000 ms, jitter 2500.000 ms, +1020.000 ms to +6020.000 ms, over 4 frames with a trusted arrival
 Result: findings
 )"},
-    {"an hour forward cannot be told from a gap offline",
+    {"an hour forward: one jump, as the live program found",
      "2024-06-30T12:00:00Z",
      4,
      {.jumps = {{.seconds = 3600, .atFrame = 2}}},
@@ -80,12 +86,15 @@ Result: findings
      1,
      R"(Raw logs: 1 file, 84 lines, 84 packets
   raw.txt: 84 lines
-Frames: 4, 4 good
+Frames: 4, 3 good
 Time span: 2024-06-30T12:00:00Z (frame 1) to 2024-06-30T13:00:03Z (frame 4)
-Missing frames: 3600 in 1 gap
-  3600 after frame 2 at 2024-06-30T12:00:01Z (raw.txt:42), before frame 3 at 2024-06-30T13:00:02Z (raw.txt:63)
-Jumps: 0
-Failed checks: none
+Missing frames: 0
+Jumps: 1
+  +3600 s from frame 2 at 2024-06-30T12:00:01Z (raw.txt:42) to frame 3 at 2024-06-30T13:00:02Z (raw.txt:63)
+Failed checks: 1
+  jump: 1 frame, first frame 3 at 2024-06-30T13:00:02Z (raw.txt:63), last frame 3 at 2024-06-30T13:00:02Z (raw.txt:63)
+Arrival times: from the health logs of 1 of 1 raw log
+PC - IRIG: mean -1798980.000 ms, jitter 1800000.000 ms, -3598980.000 ms to +1020.000 ms, over 2 frames with a trusted arrival
 Result: findings
 )"},
     {"an announced leap second follows on",
@@ -101,6 +110,8 @@ Time span: 2016-12-31T23:59:55Z (frame 1) to 2017-01-01T00:00:03Z (frame 10)
 Missing frames: 0
 Jumps: 0
 Failed checks: none
+Arrival times: from the health logs of 1 of 1 raw log
+PC - IRIG: mean +908.889 ms, jitter 314.270 ms, +20.000 ms to +1020.000 ms, over 9 frames with a trusted arrival
 Result: clean
 )"},
     {"the leap second's own frame skipped: one frame missing",
@@ -117,6 +128,8 @@ Missing frames: 1 in 1 gap
   1 after frame 3 at 2016-12-31T23:59:59Z (raw.txt:63), before frame 4 at 2017-01-01T00:00:00Z (raw.txt:84)
 Jumps: 0
 Failed checks: none
+Arrival times: from the health logs of 1 of 1 raw log
+PC - IRIG: mean +820.000 ms, jitter 400.000 ms, +20.000 ms to +1020.000 ms, over 5 frames with a trusted arrival
 Result: findings
 )"},
     {"a leap second at the end of March breaks the announcement rules",
@@ -133,6 +146,8 @@ Missing frames: 0
 Jumps: 0
 Failed checks: 1
   announcement: 3 frames, first frame 1 at 2024-03-15T23:59:58Z (raw.txt:21), last frame 3 at 2024-03-15T23:59:60Z (raw.txt:63)
+Arrival times: from the health logs of 1 of 1 raw log
+PC - IRIG: mean +686.667 ms, jitter 471.405 ms, +20.000 ms to +1020.000 ms, over 3 frames with a trusted arrival
 Result: findings
 )"},
     {"odd parity in every frame",
@@ -149,6 +164,7 @@ Missing frames: 0
 Jumps: 0
 Failed checks: 1
   parity: 5 frames, first frame 1 at 2024-12-31T23:59:58Z (raw.txt:21), last frame 5 at 2025-01-01T00:00:02Z (raw.txt:105)
+Arrival times: from the health logs of 1 of 1 raw log
 Result: findings
 )"},
     {"bad BCD seconds in frames 10 and 20: shown as carried, and not missing",
@@ -166,6 +182,8 @@ Jumps: 0
 Failed checks: 2
   bcd: 2 frames, first frame 10 carrying 24,366,23:59:81 (raw.txt:210), last frame 20 carrying 24,366,23:59:81 (raw.txt:420)
   sbs: 2 frames, first frame 10 carrying 24,366,23:59:81 (raw.txt:210), last frame 20 carrying 24,366,23:59:81 (raw.txt:420)
+Arrival times: from the health logs of 1 of 1 raw log
+PC - IRIG: mean +1020.000 ms, jitter 0.000 ms, +1020.000 ms to +1020.000 ms, over 22 frames with a trusted arrival
 Result: findings
 )"},
     // The garbage before the first line feed never reaches the raw log; an
@@ -187,6 +205,8 @@ Missing frames: 2 in 2 gaps
 Jumps: 0
 Failed checks: 1
   shape: 2 frames, first frame 5 carrying 24,366,23:59:54 (raw.txt:130), last frame 9 carrying 24,366,23:59:59 (raw.txt:239)
+Arrival times: from the health logs of 1 of 1 raw log
+PC - IRIG: mean +1020.000 ms, jitter 0.000 ms, +1020.000 ms to +1020.000 ms, over 7 frames with a trusted arrival
 Result: findings
 )"},
     // NUL and 0xB0 travel through both logs unchanged.
@@ -204,6 +224,7 @@ Missing frames: 0
 Jumps: 0
 Failed checks: 1
   shape: 4 frames, first frame 1 carrying 24,366,23:59:50 (raw.txt:21), last frame 4 carrying 24,366,23:59:53 (raw.txt:84)
+Arrival times: from the health logs of 1 of 1 raw log
 Result: findings
 )"},
 };

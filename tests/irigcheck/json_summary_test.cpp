@@ -36,15 +36,15 @@ std::string Where(const QJsonValue& value) {
 }
 
 // 23:59:40 on, 30 seconds: frames 6, 13, 20 and 27 of the run skipped, the
-// time 10 s back from frame 22, bad BCD in frames 9, 19 and 29, odd parity
-// throughout. 26 frames reach the logs.
+// time 10 s back from frame 22, bad BCD in frames 9, 19 and 29, the parity
+// wrong in frame 2. 26 frames reach the logs.
 TEST(JsonSummary, CarriesEveryFinding) {
     TLiveRecording live({2024, 12, 31, 23, 50, 0, 0});
     live.Play("2024-12-31T23:59:40Z", 30,
               {.skipEvery = 7,
                .jumps = {{.seconds = -10, .atFrame = 22}},
-               .oddParity = true,
-               .badBcd = true});
+               .badBcd = true,
+               .badParityFrames = {2}});
     live.Stop();
     const std::string log = live.RawLogs().at(0).string();
     const ChildResult run = RunIrigcheck({"--json", log});
@@ -56,7 +56,7 @@ TEST(JsonSummary, CarriesEveryFinding) {
     EXPECT_EQ(summary["lines"].toInteger(), 26 * 21);
     EXPECT_EQ(summary["packets"].toInteger(), 26 * 21);
     EXPECT_EQ(summary["frames"].toInteger(), 26);
-    EXPECT_EQ(summary["goodFrames"].toInteger(), 0);
+    EXPECT_EQ(summary["goodFrames"].toInteger(), 21);
     EXPECT_EQ(Where(summary["firstFrame"]), "frame 1 2024-12-31T23:59:40Z line 21");
     EXPECT_EQ(Where(summary["lastFrame"]), "frame 25 2024-12-31T23:59:58Z line 525");
 
@@ -95,7 +95,8 @@ TEST(JsonSummary, CarriesEveryFinding) {
         std::string last;
     } tallies[] = {
         {"shape", 0, "", ""},
-        {"parity", 26, "frame 1 2024-12-31T23:59:40Z line 21", "frame 26 24,366,23:59:81 line 546"},
+        {"parity", 1, "frame 3 2024-12-31T23:59:42Z line 63",
+         "frame 3 2024-12-31T23:59:42Z line 63"},
         {"bcd", 3, "frame 9 24,366,23:59:81 line 189", "frame 26 24,366,23:59:81 line 546"},
         {"sbs", 3, "frame 9 24,366,23:59:81 line 189", "frame 26 24,366,23:59:81 line 546"},
         {"jump", 1, "frame 20 2024-12-31T23:59:52Z line 420",

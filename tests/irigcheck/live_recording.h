@@ -32,7 +32,7 @@ public:
             port_, TMonitorSession::TOutlets{}, store, [this](bool) { return now_; },
             TLogBacklog::TLimits{},
             [this] {
-                return TArrivalTime{arrivalNs_, arrivalNs_};
+                return TArrivalTime{realtimeNs_, monotonicNs_};
             });
         session_->ApplySettings();
         session_->Start();
@@ -44,16 +44,23 @@ public:
               const LineFaults& line = {}, const ControlFields& control = {}) {
         DeviceStream stream(control, line, device);
         const int64_t first = ParseUtcTimestamp(start).value_or(0);
+        // The PC's clock, like any POSIX clock, shows 23:59:59 again during an
+        // inserted leap second, when the frame of 23:59:59 is handed over;
+        // the run's clock counts on.
+        const int64_t leapDayEnd = device.insertLeapSecond ? (first / 86400 + 1) * 86400 : -1;
         for (int i = 0; i < seconds; ++i) {
-            ArriveAfter(first + i);
+            ArriveAfter(first + i, leapDayEnd >= 0 && first + i >= leapDayEnd - 1);
             Receive(stream.Next(first + i).bytes);
         }
     }
 
     // What is received next arrives as a device that forwards what it reads
-    // hands over the frame due at `second`: at the next on-time mark, and a
-    // little.
-    void ArriveAfter(int64_t second) { arrivalNs_ = (second + 1) * 1'000'000'000 + 20'000'000; }
+    // hands over the frame due at `second` of the run's clock: at the next
+    // on-time mark, and a little.
+    void ArriveAfter(int64_t second, bool pastLeapSecond = false) {
+        monotonicNs_ = (second + 1) * 1'000'000'000 + 20'000'000;
+        realtimeNs_ = monotonicNs_ - (pastLeapSecond ? 1'000'000'000 : 0);
+    }
 
     // Bytes as the port reads them: in pieces of a few characters, so that
     // packets are cut across reads as on a real line.
@@ -100,6 +107,7 @@ private:
     TempDir dir_;
     TFakeSerialPort port_;
     TLogTime now_;
-    int64_t arrivalNs_ = 0;
+    int64_t realtimeNs_ = 0;
+    int64_t monotonicNs_ = 0;
     std::optional<TMonitorSession> session_;
 };

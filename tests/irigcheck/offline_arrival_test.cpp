@@ -57,12 +57,13 @@ TEST(OfflineArrivals, FromTheFramesOwnTimes) {
 
 TEST(OfflineArrivals, FromTheHealthLogBesideTheRawLog) {
     TempDir dir;
-    WriteFile(dir / "log.health.csv",
-              "PC Time (UTC),Frame Time (UTC),PC-IRIG (ms),TFOM,CTQ,Failed Checks,Missing Frames,"
-              "Arrival,PC-IRIG Frames,Offset Sign Seen\r\n"
-              "2024-06-30T12:00:01.020Z,2024-06-30T12:00:00.000Z,1020.000,0,0,,0,first,0,\r\n"
-              "2024-06-30T12:00:05.000Z,2024-06-30T12:00:01.000Z,4000.000,0,0,,0,shared,0,\r\n"
-              "2024-06-30T12:00:05.000Z,2024-06-30T12:00:02.000Z,3000.000,0,0,,0,shared,0,\r\n");
+    WriteFile(
+        dir / "log.health.csv",
+        "PC Time (UTC),Frame Time (UTC),PC-IRIG (ms),TFOM,CTQ,Failed Checks,Missing Frames,"
+        "Arrival,PC-IRIG Frames,Offset Sign Seen,Uptime (ms)\r\n"
+        "2024-06-30T12:00:01.020Z,2024-06-30T12:00:00.000Z,1020.000,0,0,,0,first,0,,7020\r\n"
+        "2024-06-30T12:00:05.000Z,2024-06-30T12:00:01.000Z,4000.000,0,0,,0,shared,0,,11000\r\n"
+        "2024-06-30T12:00:05.000Z,2024-06-30T12:00:02.000Z,3000.000,0,0,,0,shared,0,\r\n");
     TOfflineArrivals arrivals(2);
     arrivals.BeginFile(dir / "log.txt");
     EXPECT_EQ(arrivals.MeasuredFiles(), 1u);
@@ -73,7 +74,9 @@ TEST(OfflineArrivals, FromTheHealthLogBesideTheRawLog) {
     EXPECT_EQ(first.time.realtimeNs,
               At("2024-06-30T12:00:01Z").unixSeconds * NanosPerSecond + 20'000'000);
     EXPECT_TRUE(second.measured && second.time.sharedRead && !second.restartRun);
-    EXPECT_EQ(second.time.monotonicNs, At("2024-06-30T12:00:05Z").unixSeconds * NanosPerSecond);
+    EXPECT_EQ(second.time.monotonicNs, 11'000'000'000);
+    // A log of an earlier version keeps only the PC's time.
+    EXPECT_EQ(third.time.monotonicNs, At("2024-06-30T12:00:05Z").unixSeconds * NanosPerSecond);
     // The health log ends before the raw log: the frames' own times take over,
     // on a clock of their own, so a new run begins.
     const auto fourth = arrivals.Next(At("2024-06-30T12:00:03Z"), LeapAnnounced::None);

@@ -69,13 +69,21 @@ Time span: 2024-12-31T23:59:50Z (frame 1) to 2025-01-01T00:00:09Z (frame 20)
 Missing frames: 0
 Jumps: 0
 Failed checks: none
+Arrival times: from the health logs of 3 of 3 raw logs
+PC - IRIG: mean +1020.000 ms, jitter 0.000 ms, +1020.000 ms to +1020.000 ms, over 19 frames with a trusted arrival
 Result: clean
 )");
     EXPECT_EQ(ReadFile(csv), JoinedCsv(live.CsvLogs()));
 }
 
+// Without the health logs, whose arrival times would tell, the frames' own
+// times decide.
 TEST_F(SeveralLogs, OutOfOrderTheTimeRunsBack) {
     const std::vector<std::filesystem::path> logs = live.RawLogs();
+    for (const auto& log : logs) {
+        std::filesystem::path health = log;
+        ASSERT_TRUE(std::filesystem::remove(health.replace_extension(".health.csv")));
+    }
     const ChildResult run = RunIrigcheck({logs[1].string(), logs[0].string(), logs[2].string()});
     EXPECT_EQ(run.exitCode, 1) << run.err;
     // The second log begins with the end of a frame, the first log ends with
@@ -87,14 +95,16 @@ TEST_F(SeveralLogs, OutOfOrderTheTimeRunsBack) {
   first.txt: 119 lines
   third.txt: 105 lines
 Frames: 20, 17 good
+  1 frame cut by the start of the log or of monitoring, first frame 1 carrying 00,000,21:76:10 (second.txt:7)
 Time span: 2024-12-31T23:59:56Z (frame 2) to 2025-01-01T00:00:09Z (frame 20)
 Missing frames: 10 in 1 gap
   10 after frame 15 at 2024-12-31T23:59:54Z (first.txt:105), before frame 17 at 2025-01-01T00:00:06Z (third.txt:42)
 Jumps: 1
   -15 s from frame 10 at 2025-01-01T00:00:04Z (second.txt:196) to frame 11 at 2024-12-31T23:59:50Z (first.txt:21)
 Failed checks: 2
-  shape: 2 frames, first frame 1 carrying 00,000,21:76:10 (second.txt:7), last frame 16 carrying 24,366,23:59:55 (third.txt:21)
+  shape: 1 frame, first frame 16 carrying 24,366,23:59:55 (third.txt:21), last frame 16 carrying 24,366,23:59:55 (third.txt:21)
   jump: 1 frame, first frame 11 at 2024-12-31T23:59:50Z (first.txt:21), last frame 11 at 2024-12-31T23:59:50Z (first.txt:21)
+Arrival times: none kept (no health log beside the raw logs): continuity is judged by the frames' own times
 Result: findings
 )");
 }

@@ -48,8 +48,28 @@ struct TRawLogTally {
     bool lastLineUnended = false;
 };
 
+// PC - IRIG over every frame whose arrival the health logs measured and
+// trusted.
+struct TOffsetTally {
+    uint64_t frames = 0;
+    double meanMs = 0.0;
+    double minMs = 0.0;
+    double maxMs = 0.0;
+
+    void Add(double ms);
+    // Standard deviation.
+    double JitterMs() const;
+
+private:
+    // Sum of squared deviations from the running mean, which keeps
+    // microseconds of jitter on an offset of hours.
+    double squaresMs_ = 0.0;
+};
+
 struct TCheckSummary {
     std::vector<TRawLogTally> files;
+    // Raw logs whose health log gave the arrival times.
+    uint64_t measuredFiles = 0;
     uint64_t packets = 0;
     uint64_t frames = 0;
     uint64_t goodFrames = 0;
@@ -57,9 +77,17 @@ struct TCheckSummary {
     std::optional<TFrameRef> firstTimed;
     std::optional<TFrameRef> lastTimed;
     uint64_t missingFrames = 0;
+    // Frames cut by the start of the logs (or of a monitoring run): the first
+    // packets of a frame the logs do not hold. A note, not a finding.
+    uint64_t cutFrames = 0;
+    std::optional<TFrameRef> firstCut;
     std::vector<TGap> gaps;
     std::vector<TJump> jumps;
     std::array<TCheckTally, HealthCheckCount> checks{};
+    TOffsetTally offsets;
+    // Frames whose time agrees with the PC's clock under each offset sign
+    // (IEEE 1344, C37.118-2005); only measured arrivals tell.
+    std::array<uint64_t, 2> offsetSignSeen{};
     // Packets after the last boundary: a frame the logs end in the middle of.
     uint64_t unfinishedPackets = 0;
 

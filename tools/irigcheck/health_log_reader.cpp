@@ -33,6 +33,21 @@ std::string_view Field(std::string_view line, size_t index) {
 // The columns a record is read from.
 constexpr size_t PcTimeColumn = 0;
 constexpr size_t ArrivalColumn = 7;
+constexpr size_t UptimeColumn = 10;
+
+std::optional<int64_t> Milliseconds(std::string_view text) {
+    if (text.empty() || text.size() > 15) {
+        return std::nullopt;
+    }
+    int64_t value = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9') {
+            return std::nullopt;
+        }
+        value = value * 10 + (c - '0');
+    }
+    return value * 1'000'000;
+}
 
 } // namespace
 
@@ -84,5 +99,6 @@ std::optional<THealthLogRecord> THealthLogReader::Next() {
         open_ = false;
         return std::nullopt;
     }
-    return THealthLogRecord{*pcTime, std::string(Field(line_, ArrivalColumn))};
+    return THealthLogRecord{*pcTime, Milliseconds(Field(line_, UptimeColumn)),
+                            std::string(Field(line_, ArrivalColumn))};
 }

@@ -5,6 +5,19 @@
 
 #include <utility>
 
+namespace {
+
+// The monitor compares the next frame with this one: its time is trusted,
+// a jump included.
+bool IsReference(const THealthVerdict& verdict) {
+    const THealthChecks& failed = verdict.failed;
+    return verdict.frameUtc && !failed.Failed(HealthCheck::Shape) &&
+           !failed.Failed(HealthCheck::Parity) && !failed.Failed(HealthCheck::Bcd) &&
+           !failed.Failed(HealthCheck::Sbs);
+}
+
+} // namespace
+
 TLogReplay::TLogReplay(const THealthSettings& settings, RecordOutlet onRecord, int overlapMinutes)
     : settings_(settings), onRecord_(std::move(onRecord)),
       framer_([this](const std::u16string& packet) { assembler_.assemble_data(packet); }),
@@ -70,9 +83,10 @@ void TLogReplay::OnFrame(const std::u16string& frameText) {
         arrivals_.Next(TimeTrusted(alone) ? alone.frameUtc : std::nullopt, LeapAnnouncedBy(fields));
     if (arrival.restartRun) {
         monitor_.Reset();
+        lastReference_.reset();
     }
     const THealthVerdict verdict = monitor_.Check(std::move(alone), arrival.time);
-    Tally(verdict, Here(fields, verdict.frameUtc));
+    Tally(verdict, Here(fields, verdict.frameUtc), arrival.measured);
 }
 
 TLogReplay::TFramePlace TLogReplay::Here(const TDecodedFrame& fields,
@@ -98,9 +112,24 @@ TFrameRef TLogReplay::Ref(const TFramePlace& place) {
     return here;
 }
 
-void TLogReplay::Tally(const THealthVerdict& verdict, const TFramePlace& here) {
+void TLogReplay::Tally(const THealthVerdict& verdict, const TFramePlace& here, bool measured) {
     if (verdict.IsGood()) {
         ++summary_.goodFrames;
+    }
+    if (verdict.cutByStart) {
+        ++summary_.cutFrames;
+        if (!firstCut_) {
+            firstCut_ = here;
+        }
+    }
+    // Without measured arrivals PC - IRIG is zero by construction.
+    if (measured) {
+        if (verdict.offsetCounted) {
+            summary_.offsets.Add(static_cast<double>(*verdict.pcMinusIrigNs) / 1e6);
+        }
+        if (verdict.offsetSignSeen) {
+            ++summary_.offsetSignSeen[static_cast<size_t>(*verdict.offsetSignSeen)];
+        }
     }
     for (size_t i = 0; i < HealthCheckCount; ++i) {
         if (verdict.failed.Failed(static_cast<HealthCheck>(i))) {
@@ -112,14 +141,14 @@ void TLogReplay::Tally(const THealthVerdict& verdict, const TFramePlace& here) {
             places.last = here;
         }
     }
-    // Gaps and jumps are measured from the last frame with a time, which the
-    // monitor compared this one with.
-    if (verdict.missingBefore > 0 && lastTimed_) {
+    // Gaps and jumps are measured from the last frame whose time could be
+    // trusted, which the monitor compared this one with.
+    if (verdict.missingBefore > 0 && lastReference_) {
         summary_.missingFrames += static_cast<uint64_t>(verdict.missingBefore);
-        summary_.gaps.push_back({verdict.missingBefore, Ref(*lastTimed_), Ref(here)});
+        summary_.gaps.push_back({verdict.missingBefore, Ref(*lastReference_), Ref(here)});
     }
-    if (verdict.failed.Failed(HealthCheck::Jump) && lastTimed_) {
-        summary_.jumps.push_back({verdict.jumpSeconds, Ref(*lastTimed_), Ref(here)});
+    if (verdict.failed.Failed(HealthCheck::Jump) && lastReference_) {
+        summary_.jumps.push_back({verdict.jumpSeconds, Ref(*lastReference_), Ref(here)});
     }
     if (verdict.frameUtc) {
         if (!firstTimed_) {
@@ -127,12 +156,17 @@ void TLogReplay::Tally(const THealthVerdict& verdict, const TFramePlace& here) {
         }
         lastTimed_ = here;
     }
+    if (IsReference(verdict)) {
+        lastReference_ = here;
+    }
 }
 
 void TLogReplay::CompleteSummary() {
     const auto ref = [](const std::optional<TFramePlace>& place) -> std::optional<TFrameRef> {
         return place ? std::optional<TFrameRef>(Ref(*place)) : std::nullopt;
     };
+    summary_.measuredFiles = arrivals_.MeasuredFiles();
+    summary_.firstCut = ref(firstCut_);
     summary_.firstTimed = ref(firstTimed_);
     summary_.lastTimed = ref(lastTimed_);
     for (size_t i = 0; i < HealthCheckCount; ++i) {

@@ -57,7 +57,8 @@ private:
     void OnFrame(const std::u16string& frameText);
     void OnPacket(const std::u16string& packet);
     TFramePlace Here(const TDecodedFrame& fields, const std::optional<TUtcSecond>& utc) const;
-    void Tally(const THealthVerdict& verdict, const TFramePlace& here);
+    // `measured`: the frame's arrival came from a health log.
+    void Tally(const THealthVerdict& verdict, const TFramePlace& here, bool measured);
     static TFrameRef Ref(const TFramePlace& place);
     // The first and last frames kept as places go into the summary.
     void CompleteSummary();
@@ -73,6 +74,8 @@ private:
     std::u16string packet_;
     std::optional<TFramePlace> firstTimed_;
     std::optional<TFramePlace> lastTimed_;
+    std::optional<TFramePlace> lastReference_;
+    std::optional<TFramePlace> firstCut_;
     struct TCheckPlaces {
         std::optional<TFramePlace> first;
         std::optional<TFramePlace> last;

@@ -37,10 +37,11 @@ TOfflineArrivals::TArrival TOfflineArrivals::Next(const std::optional<TUtcSecond
     TArrival arrival;
     if (record) {
         arrival.measured = true;
-        // The two clocks are one here: the live program's monotonic clock is
-        // not in the log, and its real-time clock differs from it only by
-        // what the PC's time service steps or slews.
-        arrival.time = {record->pcTimeNs, record->pcTimeNs, record->arrival == "shared"};
+        // Logs of earlier versions keep only the PC's time, which differs
+        // from the clock the live program judged by only by what the PC's
+        // time service steps or slews, and a leap second.
+        arrival.time = {record->pcTimeNs, record->uptimeNs.value_or(record->pcTimeNs),
+                        record->arrival == "shared"};
         arrival.restartRun = record->arrival == "first" || record->arrival == "cut";
     } else {
         arrival = FromFrameTime(time);

@@ -1,4 +1,5 @@
 #include "common/text.h"
+#include "health/health_settings.h"
 #include "tools/irigcheck/summary_text.h"
 
 #include <cstdio>
@@ -32,6 +33,13 @@ std::string List(const std::vector<Item>& items, const Format& format) {
         out += "    " + format(items[i]) + (i + 1 < items.size() ? ",\n" : "\n");
     }
     return out + "  ]";
+}
+
+// Milliseconds to the nanosecond.
+std::string Number(double ms) {
+    char text[48];
+    const int n = std::snprintf(text, sizeof text, "%.6f", ms);
+    return std::string(text, static_cast<size_t>(n));
 }
 
 } // namespace
@@ -86,6 +94,8 @@ std::string FormatSummaryJson(const TCheckSummary& summary) {
     field("firstFrame", Location(summary, summary.firstTimed));
     field("lastFrame", Location(summary, summary.lastTimed));
     field("missingFrames", std::to_string(summary.missingFrames));
+    field("cutFrames", std::to_string(summary.cutFrames));
+    field("firstCut", Location(summary, summary.firstCut));
     field("gaps", List(summary.gaps, [&summary](const TGap& gap) {
               return "{\"missing\": " + std::to_string(gap.missing) +
                      ", \"after\": " + Location(summary, gap.after) +
@@ -106,6 +116,21 @@ std::string FormatSummaryJson(const TCheckSummary& summary) {
                   (i + 1 < HealthCheckCount ? ",\n" : "\n");
     }
     field("checks", checks + "  }");
+    field("measuredFiles", std::to_string(summary.measuredFiles));
+    const TOffsetTally& offsets = summary.offsets;
+    field("pcMinusIrig", offsets.frames == 0 ? std::string("null")
+                                             : "{\"frames\": " + std::to_string(offsets.frames) +
+                                                   ", \"meanMs\": " + Number(offsets.meanMs) +
+                                                   ", \"jitterMs\": " + Number(offsets.JitterMs()) +
+                                                   ", \"minMs\": " + Number(offsets.minMs) +
+                                                   ", \"maxMs\": " + Number(offsets.maxMs) + "}");
+    std::string signs = "{";
+    for (const OffsetSign sign : {OffsetSign::Ieee1344, OffsetSign::C37118_2005}) {
+        signs += (signs.size() > 1 ? ", " : "") +
+                 JsonString(std::string(OffsetSignText(sign).begin(), OffsetSignText(sign).end())) +
+                 ": " + std::to_string(summary.offsetSignSeen[static_cast<size_t>(sign)]);
+    }
+    field("offsetSignSeen", signs + "}");
     field("unfinishedPackets", std::to_string(summary.unfinishedPackets));
     field("findings", Bool(summary.HasFindings()), true);
     return out + "}\n";

@@ -1,5 +1,8 @@
 #include "tools/irigcheck/summary_text.h"
 
+#include "health/health_settings.h"
+
+#include <cstdio>
 #include <string>
 
 namespace {
@@ -29,6 +32,17 @@ std::string FrameText(const TCheckSummary& summary, const TFrameRef& ref) {
     return text + " " + Place(summary, ref);
 }
 
+// "+1003.241 ms"
+std::string SignedMs(double ms) {
+    char text[48];
+    const int n = std::snprintf(text, sizeof text, "%+.3f ms", ms);
+    return std::string(text, static_cast<size_t>(n));
+}
+
+std::string Narrow(std::u16string_view ascii) {
+    return std::string(ascii.begin(), ascii.end());
+}
+
 std::string MoreLine(size_t listed, size_t all) {
     if (listed == all) {
         return {};
@@ -55,6 +69,11 @@ std::string FormatSummaryText(const TCheckSummary& summary, size_t listLimit) {
            " good\n";
     if (summary.NoBoundary()) {
         out += "  no boundary packet \"M\" among the packets: no frame ends\n";
+    }
+    if (summary.cutFrames > 0) {
+        out += "  " + Plural(summary.cutFrames, "frame", "frames") +
+               " cut by the start of the log or of monitoring, first " +
+               FrameText(summary, *summary.firstCut) + "\n";
     }
     if (summary.firstTimed && summary.lastTimed) {
         out += "Time span: " + FrameTimeText(*summary.firstTimed->utc) + " (frame " +
@@ -99,6 +118,27 @@ std::string FormatSummaryText(const TCheckSummary& summary, size_t listLimit) {
     }
     out += "Failed checks: " +
            (failedChecks == 0 ? std::string("none") : std::to_string(failedChecks)) + "\n" + checks;
+
+    out += "Arrival times: ";
+    out += summary.measuredFiles == 0
+               ? "none kept (no health log beside the raw logs): continuity is judged by the "
+                 "frames' own times\n"
+               : "from the health logs of " + std::to_string(summary.measuredFiles) + " of " +
+                     Plural(summary.files.size(), "raw log", "raw logs") + "\n";
+    if (summary.offsets.frames > 0) {
+        const TOffsetTally& offsets = summary.offsets;
+        out += "PC - IRIG: mean " + SignedMs(offsets.meanMs) + ", jitter " +
+               SignedMs(offsets.JitterMs()).substr(1) + ", " + SignedMs(offsets.minMs) + " to " +
+               SignedMs(offsets.maxMs) + ", over " + Plural(offsets.frames, "frame", "frames") +
+               " with a trusted arrival\n";
+    }
+    for (const OffsetSign sign : {OffsetSign::Ieee1344, OffsetSign::C37118_2005}) {
+        const uint64_t frames = summary.offsetSignSeen[static_cast<size_t>(sign)];
+        if (frames > 0) {
+            out += "Offset sign: the PC's clock agrees with " + Narrow(OffsetSignText(sign)) +
+                   " in " + Plural(frames, "frame", "frames") + "\n";
+        }
+    }
 
     if (summary.unfinishedPackets > 0) {
         out += "Unfinished frame at the end: " +
