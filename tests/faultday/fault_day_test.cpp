@@ -29,8 +29,9 @@ int64_t Utc(const char* timestamp) {
 // From 05:30 UTC on the last day of 2016 to 05:30 on the first of 2017. The
 // device carries Eastern time (UTC = carried time + 5 h, 4 h during daylight
 // saving time), so the day holds the leap second at the end of the UTC day
-// (18:59:60 carried) and, an hour after its end, the year end of the carried
-// time (day 366 of 16 to day 1 of 17) at 05:00 UTC.
+// (18:59:60 carried) and, five hours later, the year end of the carried time
+// (day 366 of 16 to day 1 of 17) at 05:00 UTC; on the fault day, which ends
+// in daylight saving time, at 19:59:60 and 04:00 UTC.
 const int64_t kDayStart = Utc("2016-12-31T05:30:00Z");
 
 // A change of daylight saving time at any instant of the day (on a minute's
