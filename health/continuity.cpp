@@ -56,6 +56,16 @@ constexpr int64_t DelayWindowSeconds = 600;
 
 } // namespace
 
+std::optional<int64_t> TContinuityTracker::CountedOn(const TReference& from, TUtcSecond time,
+                                                     int64_t received, int64_t latestCount) {
+    const std::optional<int64_t> counted = ClockSecondsBetween(from.time, from.leap, time);
+    if (counted &&
+        (*counted == 1 || *counted <= received || from.count + *counted <= latestCount)) {
+        return counted;
+    }
+    return std::nullopt;
+}
+
 TContinuityStep TContinuityTracker::Next(TUtcSecond time, LeapAnnounced leap, int64_t arrivalNs) {
     const int64_t received = receivedSinceReference_ + 1;
     receivedSinceReference_ = 0;
@@ -67,16 +77,26 @@ TContinuityStep TContinuityTracker::Next(TUtcSecond time, LeapAnnounced leap, in
         return step;
     }
     const TReference& from = *reference_;
-    const std::optional<int64_t> counted = ClockSecondsBetween(from.time, from.leap, time);
     // The highest count a frame arriving now can have: one that came with the
     // floor's delay (less the tolerance) was due at that count.
     const int64_t latestCount =
         FloorDiv(arrivalNs - DelayFloorNs() + ArrivalToleranceNs, NanosPerSecond);
+    // A frame that jumped, such as a repeated one, and then the clock's own
+    // time again: the frames before the jump are the run this one follows.
+    std::optional<int64_t> countedOnBeforeJump;
+    if (beforeJump_) {
+        countedOnBeforeJump =
+            CountedOn(beforeJump_->reference, time, beforeJump_->received + received, latestCount);
+    }
+    std::optional<TBeforeJump> jumpedFrom;
     int64_t count = 0;
-    if (counted &&
-        (*counted == 1 || *counted <= received || from.count + *counted <= latestCount)) {
+    if (const std::optional<int64_t> counted = CountedOn(from, time, received, latestCount)) {
         step.missingFrames = std::max<int64_t>(0, *counted - received);
         count = from.count + *counted;
+    } else if (countedOnBeforeJump) {
+        step.missingFrames =
+            std::max<int64_t>(0, *countedOnBeforeJump - beforeJump_->received - received);
+        count = beforeJump_->reference.count + *countedOnBeforeJump;
     } else {
         // Measured from where the time should be when the frame came with the
         // floor's delay (and at least a second a frame received); the delay
@@ -85,10 +105,12 @@ TContinuityStep TContinuityTracker::Next(TUtcSecond time, LeapAnnounced leap, in
         step.jumpSeconds = SecondsAfter(AdvanceUtc(from.time, elapsed, from.leap), time);
         count = from.count + elapsed;
         delays_.clear();
+        jumpedFrom = TBeforeJump{from, received};
     }
     NoteDelay(count, arrivalNs - count * NanosPerSecond);
     step.late = arrivalNs - count * NanosPerSecond > DelayFloorNs() + ArrivalToleranceNs;
     reference_ = TReference{time, leap, count, arrivalNs};
+    beforeJump_ = jumpedFrom;
     return step;
 }
 
@@ -104,6 +126,7 @@ void TContinuityTracker::NoteDelay(int64_t count, int64_t delayNs) {
 
 void TContinuityTracker::Reset() {
     reference_.reset();
+    beforeJump_.reset();
     receivedSinceReference_ = 0;
     delays_.clear();
 }

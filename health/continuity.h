@@ -82,10 +82,23 @@ private:
     };
     void NoteDelay(int64_t count, int64_t delayNs);
     int64_t DelayFloorNs() const { return delays_.front().delayNs; }
+    // How many seconds the device counted from `from` to `time`, when a frame
+    // with that time, `received` frames after `from` and arriving when the
+    // count can be at most `latestCount`, follows on from it.
+    static std::optional<int64_t> CountedOn(const TReference& from, TUtcSecond time,
+                                            int64_t received, int64_t latestCount);
 
     std::optional<TReference> reference_;
     // Frames received since the reference, this one included once it comes.
     int64_t receivedSinceReference_ = 0;
+    // When the reference jumped: the reference before it, and the frames
+    // received from there to the reference. A frame that follows on from it
+    // shows that the jump was one stray frame, not a step of the clock.
+    struct TBeforeJump {
+        TReference reference;
+        int64_t received;
+    };
+    std::optional<TBeforeJump> beforeJump_;
     // The smallest delays of the last DelayWindowSeconds of the device's count,
     // ascending, the floor in front.
     std::deque<TDelay> delays_;
