@@ -55,6 +55,20 @@ TEST(OfflineArrivals, FromTheFramesOwnTimes) {
     EXPECT_EQ(nextDay.time.monotonicNs - tooFar.time.monotonicNs, 86400 * NanosPerSecond);
 }
 
+// A frame that carries the time before it again, then the clock's own time:
+// one stray frame, on time around it, as the live program finds it.
+TEST(OfflineArrivals, AStrayFrameThenTheRunAgain) {
+    TOfflineArrivals arrivals(2);
+    arrivals.BeginFile("no-such-dir/log.txt");
+    const auto a = arrivals.Next(At("2024-06-30T12:00:00Z"), LeapAnnounced::None);
+    const auto stray = arrivals.Next(At("2024-06-30T12:00:00Z"), LeapAnnounced::None);
+    const auto back = arrivals.Next(At("2024-06-30T12:00:02Z"), LeapAnnounced::None);
+    const auto on = arrivals.Next(At("2024-06-30T12:00:03Z"), LeapAnnounced::None);
+    EXPECT_EQ(stray.time.monotonicNs - a.time.monotonicNs, NanosPerSecond);
+    EXPECT_EQ(back.time.monotonicNs - a.time.monotonicNs, 2 * NanosPerSecond);
+    EXPECT_EQ(on.time.monotonicNs - a.time.monotonicNs, 3 * NanosPerSecond);
+}
+
 TEST(OfflineArrivals, FromTheHealthLogBesideTheRawLog) {
     TempDir dir;
     WriteFile(

@@ -57,6 +57,7 @@ TOfflineArrivals::TArrival TOfflineArrivals::Next(const std::optional<TUtcSecond
     }
     if (arrival.restartRun) {
         reference_.reset();
+        beforeStep_.reset();
         receivedSinceReference_ = 0;
     }
     inRun_ = true;
@@ -86,14 +87,29 @@ TOfflineArrivals::TArrival TOfflineArrivals::FromFrameTime(const std::optional<T
         arrival.time = {realtimeNs, realtimeNs, false};
         return arrival;
     }
+    const int64_t received = receivedSinceReference_ + 1;
+    if (beforeStep_) {
+        // Back on the run from before a stray frame: on time from there.
+        const TReference& before = beforeStep_->reference;
+        const int64_t since = beforeStep_->received + received;
+        if (ClockSecondsBetween(before.time, before.leap, *time) == since) {
+            countInFile_ = countInFile_ ? *countInFile_ + received : 0;
+            beforeStep_.reset();
+            arrival.time = {realtimeNs, before.arrivalNs + since * NanosPerSecond, false};
+            return arrival;
+        }
+    }
     // As many seconds after the previous frame with a time as the device's
     // clock counts, when that is a gap the raw log can hold; else one a frame
     // received, so that the step shows as a jump.
-    int64_t seconds = receivedSinceReference_ + 1;
+    int64_t seconds = received;
     const std::optional<int64_t> counted =
         ClockSecondsBetween(reference_->time, reference_->leap, *time);
+    beforeStep_.reset();
     if (counted && (!countInFile_ || *countInFile_ + *counted <= coverSeconds_)) {
         seconds = *counted;
+    } else {
+        beforeStep_ = TBeforeStep{*reference_, received};
     }
     countInFile_ = countInFile_ ? *countInFile_ + seconds : 0;
     arrival.time = {realtimeNs, reference_->arrivalNs + seconds * NanosPerSecond, false};

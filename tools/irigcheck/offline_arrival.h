@@ -57,6 +57,14 @@ private:
     };
     std::optional<TReference> reference_;
     int64_t receivedSinceReference_ = 0;
+    // When the reference was a step of the clock: the reference before it and
+    // the frames received since. A frame that follows on from there shows the
+    // step was one stray frame, as the health monitor finds.
+    struct TBeforeStep {
+        TReference reference;
+        int64_t received;
+    };
+    std::optional<TBeforeStep> beforeStep_;
     // Seconds the device counted since the first frame with a time in the
     // current raw log; empty before it.
     std::optional<int64_t> countInFile_;
