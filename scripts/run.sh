@@ -35,10 +35,13 @@ Go Online at Startup=1
 INI
 fi
 
-build/irigsim --pty --link "$link" >/dev/null &
+# As a decoder forwards what it reads: each packet when its bits are in, the
+# frame's end at the next on-time mark, through a USB adapter's 16 ms latency
+# timer.
+build/irigsim --pty --link "$link" --timing stream --chunk 16 --jitter 2 >/dev/null &
 sim=$!
 trap 'kill $sim 2>/dev/null || true' EXIT
 for _ in $(seq 50); do [ -e "$link" ] && break; sleep 0.1; done
 
-echo "run: simulator on $link (one frame a second); logs go to $demo/logs/"
+echo "run: simulator on $link (one frame a second, streamed as a decoder sends it); logs go to $demo/logs/"
 "$demo/irigmon"
