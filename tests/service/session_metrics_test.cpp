@@ -85,14 +85,16 @@ TEST_F(SessionMetrics, FramesQualityAgeAndPcMinusIrig) {
 }
 
 TEST_F(SessionMetrics, MissingFramesFailedChecksAndWaitingLines) {
-    // Every third second skipped, odd parity in every frame; the logs' folder gone.
+    // Every third second skipped, odd parity in one frame (in every frame, no
+    // frame could be the reference missing ones are counted from); the logs'
+    // folder gone.
     std::filesystem::remove_all(dir / "logs");
-    Play(10, {}, {.skipEvery = 3, .oddParity = true}, [](int) -> int64_t { return 5; });
+    Play(10, {}, {.skipEvery = 3, .badParityFrames = {4}}, [](int) -> int64_t { return 5; });
     TMetricsSnapshot snapshot = MetricsSnapshotOf(session, {}, arrival.monotonicNs, 0);
     // Sent: seconds 0 1 3 4 6 7 9.
     EXPECT_EQ(snapshot.Frames, 7u);
     EXPECT_EQ(snapshot.MissingFrames, 3u);
-    EXPECT_EQ(snapshot.CheckFailures[static_cast<size_t>(HealthCheck::Parity)], 7u);
+    EXPECT_EQ(snapshot.CheckFailures[static_cast<size_t>(HealthCheck::Parity)], 1u);
     EXPECT_EQ(snapshot.CheckFailures[static_cast<size_t>(HealthCheck::Shape)], 0u);
     EXPECT_GT(snapshot.LogBacklogLines, 7u * 2) << "raw, decoded and health lines wait";
     EXPECT_EQ(snapshot.LogLinesLost, 0u);
