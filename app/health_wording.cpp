@@ -1,6 +1,7 @@
 #include "app/health_wording.h"
 
 #include "app/status_wording.h"
+#include "settings/settings_catalogue.h"
 
 #include <QCoreApplication>
 #include <cmath>
@@ -44,6 +45,15 @@ QString CheckWord(HealthCheck check) {
 
 QString SenseWord(ObservedParity observed) {
     return observed == ObservedParity::Odd ? tr("odd") : tr("even");
+}
+
+// A frame cut by the port's opening is not good, yet it failed no check.
+uint64_t FailedFrames(const THealthCounters& counters) {
+    return counters.frames - counters.goodFrames - counters.cutFrames;
+}
+
+bool OffsetSignMismatch(OffsetSign configured, std::optional<OffsetSign> seen) {
+    return seen && *seen != configured;
 }
 
 bool ParityMismatch(ParitySense configured, ObservedParity observed) {
@@ -138,29 +148,45 @@ QString QualityToolTip(const THealthVerdict& verdict) {
 
 QString OffsetText(const TOffsetSummary& offsets) {
     if (offsets.frames == 0) {
-        return tr("PC \u2212 IRIG unknown");
+        return tr("PC \u2212 IRIG: no trusted frame yet");
     }
-    return tr("PC \u2212 IRIG %1 \u00B1 %2")
-        .arg(Duration(offsets.meanMs, true), Duration(offsets.jitterMs, false));
+    // One figure has no spread to speak of.
+    if (offsets.frames == 1) {
+        return tr("PC \u2212 IRIG %1 (1 frame)").arg(Duration(offsets.meanMs, true));
+    }
+    return tr("PC \u2212 IRIG %1 \u00B1 %2 (MAD %3, %4 frames)")
+        .arg(Duration(offsets.meanMs, true), Duration(offsets.jitterMs, false),
+             Duration(offsets.madMs, false), QString::number(offsets.frames));
 }
 
 QString OffsetToolTip(const TOffsetSummary& offsets, int32_t latencyCorrectionMs) {
+    const QString leftOut =
+        tr("Left out: the first frame after the port opened, which may have waited in the "
+           "line; frames that arrived together in one read; frames held back by a stall; "
+           "frames whose time failed a check or did not follow on.");
     const QString correction =
         tr("The latency correction of %1 ms is taken off.").arg(latencyCorrectionMs);
     if (offsets.frames == 0) {
-        return tr("The PC's clock minus the time the frames carry: no frame whose time could "
-                  "be read has followed on yet.\n%1")
-            .arg(correction);
+        return tr("The PC's clock minus the time the frames carry: no frame whose arrival can "
+                  "be trusted has come yet.\n%1\n%2")
+            .arg(leftOut, correction);
+    }
+    if (offsets.frames == 1) {
+        return tr("The PC's clock minus the time the frames carry: one frame whose arrival can "
+                  "be trusted so far; the spread shows from the second on.\n%1\n%2")
+            .arg(leftOut, correction);
     }
     return tr("The PC's clock minus the time the frames carry: mean and standard deviation "
-              "over the last %1 frames.\n%2")
-        .arg(QString::number(offsets.frames), correction);
+              "over the last %1 frames whose arrival can be trusted. MAD is their median absolute "
+              "deviation: half of the figures lie within it of their median, and one outlier "
+              "cannot move it.\n%2\n%3")
+        .arg(QString::number(offsets.frames), leftOut, correction);
 }
 
 QString CountersText(const THealthCounters& sinceStart) {
     return tr("%1 frames, %2 missing, %3 failed")
         .arg(QString::number(sinceStart.frames), QString::number(sinceStart.missingFrames),
-             QString::number(sinceStart.frames - sinceStart.goodFrames));
+             QString::number(FailedFrames(sinceStart)));
 }
 
 QString CountersToolTip(const THealthCounters& sinceStart, const THealthCounters& thisHour) {
@@ -168,7 +194,10 @@ QString CountersToolTip(const THealthCounters& sinceStart, const THealthCounters
         QString text =
             tr("%1 frames, %2 missing, %3 with a failed check")
                 .arg(QString::number(counters.frames), QString::number(counters.missingFrames),
-                     QString::number(counters.frames - counters.goodFrames));
+                     QString::number(FailedFrames(counters)));
+        if (counters.cutFrames > 0) {
+            text += tr(", %1 cut short by the port's opening").arg(counters.cutFrames);
+        }
         for (size_t i = 0; i < HealthCheckCount; ++i) {
             const auto check = static_cast<HealthCheck>(i);
             text += QStringLiteral("\n    ") +
@@ -192,6 +221,24 @@ QString ParityMismatchToolTip(ParitySense configured, ObservedParity observed) {
     }
     return tr("The device sends %1 parity; the settings expect %2 (File > Settings, Health).")
         .arg(SenseWord(observed), configured == ParitySense::Odd ? tr("odd") : tr("even"));
+}
+
+QString OffsetSignMismatchText(OffsetSign configured, std::optional<OffsetSign> seen) {
+    if (!OffsetSignMismatch(configured, seen)) {
+        return {};
+    }
+    return tr("device offset sign: %1").arg(Q(OffsetSignText(*seen)));
+}
+
+QString OffsetSignMismatchToolTip(OffsetSign configured, std::optional<OffsetSign> seen) {
+    if (!OffsetSignMismatch(configured, seen)) {
+        return {};
+    }
+    const TSettingEntry& setting = CatalogueEntry(ESetting::OffsetSign);
+    return tr("The frames' time agrees with the PC's clock under offset sign %1; the settings "
+              "expect %2. Set %3 on the %4 page of File > Settings.")
+        .arg(Q(OffsetSignText(*seen)), Q(OffsetSignText(configured)), Q(setting.WrittenAs),
+             Q(setting.Section));
 }
 
 QString FailedChecksText(const THealthChecks& failed) {

@@ -23,7 +23,9 @@ QString FrameAgeText(std::optional<int64_t> ageNs);
 QString QualityText(const THealthVerdict& verdict);
 QString QualityToolTip(const THealthVerdict& verdict);
 
-// "PC − IRIG +1000.2 ms ± 0.8 ms"; "PC − IRIG unknown" with no figure.
+// "PC − IRIG +1003.2 ms ± 1.1 ms (MAD 0.8 ms, 58 frames)"; "PC − IRIG: no
+// trusted frame yet" before the first figure. The tooltip tells which frames
+// are left out and what the MAD is.
 QString OffsetText(const TOffsetSummary& offsets);
 QString OffsetToolTip(const TOffsetSummary& offsets, int32_t latencyCorrectionMs);
 
@@ -37,6 +39,12 @@ QString CountersToolTip(const THealthCounters& sinceStart, const THealthCounters
 // check is off or when the sense could not be told.
 QString ParityMismatchText(ParitySense configured, ObservedParity observed);
 QString ParityMismatchToolTip(ParitySense configured, ObservedParity observed);
+
+// "device offset sign: C37.118-2005" and a sentence for its tooltip, when
+// only the other sign than the one set makes the frames agree with the PC's
+// clock; empty when they agree under the one set or it could not be told.
+QString OffsetSignMismatchText(OffsetSign configured, std::optional<OffsetSign> seen);
+QString OffsetSignMismatchToolTip(OffsetSign configured, std::optional<OffsetSign> seen);
 
 // "Failed checks: parity, straight binary seconds" for a marked value label.
 QString FailedChecksText(const THealthChecks& failed);

@@ -339,7 +339,9 @@ void TfrmMain::HealthTrend1Click() {
 }
 
 void TfrmMain::ShowVerdict(const THealthVerdict& verdict) {
-    trendHistory_.Add(TrendPointOf(verdict));
+    if (const std::optional<TTrendPoint> point = TrendPointOf(verdict)) {
+        trendHistory_.Add(*point);
+    }
     statusPanel_->ShowFrame(verdict, session_.Health());
     if (trendWindow_) {
         trendWindow_->Refresh();

@@ -60,8 +60,10 @@ TStatusPanel::TStatusPanel(QWidget* form, QWidget* parent)
     offset_ = AddPiece("lblOffset", 1);
     counters_ = AddPiece("lblCounters", 0);
     parity_ = AddPiece("lblDeviceParity", 3);
+    offsetSign_ = AddPiece("lblDeviceOffsetSign", 3);
     qualityMark_->hide();
     parity_->hide();
+    offsetSign_->hide();
     offset_->setText(OffsetText({}));
     counters_->setText(CountersText({}));
     counters_->setToolTip(CountersToolTip({}, {}));
@@ -95,16 +97,20 @@ void TStatusPanel::ShowFrame(const THealthVerdict& verdict, const THealthMonitor
     lastFrameNs_ = now_();
     fields_.ShowChecks(verdict);
 
-    const EStatusTone qualityTone = ToneOf(verdict.quality);
-    if (qualityTone != qualityTone_) {
-        qualityTone_ = qualityTone;
-        PaintQualityMark();
+    // A frame cut by the port's opening has its quality bits in unknown
+    // places: the quality stays as the last whole frame told it.
+    if (!verdict.cutByStart) {
+        const EStatusTone qualityTone = ToneOf(verdict.quality);
+        if (qualityTone != qualityTone_) {
+            qualityTone_ = qualityTone;
+            PaintQualityMark();
+        }
+        quality_->setText(QualityText(verdict));
+        const QString qualityTip = QualityToolTip(verdict);
+        quality_->setToolTip(qualityTip);
+        qualityMark_->setToolTip(qualityTip);
+        qualityMark_->show();
     }
-    quality_->setText(QualityText(verdict));
-    const QString qualityTip = QualityToolTip(verdict);
-    quality_->setToolTip(qualityTip);
-    qualityMark_->setToolTip(qualityTip);
-    qualityMark_->show();
 
     const TOffsetSummary offsets = health.OffsetStatistics();
     offset_->setText(OffsetText(offsets));
@@ -119,6 +125,13 @@ void TStatusPanel::ShowFrame(const THealthVerdict& verdict, const THealthMonitor
         parity_->setText(ParityMismatchText(configured, verdict.observedParity));
         parity_->setToolTip(ParityMismatchToolTip(configured, verdict.observedParity));
         parity_->setVisible(!parity_->text().isEmpty());
+    }
+    // Only a trusted frame that carries an offset tells the device's offset sign.
+    if (verdict.offsetSignSeen) {
+        const OffsetSign configured = health.Settings().offsetSign;
+        offsetSign_->setText(OffsetSignMismatchText(configured, verdict.offsetSignSeen));
+        offsetSign_->setToolTip(OffsetSignMismatchToolTip(configured, verdict.offsetSignSeen));
+        offsetSign_->setVisible(!offsetSign_->text().isEmpty());
     }
     ShowAge();
 }
@@ -149,6 +162,7 @@ void TStatusPanel::Recolour() {
     Colour(connection_, connectionTone_);
     Colour(age_, ageTone_);
     Colour(parity_, EStatusTone::Warning);
+    Colour(offsetSign_, EStatusTone::Warning);
     PaintQualityMark();
 }
 

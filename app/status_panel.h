@@ -60,6 +60,7 @@ private:
     QLabel* offset_;
     QLabel* counters_;
     QLabel* parity_;
+    QLabel* offsetSign_;
     bool portOpen_ = false;
     std::optional<int64_t> lastFrameNs_;
     EStatusTone connectionTone_ = EStatusTone::Plain;

@@ -2,10 +2,16 @@
 
 #include <algorithm>
 
-TTrendPoint TrendPointOf(const THealthVerdict& verdict) {
-    return {verdict.arrival.realtimeNs, verdict.arrival.monotonicNs, verdict.pcMinusIrigNs,
-            verdict.fields.TFOM,        verdict.fields.CTQ,          verdict.missingBefore,
-            !verdict.IsGood()};
+std::optional<TTrendPoint> TrendPointOf(const THealthVerdict& verdict) {
+    if (verdict.cutByStart) {
+        return std::nullopt;
+    }
+    const std::optional<int64_t> offsetNs =
+        verdict.offsetCounted ? verdict.pcMinusIrigNs : std::nullopt;
+    return TTrendPoint{
+        verdict.arrival.realtimeNs, verdict.arrival.monotonicNs, offsetNs,
+        verdict.fields.TFOM,        verdict.fields.CTQ,          verdict.missingBefore,
+        !verdict.failed.None()};
 }
 
 TTrendHistory::TTrendHistory(int64_t spanNs, size_t capacity)

@@ -15,16 +15,21 @@ struct TTrendPoint {
     // that is set back or forward neither keeps nor drops points.
     int64_t realtimeNs = 0;
     int64_t monotonicNs = 0;
+    // Only a figure that went into the PC - IRIG mean: a frame whose arrival
+    // cannot be trusted would draw a spike the PC's clock never made.
     std::optional<int64_t> pcMinusIrigNs;
     int32_t tfom = 0;
     int32_t ctq = 0;
     int64_t missingBefore = 0;
+    // A check failed; a frame cut by the port's opening failed none.
     bool checksFailed = false;
 
     friend bool operator==(const TTrendPoint&, const TTrendPoint&) = default;
 };
 
-TTrendPoint TrendPointOf(const THealthVerdict& verdict);
+// The point a frame draws; empty for a frame cut by the port's opening,
+// which has no time, no quality and no failed check to draw.
+std::optional<TTrendPoint> TrendPointOf(const THealthVerdict& verdict);
 
 class TTrendHistory {
 public:

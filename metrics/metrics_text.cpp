@@ -1,5 +1,7 @@
 #include "metrics/metrics_text.h"
 
+#include "common/text.h"
+
 #include <charconv>
 #include <cmath>
 
@@ -23,11 +25,21 @@ constexpr TMetric Tfom{"irigmon_tfom", "gauge",
                        "Time quality (IEEE 1344 TFOM) of the last frame: 0 locked, 15 fault."};
 constexpr TMetric Ctq{"irigmon_ctq", "gauge",
                       "Continuous time quality (C37.118) of the last frame, 0 to 7."};
-constexpr TMetric Offset{
-    "irigmon_pc_minus_irig_seconds", "gauge",
-    "PC clock minus frame time, mean over the last 60 frames that followed on."};
+constexpr TMetric Offset{"irigmon_pc_minus_irig_seconds", "gauge",
+                         "PC clock minus frame time, mean over the last 60 frames that followed "
+                         "on and whose arrival can be trusted."};
 constexpr TMetric Jitter{"irigmon_pc_minus_irig_jitter_seconds", "gauge",
                          "Standard deviation of PC clock minus frame time over the same frames."};
+constexpr TMetric Mad{"irigmon_pc_minus_irig_mad_seconds", "gauge",
+                      "Median absolute deviation of PC clock minus frame time over the same "
+                      "frames."};
+constexpr TMetric OffsetFrames{"irigmon_pc_minus_irig_frames", "gauge",
+                               "Frames the PC clock minus frame time figures rest on, up to 60: "
+                               "not the first after the port opened, nor frames that arrived "
+                               "together or late."};
+constexpr TMetric SignSeen{"irigmon_offset_sign_seen", "gauge",
+                           "1 for the offset sign under which the last frame's time agrees with "
+                           "the PC clock; no sample without an offset in the frame."};
 constexpr TMetric Backlog{"irigmon_log_backlog_lines", "gauge",
                           "Log lines waiting in memory for a log that cannot be written."};
 constexpr TMetric Lost{"irigmon_log_lines_lost_total", "counter",
@@ -137,6 +149,14 @@ std::string RenderMetricsText(const TMetricsSnapshot& snapshot) {
     out.One(Ctq, snapshot.Ctq);
     out.One(Offset, snapshot.PcMinusIrigSeconds);
     out.One(Jitter, snapshot.PcMinusIrigJitterSeconds);
+    out.One(Mad, snapshot.PcMinusIrigMadSeconds);
+    out.One(OffsetFrames, static_cast<double>(snapshot.PcMinusIrigFrames));
+    out.Describe(SignSeen);
+    if (snapshot.OffsetSignSeen) {
+        const std::string sign =
+            ",sign=\"" + ToUtf8(OffsetSignText(*snapshot.OffsetSignSeen)) + "\"";
+        out.Sample(SignSeen, 1.0, sign);
+    }
     out.One(Backlog, static_cast<double>(snapshot.LogBacklogLines));
     out.One(Lost, static_cast<double>(snapshot.LogLinesLost));
     return out.Take();

@@ -4,6 +4,7 @@
 // labels that name the decoder. Plain C++: the window and the service both
 // serve it.
 
+#include "health/health_settings.h"
 #include "health/health_verdict.h"
 
 #include <array>
@@ -38,6 +39,11 @@ struct TMetricsSnapshot {
     std::optional<int32_t> Ctq;
     std::optional<double> PcMinusIrigSeconds;
     std::optional<double> PcMinusIrigJitterSeconds;
+    std::optional<double> PcMinusIrigMadSeconds;
+    // The trusted figures the PC - IRIG mean, jitter and MAD rest on.
+    uint64_t PcMinusIrigFrames = 0;
+    // The offset sign under which the last frame's time agrees with the PC's clock.
+    std::optional<OffsetSign> OffsetSignSeen;
     uint64_t LogBacklogLines = 0;
     uint64_t LogLinesLost = 0;
 };

@@ -34,17 +34,25 @@ TMetricsSnapshot MetricsSnapshotOf(const TMonitorSession& session, const TMetric
     int64_t lastFrameNs = watchingSinceMonotonicNs;
     if (const auto& last = health.LastVerdict()) {
         lastFrameNs = last->arrival.monotonicNs;
-        snapshot.Tfom = last->fields.TFOM;
-        snapshot.Ctq = last->fields.CTQ;
+        // A frame cut by the port's opening has its quality bits in unknown places.
+        if (!last->cutByStart) {
+            snapshot.Tfom = last->fields.TFOM;
+            snapshot.Ctq = last->fields.CTQ;
+        }
+        snapshot.OffsetSignSeen = last->offsetSignSeen;
     }
     snapshot.LastFrameAgeSeconds = Seconds(std::max<int64_t>(0, nowMonotonicNs - lastFrameNs));
 
+    // Only trusted arrivals: the first frame after an opening, frames of one
+    // read and frames a stall held back never reach these figures.
     const TOffsetSummary offsets = health.OffsetStatistics();
+    snapshot.PcMinusIrigFrames = offsets.frames;
     if (offsets.frames > 0) {
         snapshot.PcMinusIrigSeconds = offsets.meanMs / 1e3;
     }
     if (offsets.frames > 1) {
         snapshot.PcMinusIrigJitterSeconds = offsets.jitterMs / 1e3;
+        snapshot.PcMinusIrigMadSeconds = offsets.madMs / 1e3;
     }
 
     const TLogHealth logs = session.LogHealth();

@@ -196,8 +196,9 @@ std::vector<TServiceEvent> TSessionEventWatcher::FrameChecked(const THealthVerdi
         out.push_back(
             {"failed-checks", EEventLevel::Warning, FrameText(verdict) + " failed: " + failed});
     }
-    // A frame of the wrong shape has no time quality to speak of.
-    if (!verdict.failed.Failed(HealthCheck::Shape)) {
+    // A frame of the wrong shape, or one cut by the port's opening, has no
+    // time quality to speak of.
+    if (!verdict.failed.Failed(HealthCheck::Shape) && !verdict.cutByStart) {
         const int32_t tfom = verdict.fields.TFOM;
         if (!tfom_) {
             out.push_back({"first-frame", EEventLevel::Info,

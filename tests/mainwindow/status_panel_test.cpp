@@ -11,9 +11,12 @@
 #include "support/test_files.h"
 #include "support/test_frames.h"
 #include "support/test_settings.h"
+#include "tools/irigsim/local_time.h"
 
+#include <QDateTime>
 #include <QLabel>
 #include <QMenuBar>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 namespace {
@@ -29,18 +32,20 @@ std::string WithParityFlipped(std::string frame) {
 
 class StatusPanelTest : public ::testing::Test {
 protected:
-    void WriteSettings(const std::string& port, bool online) {
-        WriteTestSettings(dir / "irigmon.ini", {{ESetting::ComPort, port},
-                                                {ESetting::GoOnlineAtStartup, online ? "1" : "0"},
-                                                {ESetting::RememberWindowPosition, "0"},
-                                                {ESetting::LogRawData, "0"},
-                                                {ESetting::LogDecodedData, "0"},
-                                                {ESetting::LogHealthData, "0"}});
+    void WriteSettings(const std::string& port, bool online, std::vector<TestSetting> more) {
+        std::vector<TestSetting> settings = {{ESetting::ComPort, port},
+                                             {ESetting::GoOnlineAtStartup, online ? "1" : "0"},
+                                             {ESetting::RememberWindowPosition, "0"},
+                                             {ESetting::LogRawData, "0"},
+                                             {ESetting::LogDecodedData, "0"},
+                                             {ESetting::LogHealthData, "0"}};
+        settings.insert(settings.end(), more.begin(), more.end());
+        WriteTestSettings(dir / "irigmon.ini", settings);
     }
 
     // The window with its port open on a pseudo-terminal and a clock the test moves.
-    std::unique_ptr<TfrmMain> OpenWindow(bool online = true) {
-        WriteSettings(pty.SlavePath(), online);
+    std::unique_ptr<TfrmMain> OpenWindow(bool online = true, std::vector<TestSetting> more = {}) {
+        WriteSettings(pty.SlavePath(), online, std::move(more));
         auto window = std::make_unique<TfrmMain>(nullptr, store, clock);
         window->StatusPanel().SetMonotonicClock([this] { return now; });
         window->show();
@@ -52,6 +57,13 @@ protected:
 
     static void Send(TfrmMain& window, const std::string& frame) {
         window.Session().ReceiveBytes("\n" + frame + "\r\nM\r");
+    }
+
+    // `count` seconds of the simulated device from `firstUtc` on, each in a read of its own.
+    static void Play(TfrmMain& window, DeviceStream& device, int64_t firstUtc, int count) {
+        for (int64_t second = firstUtc; second < firstUtc + count; ++second) {
+            window.Session().ReceiveBytes(device.Next(second).bytes);
+        }
     }
 
     static QLabel* Piece(TfrmMain& window, const char* name) {
@@ -203,26 +215,53 @@ TEST_F(StatusPanelTest, LastFrameAgesAndTheValuesDim) {
 
 TEST_F(StatusPanelTest, QualityOffsetAndCounts) {
     auto window = OpenWindow();
-    EXPECT_EQ(Text(*window, "lblOffset"), QString("PC \u2212 IRIG unknown"));
+    EXPECT_EQ(Text(*window, "lblOffset"), QString("PC \u2212 IRIG: no trusted frame yet"));
     EXPECT_EQ(Text(*window, "lblCounters"), "0 frames, 0 missing, 0 failed");
 
-    Send(*window, WorkedExampleFrame);
-    Send(*window, WithParityFlipped(WorkedExampleFrame));
-    Send(*window, WorkedExampleFrame);
+    // The first frame after the opening may have waited in the line and the
+    // second fails parity: PC - IRIG rests on the last two.
+    DeviceStream device({}, {}, {.badParityFrames = {1}});
+    Play(*window, device, FirstFrameUtc, 4);
     EXPECT_EQ(Text(*window, "lblQuality"), "locked");
     EXPECT_TRUE(Piece(*window, "lblQuality")->toolTip().contains("TFOM 0"));
     // The mark is drawn in the tone of a good quality.
     const QImage mark = Piece(*window, "lblQualityMark")->pixmap().toImage();
     EXPECT_EQ(mark.pixelColor(mark.width() / 2, mark.height() / 2),
               Tone(*window, EStatusTone::Good));
-    // The example frame is from 2018: the PC is years ahead of it.
-    EXPECT_TRUE(Text(*window, "lblOffset").startsWith(QString("PC \u2212 IRIG +")))
+    // The simulated frames are from 2024: the PC is far ahead of them.
+    const QRegularExpression offset(
+        QString("^PC \u2212 IRIG \\+\\d+ s \u00B1 [\\d.]+ m?s \\(MAD [\\d.]+ m?s, 2 frames\\)$"));
+    EXPECT_TRUE(offset.match(Text(*window, "lblOffset")).hasMatch())
         << Text(*window, "lblOffset").toStdString();
-    EXPECT_TRUE(Text(*window, "lblOffset").contains(QString("\u00B1")));
-    EXPECT_EQ(Text(*window, "lblCounters"), "3 frames, 0 missing, 1 failed");
+    const QString offsetTip = Piece(*window, "lblOffset")->toolTip();
+    EXPECT_TRUE(offsetTip.contains("over the last 2 frames whose arrival can be trusted"))
+        << offsetTip.toStdString();
+    EXPECT_TRUE(offsetTip.contains("the first frame after the port opened"));
+    EXPECT_EQ(Text(*window, "lblCounters"), "4 frames, 0 missing, 1 failed");
     const QString counts = Piece(*window, "lblCounters")->toolTip();
-    EXPECT_TRUE(counts.contains("This hour: 3 frames")) << counts.toStdString();
+    EXPECT_TRUE(counts.contains("This hour: 4 frames")) << counts.toStdString();
     EXPECT_TRUE(counts.contains("parity: 1")) << counts.toStdString();
+}
+
+// The port opened in the middle of a frame: a note, nothing turns red.
+TEST_F(StatusPanelTest, AFrameCutByTheOpeningIsNoFailure) {
+    auto window = OpenWindow();
+    DeviceStream device({.timeQuality = 15}, {});
+    Send(*window, device.Next(FirstFrameUtc).frameText.substr(40));
+    EXPECT_EQ(RedValues(*window), QStringList{});
+    EXPECT_EQ(Text(*window, "lblCounters"), "1 frames, 0 missing, 0 failed");
+    EXPECT_TRUE(Piece(*window, "lblCounters")
+                    ->toolTip()
+                    .startsWith("Since start: 1 frames, 0 missing, 0 with a failed check, 1 cut "
+                                "short by the port's opening\n"));
+    // Its quality bits lie in unknown places: no quality is shown for it.
+    EXPECT_TRUE(Piece(*window, "lblQualityMark")->isHidden());
+    EXPECT_EQ(Text(*window, "lblQuality"), "");
+
+    // The next whole frame tells the quality: a fault, rightly red.
+    Play(*window, device, FirstFrameUtc + 1, 1);
+    EXPECT_FALSE(Piece(*window, "lblQualityMark")->isHidden());
+    EXPECT_EQ(Text(*window, "lblCounters"), "2 frames, 0 missing, 0 failed");
 }
 
 TEST_F(StatusPanelTest, FailedChecksMarkTheirFieldsUntilAGoodFrame) {
@@ -252,13 +291,16 @@ TEST_F(StatusPanelTest, FailedChecksMarkTheirFieldsUntilAGoodFrame) {
          WorkedExampleFrame.substr(0, 29) + "000000000" + WorkedExampleFrame.substr(38),
          {"lblDay"}},
     };
+    // The good frames follow on from each other: a faulty frame is no reference.
+    DeviceStream device({}, {});
+    int64_t second = FirstFrameUtc;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         Send(*window, c.frame);
         EXPECT_EQ(RedValues(*window), c.red);
         EXPECT_TRUE(
             window->findChild<QLabel*>(c.red.front())->toolTip().startsWith("Failed checks: "));
-        Send(*window, WorkedExampleFrame);
+        Play(*window, device, second++, 1);
         EXPECT_EQ(RedValues(*window), QStringList{});
         EXPECT_EQ(window->findChild<QLabel*>(c.red.front())->toolTip(), "");
     }
@@ -280,6 +322,42 @@ TEST_F(StatusPanelTest, SaysWhichParityTheDeviceUses) {
     EXPECT_FALSE(parity->isHidden());
     Send(*window, WorkedExampleFrame);
     EXPECT_TRUE(parity->isHidden());
+}
+
+TEST_F(StatusPanelTest, SaysWhichOffsetSignTheDeviceUses) {
+    // A device that carries local time five hours behind UTC, in the IEEE 1344
+    // sense, and frames of the seconds just past, so that one sign agrees
+    // with the PC's clock.
+    ControlFields control;
+    SetOffset(control, -5 * 3600);
+    const struct {
+        const char* configured;
+        bool shown;
+        const char* text;
+    } cases[] = {
+        {"IEEE 1344", false, ""},
+        {"C37.118-2005", true, "device offset sign: IEEE 1344"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.configured);
+        auto window = OpenWindow(true, {{ESetting::OffsetSign, c.configured}});
+        QLabel* sign = Piece(*window, "lblDeviceOffsetSign");
+        EXPECT_TRUE(sign->isHidden());
+        DeviceStream device(control, {}, {.localTime = {.enabled = true}});
+        Play(*window, device, QDateTime::currentSecsSinceEpoch() - 3, 3);
+        EXPECT_EQ(!sign->isHidden(), c.shown);
+        EXPECT_EQ(sign->text(), c.text);
+        if (c.shown) {
+            EXPECT_EQ(sign->toolTip(),
+                      "The frames' time agrees with the PC's clock under offset sign IEEE 1344; "
+                      "the settings expect C37.118-2005. Set Offset Sign on the Health page of "
+                      "File > Settings.");
+            EXPECT_EQ(Colour(*window, "lblDeviceOffsetSign"), Tone(*window, EStatusTone::Warning));
+        }
+        // A frame that cannot be read says nothing about the sign.
+        Send(*window, WorkedExampleFrame.substr(0, 90));
+        EXPECT_EQ(!sign->isHidden(), c.shown);
+    }
 }
 
 TEST_F(StatusPanelTest, ColoursFollowALightOrDarkPalette) {

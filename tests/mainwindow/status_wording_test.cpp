@@ -1,5 +1,6 @@
 // The sentences the window builds from the session's state.
 
+#include "app/health_wording.h"
 #include "app/status_wording.h"
 
 #include <gtest/gtest.h>
@@ -70,6 +71,81 @@ TEST(StatusWording, SettingProblems) {
                   {{ESetting::LogStartMinute, u"7"}, {ESetting::MetricsAddress, u"host:"}}),
               QStringList({"logs never rotate: Log Start Minute \"7\" is not 00-59",
                            "Metrics Address \"host:\" is not [HOST:]PORT: no metrics are served"}));
+}
+
+} // namespace
+
+namespace {
+
+TEST(HealthWording, PcMinusIrig) {
+    // Each row: the summary and the status bar's words for it.
+    const struct {
+        const char* what;
+        TOffsetSummary offsets;
+        QString text;
+    } cases[] = {
+        {"no trusted frame yet", {}, "PC \u2212 IRIG: no trusted frame yet"},
+        {"one figure has no spread", {1, 1003.24, 0.0, 0.0}, "PC \u2212 IRIG +1003.2 ms (1 frame)"},
+        {"mean, deviation and MAD",
+         {58, 1003.24, 1.06, 0.8},
+         "PC \u2212 IRIG +1003.2 ms \u00B1 1.1 ms (MAD 0.8 ms, 58 frames)"},
+        {"ahead of the PC",
+         {60, -2.04, 0.26, 0.14},
+         "PC \u2212 IRIG -2.0 ms \u00B1 0.3 ms (MAD 0.1 ms, 60 frames)"},
+        {"far off in seconds",
+         {2, 3'600'250.0, 150'000.0, 120'000.0},
+         "PC \u2212 IRIG +3600 s \u00B1 150 s (MAD 120 s, 2 frames)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(OffsetText(c.offsets), c.text);
+        // The tooltip names what is left out, and the correction.
+        const QString tip = OffsetToolTip(c.offsets, -12);
+        EXPECT_TRUE(tip.contains("the first frame after the port opened")) << tip.toStdString();
+        EXPECT_TRUE(tip.contains("frames that arrived together in one read"));
+        EXPECT_TRUE(tip.contains("frames held back by a stall"));
+        EXPECT_TRUE(tip.endsWith("The latency correction of -12 ms is taken off."));
+        EXPECT_EQ(tip.contains("median absolute deviation"), c.offsets.frames > 1);
+    }
+}
+
+TEST(HealthWording, OffsetSignTheDeviceUses) {
+    const struct {
+        OffsetSign configured;
+        std::optional<OffsetSign> seen;
+        QString text;
+        QString toolTip;
+    } cases[] = {
+        {OffsetSign::Ieee1344, std::nullopt, "", ""},
+        {OffsetSign::Ieee1344, OffsetSign::Ieee1344, "", ""},
+        {OffsetSign::C37118_2005, OffsetSign::C37118_2005, "", ""},
+        {OffsetSign::Ieee1344, OffsetSign::C37118_2005, "device offset sign: C37.118-2005",
+         "The frames' time agrees with the PC's clock under offset sign C37.118-2005; the "
+         "settings expect IEEE 1344. Set Offset Sign on the Health page of File > Settings."},
+        {OffsetSign::C37118_2005, OffsetSign::Ieee1344, "device offset sign: IEEE 1344",
+         "The frames' time agrees with the PC's clock under offset sign IEEE 1344; the settings "
+         "expect C37.118-2005. Set Offset Sign on the Health page of File > Settings."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        EXPECT_EQ(OffsetSignMismatchText(c.configured, c.seen), c.text);
+        EXPECT_EQ(OffsetSignMismatchToolTip(c.configured, c.seen), c.toolTip);
+    }
+}
+
+TEST(HealthWording, AFrameCutByTheOpeningIsNotAFailure) {
+    THealthCounters counters;
+    counters.frames = 5;
+    counters.goodFrames = 3;
+    counters.cutFrames = 1;
+    counters.failed[static_cast<size_t>(HealthCheck::Parity)] = 1;
+    EXPECT_EQ(CountersText(counters), "5 frames, 0 missing, 1 failed");
+    const QString tip = CountersToolTip(counters, {});
+    EXPECT_TRUE(tip.startsWith("Since start: 5 frames, 0 missing, 1 with a failed check, 1 cut "
+                               "short by the port's opening\n"))
+        << tip.toStdString();
+    EXPECT_TRUE(tip.contains("This hour: 0 frames, 0 missing, 0 with a failed check\n"))
+        << tip.toStdString();
 }
 
 } // namespace

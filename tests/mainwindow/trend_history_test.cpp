@@ -84,18 +84,50 @@ TEST(TrendHistory, ClearEmptiesAndCountsAsAChange) {
 }
 
 TEST(TrendHistory, PointOfAVerdict) {
-    THealthVerdict verdict;
-    verdict.arrival = {1'780'000'000 * Second + 5, 42 * Second};
-    verdict.fields.TFOM = 7;
-    verdict.fields.CTQ = 3;
-    verdict.pcMinusIrigNs = -1'500'000;
-    verdict.missingBefore = 2;
-    EXPECT_EQ(TrendPointOf(verdict),
-              (TTrendPoint{1'780'000'000 * Second + 5, 42 * Second, -1'500'000, 7, 3, 2, false}));
-    verdict.failed.Fail(HealthCheck::Announcement);
-    verdict.pcMinusIrigNs.reset();
-    EXPECT_EQ(TrendPointOf(verdict),
-              (TTrendPoint{1'780'000'000 * Second + 5, 42 * Second, std::nullopt, 7, 3, 2, true}));
+    THealthVerdict counted;
+    counted.arrival = {1'780'000'000 * Second + 5, 42 * Second};
+    counted.fields.TFOM = 7;
+    counted.fields.CTQ = 3;
+    counted.pcMinusIrigNs = -1'500'000;
+    counted.offsetCounted = true;
+    counted.missingBefore = 2;
+
+    // The first frame after an opening waited in the line: its figure is real
+    // but says nothing about the PC's clock.
+    THealthVerdict waited = counted;
+    waited.arrivalKind = ArrivalKind::First;
+    waited.pcMinusIrigNs = 573'000'000;
+    waited.offsetCounted = false;
+
+    THealthVerdict warned = counted;
+    warned.failed.Fail(HealthCheck::Announcement);
+
+    THealthVerdict failed = counted;
+    failed.failed.Fail(HealthCheck::Parity);
+    failed.pcMinusIrigNs.reset();
+    failed.offsetCounted = false;
+
+    THealthVerdict cut = counted;
+    cut.cutByStart = true;
+    cut.pcMinusIrigNs.reset();
+    cut.offsetCounted = false;
+
+    const int64_t at = 1'780'000'000 * Second + 5;
+    const struct {
+        const char* what;
+        THealthVerdict verdict;
+        std::optional<TTrendPoint> point;
+    } cases[] = {
+        {"counted", counted, TTrendPoint{at, 42 * Second, -1'500'000, 7, 3, 2, false}},
+        {"not counted", waited, TTrendPoint{at, 42 * Second, std::nullopt, 7, 3, 2, false}},
+        {"warning", warned, TTrendPoint{at, 42 * Second, -1'500'000, 7, 3, 2, true}},
+        {"failed check", failed, TTrendPoint{at, 42 * Second, std::nullopt, 7, 3, 2, true}},
+        {"cut by the opening", cut, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(TrendPointOf(c.verdict), c.point);
+    }
 }
 
 } // namespace

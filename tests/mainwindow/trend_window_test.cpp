@@ -57,24 +57,24 @@ protected:
                     }};
 };
 
-const std::string ParityFlipped = [] {
-    std::string frame = WorkedExampleFrame;
-    frame[74] = frame[74] == '1' ? '0' : '1';
-    return frame;
-}();
-
 TEST_F(TrendWindowTest, ShowsTheFramesSeenBeforeAndWhileOpen) {
     EXPECT_EQ(window.TrendWindow(), nullptr) << "nothing is made before it is asked for";
-    Send(WorkedExampleFrame);
-    Send(ParityFlipped);
-    Send(WorkedExampleFrame.substr(0, 90));
+    // Seconds that follow on; the second frame fails parity, the third is cut short.
+    DeviceStream device({}, {}, {.badParityFrames = {1}});
+    auto next = [&, second = FirstFrameUtc]() mutable {
+        return device.Next(second++);
+    };
+    window.Session().ReceiveBytes(next().bytes);
+    window.Session().ReceiveBytes(next().bytes);
+    Send(next().frameText.substr(0, 90));
 
     TTrendWindow* trend = Open();
     ASSERT_NE(trend, nullptr);
     EXPECT_TRUE(trend->isVisible());
     EXPECT_EQ(trend->windowTitle(), "Health trend");
     const std::map<QString, qsizetype> afterThree = {
-        {QString("PC \u2212 IRIG (ms)"), 2}, // the shapeless frame has no time
+        // The first frame may have waited in the line, the others have no time.
+        {QString("PC \u2212 IRIG (ms)"), 0},
         {"TFOM", 3},
         {"CTQ", 3},
         {"Missing frames", 0},
@@ -83,22 +83,45 @@ TEST_F(TrendWindowTest, ShowsTheFramesSeenBeforeAndWhileOpen) {
     EXPECT_EQ(Points(*trend), afterThree);
 
     // Live while open.
-    Send(WorkedExampleFrame);
+    window.Session().ReceiveBytes(next().bytes);
     EXPECT_EQ(Points(*trend)["TFOM"], 4);
     EXPECT_EQ(Points(*trend)["Failed checks"], 2);
+    EXPECT_EQ(Points(*trend)[QString("PC \u2212 IRIG (ms)")], 1);
 
     // Closed, it is gone; the frames meanwhile are there when it opens again.
     trend->close();
     // The test runs no outer event loop: the deferred deletion is delivered here.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(window.TrendWindow(), nullptr);
-    Send(WorkedExampleFrame);
+    window.Session().ReceiveBytes(next().bytes);
     trend = Open();
     ASSERT_NE(trend, nullptr);
     EXPECT_EQ(Points(*trend)["TFOM"], 5);
+    EXPECT_EQ(Points(*trend)[QString("PC \u2212 IRIG (ms)")], 2);
 
     // Opening it again while open shows the same window.
     EXPECT_EQ(Open(), trend);
+}
+
+// The first frame after the port opened, cut short by the opening, is no
+// failed check and has no quality to draw.
+TEST_F(TrendWindowTest, AFrameCutByTheOpeningDrawsNothing) {
+    DeviceStream device({.timeQuality = 4}, {});
+    Send(device.Next(FirstFrameUtc).frameText.substr(40));
+    for (int64_t second = FirstFrameUtc + 1; second < FirstFrameUtc + 4; ++second) {
+        window.Session().ReceiveBytes(device.Next(second).bytes);
+    }
+    ASSERT_EQ(window.Session().Health().SinceStart().cutFrames, 1u);
+    TTrendWindow* trend = Open();
+    ASSERT_NE(trend, nullptr);
+    const std::map<QString, qsizetype> points = {
+        {QString("PC \u2212 IRIG (ms)"), 3},
+        {"TFOM", 3},
+        {"CTQ", 3},
+        {"Missing frames", 0},
+        {"Failed checks", 0},
+    };
+    EXPECT_EQ(Points(*trend), points);
 }
 
 TEST_F(TrendWindowTest, TimeAxisEndsAtTheNewestFrame) {

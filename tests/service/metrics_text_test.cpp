@@ -21,6 +21,9 @@ TEST(MetricsText, WholeExpositionOfOneSnapshot) {
     snapshot.Ctq = 1;
     snapshot.PcMinusIrigSeconds = -0.0015;
     snapshot.PcMinusIrigJitterSeconds = 0.000125;
+    snapshot.PcMinusIrigMadSeconds = 0.000105;
+    snapshot.PcMinusIrigFrames = 58;
+    snapshot.OffsetSignSeen = OffsetSign::C37118_2005;
     snapshot.LogBacklogLines = 12;
     snapshot.LogLinesLost = 1000000;
     const std::string l = R"(port="ttyUSB0",location="Sub A",device="GPS1",company="Grid")";
@@ -80,7 +83,7 @@ TEST(MetricsText, WholeExpositionOfOneSnapshot) {
             l +
             "} 1\n"
             "# HELP irigmon_pc_minus_irig_seconds PC clock minus frame time, mean over the "
-            "last 60 frames that followed on.\n"
+            "last 60 frames that followed on and whose arrival can be trusted.\n"
             "# TYPE irigmon_pc_minus_irig_seconds gauge\n"
             "irigmon_pc_minus_irig_seconds{" +
             l +
@@ -91,6 +94,25 @@ TEST(MetricsText, WholeExpositionOfOneSnapshot) {
             "irigmon_pc_minus_irig_jitter_seconds{" +
             l +
             "} 0.000125\n"
+            "# HELP irigmon_pc_minus_irig_mad_seconds Median absolute deviation of PC clock "
+            "minus frame time over the same frames.\n"
+            "# TYPE irigmon_pc_minus_irig_mad_seconds gauge\n"
+            "irigmon_pc_minus_irig_mad_seconds{" +
+            l +
+            "} 0.000105\n"
+            "# HELP irigmon_pc_minus_irig_frames Frames the PC clock minus frame time figures "
+            "rest on, up to 60: not the first after the port opened, nor frames that arrived "
+            "together or late.\n"
+            "# TYPE irigmon_pc_minus_irig_frames gauge\n"
+            "irigmon_pc_minus_irig_frames{" +
+            l +
+            "} 58\n"
+            "# HELP irigmon_offset_sign_seen 1 for the offset sign under which the last frame's "
+            "time agrees with the PC clock; no sample without an offset in the frame.\n"
+            "# TYPE irigmon_offset_sign_seen gauge\n"
+            "irigmon_offset_sign_seen{" +
+            l +
+            ",sign=\"C37.118-2005\"} 1\n"
             "# HELP irigmon_log_backlog_lines Log lines waiting in memory for a log that "
             "cannot be written.\n"
             "# TYPE irigmon_log_backlog_lines gauge\n"
@@ -114,10 +136,39 @@ TEST(MetricsText, ValuesNotKnownYetHaveNoSample) {
     EXPECT_NE(text.find("\nirigmon_up" + l + " 0\n"), std::string::npos);
     EXPECT_NE(text.find("\nirigmon_last_frame_age_seconds" + l + " 12.5\n"), std::string::npos);
     for (const char* name : {"irigmon_tfom", "irigmon_ctq", "irigmon_pc_minus_irig_seconds",
-                             "irigmon_pc_minus_irig_jitter_seconds"}) {
+                             "irigmon_pc_minus_irig_jitter_seconds",
+                             "irigmon_pc_minus_irig_mad_seconds", "irigmon_offset_sign_seen"}) {
         SCOPED_TRACE(name);
         EXPECT_NE(text.find(std::string("# TYPE ") + name + " gauge\n"), std::string::npos);
         EXPECT_EQ(text.find(std::string("\n") + name + "{"), std::string::npos);
+    }
+    EXPECT_NE(text.find("\nirigmon_pc_minus_irig_frames" + l + " 0\n"), std::string::npos);
+}
+
+TEST(MetricsText, OffsetSignSeenAsALabel) {
+    const struct {
+        std::optional<OffsetSign> seen;
+        std::string sample;
+    } cases[] = {
+        {OffsetSign::Ieee1344, "\nirigmon_offset_sign_seen{port=\"\",location=\"\",device=\"\","
+                               "company=\"\",sign=\"IEEE 1344\"} 1\n"},
+        {OffsetSign::C37118_2005, "\nirigmon_offset_sign_seen{port=\"\",location=\"\",device=\"\","
+                                  "company=\"\",sign=\"C37.118-2005\"} 1\n"},
+        {std::nullopt, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sample);
+        TMetricsSnapshot snapshot;
+        snapshot.OffsetSignSeen = c.seen;
+        const std::string text = RenderMetricsText(snapshot);
+        // One sample at most: the sign that is known, never both.
+        const size_t first = text.find("\nirigmon_offset_sign_seen{");
+        if (c.sample.empty()) {
+            EXPECT_EQ(first, std::string::npos);
+        } else {
+            EXPECT_EQ(text.find(c.sample), first);
+            EXPECT_EQ(text.find("\nirigmon_offset_sign_seen{", first + 1), std::string::npos);
+        }
     }
 }
 

@@ -214,6 +214,21 @@ TEST_F(Watcher, FramesMissingJumpsFailedChecksAndQuality) {
               Lines{"time-quality: time quality changed from 5 (within 10 µs) to 0 (locked)"});
 }
 
+// The port opened in the middle of a frame: a note in the health log, no
+// failure, and no time quality, since its bits lie in unknown places.
+TEST_F(Watcher, AFrameCutByTheOpeningIsNoEvent) {
+    const int64_t t = 1709640000;
+    THealthVerdict cut;
+    cut.cutByStart = true;
+    cut.arrivalKind = ArrivalKind::First;
+    cut.fields.TFOM = 15;
+    cut.arrival = {t * Second, t * Second};
+    EXPECT_EQ(Frame(cut), Lines{});
+    EXPECT_EQ(Frame(Verdict(t + 1, 0)), Lines{"first-frame: frames arrive; the first is the frame "
+                                              "of 2024-03-05T12:00:01.000Z, time quality 0 "
+                                              "(locked)"});
+}
+
 TEST_F(Watcher, QualityLevels) {
     const struct {
         int32_t from;

@@ -58,6 +58,9 @@ TEST_F(SessionMetrics, BeforeTheFirstFrame) {
     EXPECT_FALSE(snapshot.Ctq);
     EXPECT_FALSE(snapshot.PcMinusIrigSeconds);
     EXPECT_FALSE(snapshot.PcMinusIrigJitterSeconds);
+    EXPECT_FALSE(snapshot.PcMinusIrigMadSeconds);
+    EXPECT_EQ(snapshot.PcMinusIrigFrames, 0u);
+    EXPECT_FALSE(snapshot.OffsetSignSeen);
 
     session.Stop();
     EXPECT_FALSE(MetricsSnapshotOf(session, labels, 70 * Second, 40 * Second).PortOpen);
@@ -81,18 +84,61 @@ TEST_F(SessionMetrics, FramesQualityAgeAndPcMinusIrig) {
     ASSERT_TRUE(snapshot.PcMinusIrigJitterSeconds);
     EXPECT_GT(*snapshot.PcMinusIrigJitterSeconds, 0.0005);
     EXPECT_LT(*snapshot.PcMinusIrigJitterSeconds, 0.0015);
+    // The first frame after the opening is left out.
+    EXPECT_EQ(snapshot.PcMinusIrigFrames, 3u);
+    EXPECT_TRUE(snapshot.PcMinusIrigMadSeconds);
+    EXPECT_FALSE(snapshot.OffsetSignSeen) << "the frames carry no offset";
     EXPECT_EQ(snapshot.LogBacklogLines, 0u);
 }
 
+// A first frame that waited in the line and one a stall held back would each
+// draw the mean and the jitter far off: only trusted arrivals count.
+TEST_F(SessionMetrics, PcMinusIrigRestsOnTrustedArrivalsOnly) {
+    ControlFields control;
+    control.offsetNegative = true;
+    control.offsetHours = 5;
+    Play(8, control, {.localTime = {.enabled = true}}, [](int i) -> int64_t {
+        return i == 0 ? 573 : i == 5 ? 900 : i % 2 == 0 ? 10 : 12;
+    });
+    const TMetricsSnapshot snapshot =
+        MetricsSnapshotOf(session, MetricsLabelsOf(session), arrival.monotonicNs, 0);
+    EXPECT_EQ(snapshot.PcMinusIrigFrames, 6u);
+    ASSERT_TRUE(snapshot.PcMinusIrigSeconds);
+    EXPECT_DOUBLE_EQ(*snapshot.PcMinusIrigSeconds, 0.011);
+    ASSERT_TRUE(snapshot.PcMinusIrigJitterSeconds);
+    EXPECT_DOUBLE_EQ(*snapshot.PcMinusIrigJitterSeconds, 0.001);
+    ASSERT_TRUE(snapshot.PcMinusIrigMadSeconds);
+    EXPECT_DOUBLE_EQ(*snapshot.PcMinusIrigMadSeconds, 0.001);
+    // The device carries local time as the settings' default sign has it.
+    EXPECT_EQ(snapshot.OffsetSignSeen, OffsetSign::Ieee1344);
+    EXPECT_EQ(snapshot.CheckFailures, (std::array<uint64_t, HealthCheckCount>{}));
+}
+
+// The port opened in the middle of a frame: its quality bits lie in unknown
+// places, and it failed no check.
+TEST_F(SessionMetrics, AFrameCutByTheOpeningHasNoQuality) {
+    DeviceStream device({.timeQuality = 15}, {});
+    arrival = {FirstFrameUtc * Second, 1000 * Second};
+    session.ReceiveBytes("\n" + device.Next(FirstFrameUtc).frameText.substr(40) + "\r\nM\r");
+    const TMetricsSnapshot snapshot = MetricsSnapshotOf(session, {}, arrival.monotonicNs, 0);
+    ASSERT_EQ(snapshot.Frames, 1u);
+    ASSERT_EQ(session.Health().SinceStart().cutFrames, 1u);
+    EXPECT_FALSE(snapshot.Tfom);
+    EXPECT_FALSE(snapshot.Ctq);
+    EXPECT_EQ(snapshot.CheckFailures, (std::array<uint64_t, HealthCheckCount>{}));
+}
+
 TEST_F(SessionMetrics, MissingFramesFailedChecksAndWaitingLines) {
-    // Every third second skipped, odd parity in every frame; the logs' folder gone.
+    // Every third second skipped, odd parity in one frame (in every frame, no
+    // frame could be the reference missing ones are counted from); the logs'
+    // folder gone.
     std::filesystem::remove_all(dir / "logs");
-    Play(10, {}, {.skipEvery = 3, .oddParity = true}, [](int) -> int64_t { return 5; });
+    Play(10, {}, {.skipEvery = 3, .badParityFrames = {4}}, [](int) -> int64_t { return 5; });
     TMetricsSnapshot snapshot = MetricsSnapshotOf(session, {}, arrival.monotonicNs, 0);
     // Sent: seconds 0 1 3 4 6 7 9.
     EXPECT_EQ(snapshot.Frames, 7u);
     EXPECT_EQ(snapshot.MissingFrames, 3u);
-    EXPECT_EQ(snapshot.CheckFailures[static_cast<size_t>(HealthCheck::Parity)], 7u);
+    EXPECT_EQ(snapshot.CheckFailures[static_cast<size_t>(HealthCheck::Parity)], 1u);
     EXPECT_EQ(snapshot.CheckFailures[static_cast<size_t>(HealthCheck::Shape)], 0u);
     EXPECT_GT(snapshot.LogBacklogLines, 7u * 2) << "raw, decoded and health lines wait";
     EXPECT_EQ(snapshot.LogLinesLost, 0u);
