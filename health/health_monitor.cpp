@@ -93,7 +93,10 @@ THealthVerdict THealthMonitor::Check(THealthVerdict verdict, const TArrivalTime&
 
         verdict.pcMinusIrigNs = arrival.realtimeNs - PosixNanoseconds(*verdict.frameUtc) -
                                 int64_t{settings_.latencyCorrectionMs} * NanosPerMilli;
-        verdict.offsetSignSeen = OffsetSignSeen(fields, *verdict.pcMinusIrigNs);
+        verdict.offsetSignSeen = OffsetSignOf(fields, *verdict.pcMinusIrigNs);
+        if (verdict.offsetSignSeen) {
+            offsetSignSeen_ = verdict.offsetSignSeen;
+        }
         // A frame off its run says nothing about the PC's clock, nor does one
         // whose arrival was held up.
         if (!step.jumpSeconds && verdict.arrivalKind == ArrivalKind::Trusted) {
@@ -109,8 +112,8 @@ THealthVerdict THealthMonitor::Check(THealthVerdict verdict, const TArrivalTime&
     return verdict;
 }
 
-std::optional<OffsetSign> THealthMonitor::OffsetSignSeen(const TDecodedFrame& fields,
-                                                         int64_t pcMinusIrigNs) const {
+std::optional<OffsetSign> THealthMonitor::OffsetSignOf(const TDecodedFrame& fields,
+                                                       int64_t pcMinusIrigNs) const {
     const int64_t offsetNs =
         int64_t{UtcMinusFrameSeconds(fields, settings_.offsetSign)} * NanosPerSecond;
     if (offsetNs == 0) {
@@ -151,6 +154,7 @@ std::optional<int64_t> THealthMonitor::HourStartNs() const {
 void THealthMonitor::Reset() {
     continuity_.Reset();
     runStarted_ = false;
+    offsetSignSeen_.reset();
     previousDaylightSaving_.reset();
     offsets_.Clear();
 }

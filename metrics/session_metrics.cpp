@@ -39,8 +39,8 @@ TMetricsSnapshot MetricsSnapshotOf(const TMonitorSession& session, const TMetric
             snapshot.Tfom = last->fields.TFOM;
             snapshot.Ctq = last->fields.CTQ;
         }
-        snapshot.OffsetSignSeen = last->offsetSignSeen;
     }
+    snapshot.OffsetSignSeen = health.OffsetSignSeen();
     snapshot.LastFrameAgeSeconds = Seconds(std::max<int64_t>(0, nowMonotonicNs - lastFrameNs));
 
     // Only trusted arrivals: the first frame after an opening, frames of one

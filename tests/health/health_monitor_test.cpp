@@ -540,6 +540,11 @@ TEST(HealthMonitor, OffsetSignTheDeviceUses) {
         const THealthVerdict verdict = monitor.Check(BuildFrame(fields), {arrival, arrival});
         ASSERT_EQ(FailedNames(verdict), "") << c.what;
         EXPECT_EQ(verdict.offsetSignSeen, c.seen) << c.what;
+        // A frame that cannot tell leaves what the last one told.
+        fields.oddParity = true;
+        ++fields.second;
+        monitor.Check(BuildFrame(fields), {arrival + NanosPerSecond, arrival + NanosPerSecond});
+        EXPECT_EQ(monitor.OffsetSignSeen(), c.seen) << c.what;
     }
     THealthMonitor utcDevice;
     const THealthVerdict noOffset =
