@@ -31,7 +31,8 @@ using Clock = std::chrono::steady_clock;
 
 const std::string CsvHeader = "Year,Day,Time,LSP,LS,DSP,DST,TZS,TZOffset,TZ30M,TFOM,Parity,CTQ,SBS";
 const std::string HealthHeader =
-    "PC Time (UTC),Frame Time (UTC),PC-IRIG (ms),TFOM,CTQ,Failed Checks,Missing Frames";
+    "PC Time (UTC),Frame Time (UTC),PC-IRIG (ms),TFOM,CTQ,Failed Checks,Missing Frames,"
+    "Arrival,PC-IRIG Frames,Offset Sign Seen,Uptime (ms)";
 
 // More frames than any run here can take: the simulator never runs dry.
 constexpr int kEndlessFrames = 10'000'000;
@@ -372,9 +373,10 @@ private:
     }
 
     static void CheckHealthLines(const std::vector<std::string>& lines) {
-        // PC time, frame time, PC - IRIG, TFOM, CTQ, failed checks, missing frames.
+        // PC time, frame time, PC - IRIG, TFOM, CTQ, failed checks, missing
+        // frames, arrival, PC - IRIG frames, offset sign seen, uptime.
         static constexpr std::string_view columns[] = {
-            "dddd-dd-ddTdd:dd:dd.dddZ", "*", "*", "n", "n", "*", "n"};
+            "dddd-dd-ddTdd:dd:dd.dddZ", "*", "*", "n", "n", "*", "n", "*", "n", "*", "n"};
         for (const std::string& line : lines) {
             if (!LineHasShape(line, columns)) {
                 ADD_FAILURE() << "not a whole health record: \"" << line << "\"";
