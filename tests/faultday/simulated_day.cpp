@@ -192,20 +192,6 @@ void TSimulatedDay::Note(const THealthVerdict& verdict) {
     pcMinusIrigFigures_ += verdict.pcMinusIrigNs ? 1 : 0;
 }
 
-std::vector<std::filesystem::path> TSimulatedDay::Logs(const std::string& extension) const {
-    std::vector<std::filesystem::path> logs;
-    for (const auto& entry : std::filesystem::directory_iterator(dir_ / "logs")) {
-        const std::filesystem::path& path = entry.path();
-        // Not the health logs (".health.csv").
-        if (path.extension() == extension && path.stem().extension().empty()) {
-            logs.push_back(path);
-        }
-    }
-    // Names begin with yymmdd,hhnn: name order is time order.
-    std::sort(logs.begin(), logs.end());
-    return logs;
-}
-
 TOfflineDay ReplayDay(const std::vector<std::filesystem::path>& rawLogs) {
     const auto start = std::chrono::steady_clock::now();
     TOfflineDay day;

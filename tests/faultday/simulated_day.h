@@ -9,6 +9,7 @@
 #include "app/fake_serial_port.h"
 #include "app/monitor_session.h"
 #include "support/temp_dir.h"
+#include "support/test_files.h"
 #include "tools/irigsim/delivery_schedule.h"
 #include "tools/irigsim/device_stream.h"
 
@@ -81,12 +82,11 @@ public:
     double PlaySeconds() const { return playSeconds_; }
 
     // The raw logs (.txt) and decoded logs (.csv) written, in time order.
-    std::vector<std::filesystem::path> RawLogs() const { return Logs(".txt"); }
-    std::vector<std::filesystem::path> CsvLogs() const { return Logs(".csv"); }
+    std::vector<std::filesystem::path> RawLogs() const { return LogsIn(dir_ / "logs", ".txt"); }
+    std::vector<std::filesystem::path> CsvLogs() const { return LogsIn(dir_ / "logs", ".csv"); }
     const TempDir& Dir() const { return dir_; }
 
 private:
-    std::vector<std::filesystem::path> Logs(const std::string& extension) const;
     void Deliver(const Delivery& delivery);
     void TickUpTo(int64_t trueNs);
     void Note(const THealthVerdict& verdict);

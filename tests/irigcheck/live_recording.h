@@ -8,6 +8,7 @@
 #include "common/text.h"
 #include "settings/typed_settings.h"
 #include "support/temp_dir.h"
+#include "support/test_files.h"
 #include "tools/irigsim/device_stream.h"
 #include "tools/irigsim/utc_time.h"
 
@@ -86,24 +87,12 @@ public:
 
     // The raw and the decoded logs written, in name order (which is time
     // order); not the health logs.
-    std::vector<std::filesystem::path> RawLogs() const { return Logs(".txt"); }
-    std::vector<std::filesystem::path> CsvLogs() const { return Logs(".csv"); }
+    std::vector<std::filesystem::path> RawLogs() const { return LogsIn(dir_ / "logs", ".txt"); }
+    std::vector<std::filesystem::path> CsvLogs() const { return LogsIn(dir_ / "logs", ".csv"); }
 
     const TempDir& Dir() const { return dir_; }
 
 private:
-    std::vector<std::filesystem::path> Logs(const std::string& extension) const {
-        std::vector<std::filesystem::path> logs;
-        for (const auto& entry : std::filesystem::directory_iterator(dir_ / "logs")) {
-            const std::filesystem::path& path = entry.path();
-            if (path.extension() == extension && path.stem().extension().empty()) {
-                logs.push_back(path);
-            }
-        }
-        std::sort(logs.begin(), logs.end());
-        return logs;
-    }
-
     TempDir dir_;
     TFakeSerialPort port_;
     TLogTime now_;

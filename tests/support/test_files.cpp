@@ -1,5 +1,6 @@
 #include "support/test_files.h"
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -12,4 +13,17 @@ std::string ReadFile(const std::filesystem::path& path) {
 
 void WriteFile(const std::filesystem::path& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::vector<std::filesystem::path> LogsIn(const std::filesystem::path& folder,
+                                          const std::string& extension) {
+    std::vector<std::filesystem::path> logs;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        const std::filesystem::path& path = entry.path();
+        if (path.extension() == extension && path.stem().extension().empty()) {
+            logs.push_back(path);
+        }
+    }
+    std::sort(logs.begin(), logs.end());
+    return logs;
 }

@@ -3,7 +3,13 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 std::string ReadFile(const std::filesystem::path& path);
 
 void WriteFile(const std::filesystem::path& path, const std::string& bytes);
+
+// The logs in `folder` whose names end in `extension` (".txt", ".csv"; the
+// health logs' ".health.csv" is not ".csv"), in name order, which is time order.
+std::vector<std::filesystem::path> LogsIn(const std::filesystem::path& folder,
+                                          const std::string& extension);
