@@ -35,7 +35,7 @@ cp build/irigmon "$work/irigmon"
 mkdir -p "$work/logs"
 printf '[General]\r\nCom port=%s\r\nData Directory=%s/\r\n[Window]\r\nTop=20\r\nLeft=20\r\n' \
     "$work/tty" "$work/logs" >"$work/irigmon.ini"
-build/irigsim --pty --link "$work/tty" >/dev/null &
+build/irigsim --pty --link "$work/tty" --timing stream --chunk 16 --jitter 2 >/dev/null &
 sim=$!
 sleep 0.5
 # A machine without a USB adapter gets a stand-in for the port picker's
@@ -111,7 +111,7 @@ mkdir -p "$work/health/logs"
 cp build/irigmon "$work/health/irigmon"
 printf '[General]\r\nCom port=%s\r\nData Directory=%s/\r\n[Window]\r\nTop=20\r\nLeft=20\r\n' \
     "$work/health/tty" "$work/health/logs" >"$work/health/irigmon.ini"
-build/irigsim --pty --link "$work/health/tty" --skip 23 --bad-bcd --ctq 2 \
+build/irigsim --pty --link "$work/health/tty" --timing stream --chunk 16 --jitter 2 --skip 23 --bad-bcd --ctq 2 \
     --quality-timeline 0:0,50:4,80:1,110:0 >/dev/null &
 sim2=$!
 sleep 0.5
