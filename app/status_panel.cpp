@@ -126,13 +126,12 @@ void TStatusPanel::ShowFrame(const THealthVerdict& verdict, const THealthMonitor
         parity_->setToolTip(ParityMismatchToolTip(configured, verdict.observedParity));
         parity_->setVisible(!parity_->text().isEmpty());
     }
-    // Only a trusted frame that carries an offset tells the device's offset sign.
-    if (verdict.offsetSignSeen) {
-        const OffsetSign configured = health.Settings().offsetSign;
-        offsetSign_->setText(OffsetSignMismatchText(configured, verdict.offsetSignSeen));
-        offsetSign_->setToolTip(OffsetSignMismatchToolTip(configured, verdict.offsetSignSeen));
-        offsetSign_->setVisible(!offsetSign_->text().isEmpty());
-    }
+    // As the last frame that could tell it: one with an offset and a trusted time.
+    const OffsetSign configured = health.Settings().offsetSign;
+    const std::optional<OffsetSign> seen = health.OffsetSignSeen();
+    offsetSign_->setText(OffsetSignMismatchText(configured, seen));
+    offsetSign_->setToolTip(OffsetSignMismatchToolTip(configured, seen));
+    offsetSign_->setVisible(!offsetSign_->text().isEmpty());
     ShowAge();
 }
 

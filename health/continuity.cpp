@@ -71,7 +71,7 @@ TContinuityStep TContinuityTracker::Next(TUtcSecond time, LeapAnnounced leap, in
     receivedSinceReference_ = 0;
     TContinuityStep step;
     if (!reference_) {
-        reference_ = TReference{time, leap, 0, arrivalNs};
+        reference_ = TReference{time, leap, 0};
         delays_.clear();
         NoteDelay(0, arrivalNs);
         return step;
@@ -81,22 +81,20 @@ TContinuityStep TContinuityTracker::Next(TUtcSecond time, LeapAnnounced leap, in
     // floor's delay (less the tolerance) was due at that count.
     const int64_t latestCount =
         FloorDiv(arrivalNs - DelayFloorNs() + ArrivalToleranceNs, NanosPerSecond);
-    // A frame that jumped, such as a repeated one, and then the clock's own
-    // time again: the frames before the jump are the run this one follows.
-    std::optional<int64_t> countedOnBeforeJump;
-    if (beforeJump_) {
-        countedOnBeforeJump =
-            CountedOn(beforeJump_->reference, time, beforeJump_->received + received, latestCount);
-    }
     std::optional<TBeforeJump> jumpedFrom;
     int64_t count = 0;
-    if (const std::optional<int64_t> counted = CountedOn(from, time, received, latestCount)) {
+    std::optional<int64_t> counted;
+    if ((counted = CountedOn(from, time, received, latestCount))) {
         step.missingFrames = std::max<int64_t>(0, *counted - received);
         count = from.count + *counted;
-    } else if (countedOnBeforeJump) {
-        step.missingFrames =
-            std::max<int64_t>(0, *countedOnBeforeJump - beforeJump_->received - received);
-        count = beforeJump_->reference.count + *countedOnBeforeJump;
+    } else if (beforeJump_ &&
+               (counted = CountedOn(beforeJump_->reference, time, beforeJump_->received + received,
+                                    latestCount))) {
+        // A frame that jumped, such as a repeated one, and then the clock's
+        // own time again: the frames before the jump are the run this one
+        // follows.
+        step.missingFrames = std::max<int64_t>(0, *counted - beforeJump_->received - received);
+        count = beforeJump_->reference.count + *counted;
     } else {
         // Measured from where the time should be when the frame came with the
         // floor's delay (and at least a second a frame received); the delay
@@ -109,7 +107,7 @@ TContinuityStep TContinuityTracker::Next(TUtcSecond time, LeapAnnounced leap, in
     }
     NoteDelay(count, arrivalNs - count * NanosPerSecond);
     step.late = arrivalNs - count * NanosPerSecond > DelayFloorNs() + ArrivalToleranceNs;
-    reference_ = TReference{time, leap, count, arrivalNs};
+    reference_ = TReference{time, leap, count};
     beforeJump_ = jumpedFrom;
     return step;
 }

@@ -72,7 +72,6 @@ private:
         LeapAnnounced leap;
         // Seconds the device counted from the run's first frame to this one.
         int64_t count;
-        int64_t arrivalNs;
     };
     // Arrival less the device's count: how late the frame came, up to a
     // constant of the run.

@@ -64,11 +64,11 @@ std::u16string FormatHealthRecord(const THealthVerdict& verdict) {
     line += ',';
     line += std::to_string(verdict.offsetFrames);
     line += ',';
-    std::u16string record = Widen(line);
     if (verdict.offsetSignSeen) {
-        record += OffsetSignText(*verdict.offsetSignSeen);
+        const std::u16string_view sign = OffsetSignText(*verdict.offsetSignSeen);
+        line.append(sign.begin(), sign.end()); // ASCII
     }
-    record += u',';
-    record += Widen(std::to_string(FloorDiv(verdict.arrival.monotonicNs, 1'000'000)));
-    return record;
+    line += ',';
+    line += std::to_string(FloorDiv(verdict.arrival.monotonicNs, 1'000'000));
+    return Widen(line);
 }

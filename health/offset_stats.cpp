@@ -7,30 +7,27 @@ namespace {
 
 constexpr double NanosPerMilli = 1e6;
 
-// The median of the figures, in place; the mean of the middle two for an
-// even count, as the median is usually taken.
-double Median(std::array<int64_t, TOffsetWindow::Capacity>& figures, size_t size) {
+// The median of the first `size` figures, in place; the mean of the middle
+// two for an even count, as the median is usually taken.
+double Median(std::array<double, TOffsetWindow::Capacity>& figures, size_t size) {
     const auto begin = figures.begin();
     const auto middle = begin + static_cast<std::ptrdiff_t>(size / 2);
     std::nth_element(begin, middle, begin + static_cast<std::ptrdiff_t>(size));
     if (size % 2 == 1) {
-        return static_cast<double>(*middle);
+        return *middle;
     }
-    const int64_t below = *std::max_element(begin, middle);
-    return (static_cast<double>(below) + static_cast<double>(*middle)) / 2.0;
+    return (*std::max_element(begin, middle) + *middle) / 2.0;
 }
 
 double MedianAbsoluteDeviation(const std::array<int64_t, TOffsetWindow::Capacity>& offsets,
                                size_t size) {
-    std::array<int64_t, TOffsetWindow::Capacity> work = offsets;
+    std::array<double, TOffsetWindow::Capacity> work{};
+    std::copy_n(offsets.begin(), size, work.begin());
     const double median = Median(work, size);
-    // Deviations as whole nanoseconds: doubling them keeps the half of an
-    // even median exact.
     for (size_t i = 0; i < size; ++i) {
-        work[i] = static_cast<int64_t>(
-            std::llround(std::fabs(2.0 * static_cast<double>(offsets[i]) - 2.0 * median)));
+        work[i] = std::fabs(static_cast<double>(offsets[i]) - median);
     }
-    return Median(work, size) / 2.0;
+    return Median(work, size);
 }
 
 } // namespace

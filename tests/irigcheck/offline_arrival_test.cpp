@@ -17,10 +17,10 @@ TUtcSecond At(std::string_view time) {
 TEST(ParseIsoUtcMillis, ReadsTheHealthLogsTimes) {
     EXPECT_EQ(ParseIsoUtcMillis("2026-12-16T07:13:42.123Z"),
               At("2026-12-16T07:13:42Z").unixSeconds * NanosPerSecond + 123'000'000);
-    EXPECT_EQ(ParseIsoUtcMillis("2016-12-31T23:59:60.500Z"),
-              At("2017-01-01T00:00:00Z").unixSeconds * NanosPerSecond + 500'000'000);
-    for (const char* bad : {"", "2026-12-16T07:13:42Z", "2026-13-16T07:13:42.123Z",
-                            "2026-12-16 07:13:42.123Z", "2026-12-16T07:1x:42.123Z"}) {
+    // The PC's clock, a POSIX clock, never reads second 60.
+    for (const char* bad :
+         {"", "2026-12-16T07:13:42Z", "2026-13-16T07:13:42.123Z", "2016-12-31T23:59:60.500Z",
+          "2026-02-30T07:13:42.123Z", "2026-12-16 07:13:42.123Z", "2026-12-16T07:1x:42.123Z"}) {
         EXPECT_EQ(ParseIsoUtcMillis(bad), std::nullopt) << bad;
     }
 }

@@ -1,19 +1,23 @@
 #include "tools/irigcheck/health_log_reader.h"
 
 #include "health/utc_calendar.h"
+#include "tools/irigsim/utc_time.h"
 
 #include <string_view>
 
 namespace {
 
-// The digits of text[at, at + count) as a number; empty unless all are digits.
-std::optional<int> Digits(std::string_view text, size_t at, size_t count) {
-    int value = 0;
-    for (size_t i = at; i < at + count; ++i) {
-        if (text[i] < '0' || text[i] > '9') {
+// A whole number of up to 15 decimal digits; empty for any other text.
+std::optional<int64_t> Number(std::string_view digits) {
+    if (digits.empty() || digits.size() > 15) {
+        return std::nullopt;
+    }
+    int64_t value = 0;
+    for (const char c : digits) {
+        if (c < '0' || c > '9') {
             return std::nullopt;
         }
-        value = value * 10 + (text[i] - '0');
+        value = value * 10 + (c - '0');
     }
     return value;
 }
@@ -35,42 +39,22 @@ constexpr size_t PcTimeColumn = 0;
 constexpr size_t ArrivalColumn = 7;
 constexpr size_t UptimeColumn = 10;
 
-std::optional<int64_t> Milliseconds(std::string_view text) {
-    if (text.empty() || text.size() > 15) {
-        return std::nullopt;
-    }
-    int64_t value = 0;
-    for (const char c : text) {
-        if (c < '0' || c > '9') {
-            return std::nullopt;
-        }
-        value = value * 10 + (c - '0');
-    }
-    return value * 1'000'000;
-}
+constexpr int64_t NanosPerMilli = 1'000'000;
 
 } // namespace
 
 std::optional<int64_t> ParseIsoUtcMillis(std::string_view text) {
-    // 2026-12-16T07:13:42.123Z
-    if (text.size() != 24 || text[4] != '-' || text[7] != '-' || text[10] != 'T' ||
-        text[13] != ':' || text[16] != ':' || text[19] != '.' || text[23] != 'Z') {
+    // 2026-12-16T07:13:42.123Z: the seconds as the simulator's --start takes
+    // them, then the milliseconds.
+    if (text.size() != 24 || text[19] != '.' || text[23] != 'Z') {
         return std::nullopt;
     }
-    const auto year = Digits(text, 0, 4);
-    const auto month = Digits(text, 5, 2);
-    const auto day = Digits(text, 8, 2);
-    const auto hour = Digits(text, 11, 2);
-    const auto minute = Digits(text, 14, 2);
-    const auto second = Digits(text, 17, 2);
-    const auto millis = Digits(text, 20, 3);
-    if (!year || !month || !day || !hour || !minute || !second || !millis || *month < 1 ||
-        *month > 12 || *day < 1 || *day > 31 || *hour > 23 || *minute > 59 || *second > 60) {
+    const std::optional<int64_t> seconds = ParseUtcTimestamp(text.substr(0, 19));
+    const std::optional<int64_t> millis = Number(text.substr(20, 3));
+    if (!seconds || !millis) {
         return std::nullopt;
     }
-    const int64_t seconds =
-        DaysFromCivil(*year, *month, *day) * SecondsPerDay + *hour * 3600 + *minute * 60 + *second;
-    return seconds * NanosPerSecond + int64_t{*millis} * 1'000'000;
+    return *seconds * NanosPerSecond + *millis * NanosPerMilli;
 }
 
 std::filesystem::path HealthLogBeside(const std::filesystem::path& rawLog) {
@@ -99,6 +83,8 @@ std::optional<THealthLogRecord> THealthLogReader::Next() {
         open_ = false;
         return std::nullopt;
     }
-    return THealthLogRecord{*pcTime, Milliseconds(Field(line_, UptimeColumn)),
-                            std::string(Field(line_, ArrivalColumn))};
+    const std::optional<int64_t> uptimeMs = Number(Field(line_, UptimeColumn));
+    return THealthLogRecord{
+        *pcTime, uptimeMs ? std::optional<int64_t>(*uptimeMs * NanosPerMilli) : std::nullopt,
+        std::string(Field(line_, ArrivalColumn))};
 }

@@ -5,19 +5,6 @@
 
 #include <utility>
 
-namespace {
-
-// The monitor compares the next frame with this one: its time is trusted,
-// a jump included.
-bool IsReference(const THealthVerdict& verdict) {
-    const THealthChecks& failed = verdict.failed;
-    return verdict.frameUtc && !failed.Failed(HealthCheck::Shape) &&
-           !failed.Failed(HealthCheck::Parity) && !failed.Failed(HealthCheck::Bcd) &&
-           !failed.Failed(HealthCheck::Sbs);
-}
-
-} // namespace
-
 TLogReplay::TLogReplay(const THealthSettings& settings, RecordOutlet onRecord, int overlapMinutes)
     : settings_(settings), onRecord_(std::move(onRecord)),
       framer_([this](const std::u16string& packet) { assembler_.assemble_data(packet); }),
@@ -79,14 +66,16 @@ void TLogReplay::OnFrame(const std::u16string& frameText) {
     }
 
     THealthVerdict alone = CheckFrameAlone(frameText, fields, settings_);
+    // The monitor compares the next frame with this one, jumped or not.
+    const bool reference = TimeTrusted(alone);
     const TOfflineArrivals::TArrival arrival =
-        arrivals_.Next(TimeTrusted(alone) ? alone.frameUtc : std::nullopt, LeapAnnouncedBy(fields));
+        arrivals_.Next(reference ? alone.frameUtc : std::nullopt, LeapAnnouncedBy(fields));
     if (arrival.restartRun) {
         monitor_.Reset();
         lastReference_.reset();
     }
     const THealthVerdict verdict = monitor_.Check(std::move(alone), arrival.time);
-    Tally(verdict, Here(fields, verdict.frameUtc), arrival.measured);
+    Tally(verdict, Here(fields, verdict.frameUtc), arrival.measured, reference);
 }
 
 TLogReplay::TFramePlace TLogReplay::Here(const TDecodedFrame& fields,
@@ -112,7 +101,8 @@ TFrameRef TLogReplay::Ref(const TFramePlace& place) {
     return here;
 }
 
-void TLogReplay::Tally(const THealthVerdict& verdict, const TFramePlace& here, bool measured) {
+void TLogReplay::Tally(const THealthVerdict& verdict, const TFramePlace& here, bool measured,
+                       bool reference) {
     if (verdict.IsGood()) {
         ++summary_.goodFrames;
     }
@@ -156,7 +146,7 @@ void TLogReplay::Tally(const THealthVerdict& verdict, const TFramePlace& here, b
         }
         lastTimed_ = here;
     }
-    if (IsReference(verdict)) {
+    if (reference) {
         lastReference_ = here;
     }
 }

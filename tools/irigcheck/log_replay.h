@@ -57,8 +57,10 @@ private:
     void OnFrame(const std::u16string& frameText);
     void OnPacket(const std::u16string& packet);
     TFramePlace Here(const TDecodedFrame& fields, const std::optional<TUtcSecond>& utc) const;
-    // `measured`: the frame's arrival came from a health log.
-    void Tally(const THealthVerdict& verdict, const TFramePlace& here, bool measured);
+    // `measured`: the frame's arrival came from a health log; `reference`:
+    // its time is what the next frame is compared with.
+    void Tally(const THealthVerdict& verdict, const TFramePlace& here, bool measured,
+               bool reference);
     static TFrameRef Ref(const TFramePlace& place);
     // The first and last frames kept as places go into the summary.
     void CompleteSummary();
