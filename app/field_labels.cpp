@@ -13,7 +13,7 @@ struct TFieldNames {
     const char* value;
 };
 
-// Indexed by TValueLabel.
+// Indexed by EValueLabel.
 constexpr std::array<TFieldNames, ValueLabelCount> FieldNames = {{
     {"Label1", "lblYear"},
     {"Label3", "lblTime"},
@@ -31,7 +31,7 @@ constexpr std::array<TFieldNames, ValueLabelCount> FieldNames = {{
     {"Label14", "lblSBS"},
 }};
 
-size_t Index(TValueLabel field) {
+size_t Index(EValueLabel field) {
     return static_cast<size_t>(field);
 }
 
@@ -41,16 +41,16 @@ TFieldSet FieldsOutOfRange(const TDecodedFrame& frame) {
     TFieldSet fields;
     if (frame.Seconds < 0 || frame.Seconds > 60 || frame.Minutes < 0 || frame.Minutes > 59 ||
         frame.Hours < 0 || frame.Hours > 23) {
-        fields.set(Index(TValueLabel::Time));
+        fields.set(Index(EValueLabel::Time));
     }
     if (frame.Day < 1 || frame.Day > 366) {
-        fields.set(Index(TValueLabel::Day));
+        fields.set(Index(EValueLabel::Day));
     }
     if (frame.Year < 0 || frame.Year > 99) {
-        fields.set(Index(TValueLabel::Year));
+        fields.set(Index(EValueLabel::Year));
     }
     if (frame.TZOffset < 0 || frame.TZOffset > 15) {
-        fields.set(Index(TValueLabel::TZOffset));
+        fields.set(Index(EValueLabel::TZOffset));
     }
     return fields;
 }
@@ -60,30 +60,30 @@ TFieldSet FieldsOutOfRange(const TDecodedFrame& frame) {
 TFieldSet FieldsMarkedBy(const THealthVerdict& verdict) {
     const THealthChecks& failed = verdict.failed;
     TFieldSet fields;
-    if (failed.Failed(HealthCheck::Shape)) {
+    if (failed.Failed(EHealthCheck::Shape)) {
         fields.set();
         return fields;
     }
-    if (failed.Failed(HealthCheck::Parity)) {
-        fields.set(Index(TValueLabel::Parity));
+    if (failed.Failed(EHealthCheck::Parity)) {
+        fields.set(Index(EValueLabel::Parity));
     }
-    if (failed.Failed(HealthCheck::Bcd)) {
+    if (failed.Failed(EHealthCheck::Bcd)) {
         TFieldSet outOfRange = FieldsOutOfRange(verdict.fields);
         if (outOfRange.none()) {
-            outOfRange.set(Index(TValueLabel::Year))
-                .set(Index(TValueLabel::Day))
-                .set(Index(TValueLabel::Time));
+            outOfRange.set(Index(EValueLabel::Year))
+                .set(Index(EValueLabel::Day))
+                .set(Index(EValueLabel::Time));
         }
         fields |= outOfRange;
     }
-    if (failed.Failed(HealthCheck::Sbs)) {
-        fields.set(Index(TValueLabel::SBS));
+    if (failed.Failed(EHealthCheck::Sbs)) {
+        fields.set(Index(EValueLabel::SBS));
     }
-    if (failed.Failed(HealthCheck::Jump)) {
-        fields.set(Index(TValueLabel::Time));
+    if (failed.Failed(EHealthCheck::Jump)) {
+        fields.set(Index(EValueLabel::Time));
     }
-    if (failed.Failed(HealthCheck::Announcement)) {
-        fields.set(Index(TValueLabel::LSP)).set(Index(TValueLabel::DSP));
+    if (failed.Failed(EHealthCheck::Announcement)) {
+        fields.set(Index(EValueLabel::LSP)).set(Index(EValueLabel::DSP));
     }
     return fields;
 }
@@ -91,7 +91,7 @@ TFieldSet FieldsMarkedBy(const THealthVerdict& verdict) {
 TFieldLabels::TFieldLabels(QWidget* form) {
     for (size_t i = 0; i < ValueLabelCount; ++i) {
         if (auto* caption = form->findChild<QLabel*>(FieldNames[i].caption)) {
-            caption->setToolTip(FieldMeaning(static_cast<TValueLabel>(i)));
+            caption->setToolTip(FieldMeaning(static_cast<EValueLabel>(i)));
         }
         values_[i] = form->findChild<QLabel*>(FieldNames[i].value);
         Paint(i);

@@ -33,7 +33,7 @@ public:
     void SetDimmed(bool dimmed);
 
     // The label that shows a field's value.
-    QLabel* Value(TValueLabel field) const { return values_[static_cast<size_t>(field)]; }
+    QLabel* Value(EValueLabel field) const { return values_[static_cast<size_t>(field)]; }
     TFieldSet Marked() const { return marked_; }
     bool Dimmed() const { return dimmed_; }
 

@@ -25,26 +25,26 @@ QString Duration(double ms, bool withSign) {
     return tr("%1 s").arg(sign + QString::number(ms / 1000.0, 'f', 0));
 }
 
-QString CheckWord(HealthCheck check) {
+QString CheckWord(EHealthCheck check) {
     switch (check) {
-    case HealthCheck::Shape:
+    case EHealthCheck::Shape:
         return tr("frame shape");
-    case HealthCheck::Parity:
+    case EHealthCheck::Parity:
         return tr("parity");
-    case HealthCheck::Bcd:
+    case EHealthCheck::Bcd:
         return tr("digits and ranges");
-    case HealthCheck::Sbs:
+    case EHealthCheck::Sbs:
         return tr("straight binary seconds");
-    case HealthCheck::Jump:
+    case EHealthCheck::Jump:
         return tr("time jump");
-    case HealthCheck::Announcement:
+    case EHealthCheck::Announcement:
         return tr("announcements");
     }
     return {};
 }
 
-QString SenseWord(ObservedParity observed) {
-    return observed == ObservedParity::Odd ? tr("odd") : tr("even");
+QString SenseWord(EObservedParity observed) {
+    return observed == EObservedParity::Odd ? tr("odd") : tr("even");
 }
 
 // A frame cut by the port's opening is not good, yet it failed no check.
@@ -52,22 +52,22 @@ uint64_t FailedFrames(const THealthCounters& counters) {
     return counters.frames - counters.goodFrames - counters.cutFrames;
 }
 
-bool OffsetSignMismatch(OffsetSign configured, std::optional<OffsetSign> seen) {
+bool OffsetSignMismatch(EOffsetSign configured, std::optional<EOffsetSign> seen) {
     return seen && *seen != configured;
 }
 
-bool ParityMismatch(ParitySense configured, ObservedParity observed) {
-    return configured != ParitySense::None && observed != ObservedParity::Unknown &&
+bool ParityMismatch(EParitySense configured, EObservedParity observed) {
+    return configured != EParitySense::None && observed != EObservedParity::Unknown &&
            !ParityMatches(configured, observed);
 }
 
-QString QualityLevelWord(QualityLevel level) {
+QString QualityLevelWord(EQualityLevel level) {
     switch (level) {
-    case QualityLevel::Good:
+    case EQualityLevel::Good:
         return tr("good");
-    case QualityLevel::Degraded:
+    case EQualityLevel::Degraded:
         return tr("degraded");
-    case QualityLevel::Bad:
+    case EQualityLevel::Bad:
         break;
     }
     return tr("bad");
@@ -75,40 +75,40 @@ QString QualityLevelWord(QualityLevel level) {
 
 } // namespace
 
-QString FieldMeaning(TValueLabel field) {
+QString FieldMeaning(EValueLabel field) {
     switch (field) {
-    case TValueLabel::Year:
+    case EValueLabel::Year:
         return tr("Year: the last two digits of the year the time code carries.");
-    case TValueLabel::Time:
+    case EValueLabel::Time:
         return tr("Time of day (hours:minutes:seconds) the time code carries; TZ Offset tells "
                   "how it differs from UTC.");
-    case TValueLabel::Day:
+    case EValueLabel::Day:
         return tr("Day of the year, 001 to 366.");
-    case TValueLabel::LSP:
+    case EValueLabel::LSP:
         return tr("Leap second pending: 1 during the minute before a leap second.");
-    case TValueLabel::LS:
+    case EValueLabel::LS:
         return tr("Leap second: 0 when the pending leap second adds a second, 1 when it takes "
                   "one away.");
-    case TValueLabel::DSP:
+    case EValueLabel::DSP:
         return tr("Daylight saving pending: 1 during the minute before daylight saving time "
                   "starts or ends.");
-    case TValueLabel::DST:
+    case EValueLabel::DST:
         return tr("Daylight saving time: 1 while it is in effect.");
-    case TValueLabel::TZS:
+    case EValueLabel::TZS:
         return tr("Time offset sign: 0 plus, 1 minus.");
-    case TValueLabel::TZOffset:
+    case EValueLabel::TZOffset:
         return tr("Time offset: hours (0 to 15) between the time code's time and UTC.");
-    case TValueLabel::TZ30M:
+    case EValueLabel::TZ30M:
         return tr("Half-hour offset: 1 adds half an hour to the time offset.");
-    case TValueLabel::TFOM:
+    case EValueLabel::TFOM:
         return tr("Time figure of merit: how close the clock is to UTC. 0 locked, 1 to 11 "
                   "within 1 ns to 10 s, 15 clock fault.");
-    case TValueLabel::Parity:
+    case EValueLabel::Parity:
         return tr("Parity bit over the frame's bits 1 to 74.");
-    case TValueLabel::CTQ:
+    case EValueLabel::CTQ:
         return tr("Continuous time quality: the estimated time error, 0 not used, 1 to 6 "
                   "within 100 ns to 10 ms, 7 worse or unknown.");
-    case TValueLabel::SBS:
+    case EValueLabel::SBS:
         return tr("Straight binary seconds: the seconds since midnight, 0 to 86399.");
     }
     return {};
@@ -199,7 +199,7 @@ QString CountersToolTip(const THealthCounters& sinceStart, const THealthCounters
             text += tr(", %1 cut short by the port's opening").arg(counters.cutFrames);
         }
         for (size_t i = 0; i < HealthCheckCount; ++i) {
-            const auto check = static_cast<HealthCheck>(i);
+            const auto check = static_cast<EHealthCheck>(i);
             text += QStringLiteral("\n    ") +
                     tr("%1: %2").arg(CheckWord(check)).arg(counters.Failed(check));
         }
@@ -208,29 +208,29 @@ QString CountersToolTip(const THealthCounters& sinceStart, const THealthCounters
     return tr("Since start: %1\nThis hour: %2").arg(lines(sinceStart), lines(thisHour));
 }
 
-QString ParityMismatchText(ParitySense configured, ObservedParity observed) {
+QString ParityMismatchText(EParitySense configured, EObservedParity observed) {
     if (!ParityMismatch(configured, observed)) {
         return {};
     }
     return tr("device parity: %1").arg(SenseWord(observed));
 }
 
-QString ParityMismatchToolTip(ParitySense configured, ObservedParity observed) {
+QString ParityMismatchToolTip(EParitySense configured, EObservedParity observed) {
     if (!ParityMismatch(configured, observed)) {
         return {};
     }
     return tr("The device sends %1 parity; the settings expect %2 (File > Settings, Health).")
-        .arg(SenseWord(observed), configured == ParitySense::Odd ? tr("odd") : tr("even"));
+        .arg(SenseWord(observed), configured == EParitySense::Odd ? tr("odd") : tr("even"));
 }
 
-QString OffsetSignMismatchText(OffsetSign configured, std::optional<OffsetSign> seen) {
+QString OffsetSignMismatchText(EOffsetSign configured, std::optional<EOffsetSign> seen) {
     if (!OffsetSignMismatch(configured, seen)) {
         return {};
     }
     return tr("device offset sign: %1").arg(Q(OffsetSignText(*seen)));
 }
 
-QString OffsetSignMismatchToolTip(OffsetSign configured, std::optional<OffsetSign> seen) {
+QString OffsetSignMismatchToolTip(EOffsetSign configured, std::optional<EOffsetSign> seen) {
     if (!OffsetSignMismatch(configured, seen)) {
         return {};
     }
@@ -244,7 +244,7 @@ QString OffsetSignMismatchToolTip(OffsetSign configured, std::optional<OffsetSig
 QString FailedChecksText(const THealthChecks& failed) {
     QStringList words;
     for (size_t i = 0; i < HealthCheckCount; ++i) {
-        const auto check = static_cast<HealthCheck>(i);
+        const auto check = static_cast<EHealthCheck>(i);
         if (failed.Failed(check)) {
             words << CheckWord(check);
         }

@@ -2,7 +2,7 @@
 // The sentences of the status bar, the fields' tooltips and the health trend:
 // the clock's health as the session measures it, in words.
 
-#include "app/monitor_session.h"
+#include "core/monitor_session.h"
 #include "decode/frame_output.h"
 
 #include <QString>
@@ -10,7 +10,7 @@
 #include <optional>
 
 // What a field of the frame means, for its caption's tooltip.
-QString FieldMeaning(TValueLabel field);
+QString FieldMeaning(EValueLabel field);
 
 // "ttyUSB0 open", "ttyUSB0 closed", "ttyUSB0 closed: the device was removed".
 QString PortStateText(const TPortStatus& status);
@@ -37,14 +37,14 @@ QString CountersToolTip(const THealthCounters& sinceStart, const THealthCounters
 // "device parity: odd" and a sentence for its tooltip, when the frames
 // complete the other sense than the one set; empty when they agree, when the
 // check is off or when the sense could not be told.
-QString ParityMismatchText(ParitySense configured, ObservedParity observed);
-QString ParityMismatchToolTip(ParitySense configured, ObservedParity observed);
+QString ParityMismatchText(EParitySense configured, EObservedParity observed);
+QString ParityMismatchToolTip(EParitySense configured, EObservedParity observed);
 
 // "device offset sign: C37.118-2005" and a sentence for its tooltip, when
 // only the other sign than the one set makes the frames agree with the PC's
 // clock; empty when they agree under the one set or it could not be told.
-QString OffsetSignMismatchText(OffsetSign configured, std::optional<OffsetSign> seen);
-QString OffsetSignMismatchToolTip(OffsetSign configured, std::optional<OffsetSign> seen);
+QString OffsetSignMismatchText(EOffsetSign configured, std::optional<EOffsetSign> seen);
+QString OffsetSignMismatchToolTip(EOffsetSign configured, std::optional<EOffsetSign> seen);
 
 // "Failed checks: parity, straight binary seconds" for a marked value label.
 QString FailedChecksText(const THealthChecks& failed);

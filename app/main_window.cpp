@@ -1,6 +1,5 @@
 #include "app/main_window.h"
 
-#include "app/serial/port_list.h"
 #include "app/status_colours.h"
 #include "app/status_panel.h"
 #include "app/status_wording.h"
@@ -8,7 +7,8 @@
 #include "app/trend_window.h"
 #include "gui/handler_boundary.h"
 #include "metrics/session_metrics.h"
-#include "settings/settings_dialog.h"
+#include "serial/port_list.h"
+#include "settings/dialog/settings_dialog.h"
 #include "settings/typed_settings.h"
 #include "ui_main_window.h"
 
@@ -351,7 +351,7 @@ void TfrmMain::ShowVerdict(const THealthVerdict& verdict) {
 void TfrmMain::ShowFrame(const TDisplayTexts& texts) {
     const TFieldLabels& fields = statusPanel_->Fields();
     for (size_t i = 0; i < ValueLabelCount; ++i) {
-        fields.Value(static_cast<TValueLabel>(i))->setText(Q(texts[i]));
+        fields.Value(static_cast<EValueLabel>(i))->setText(Q(texts[i]));
     }
 }
 

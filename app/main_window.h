@@ -2,13 +2,13 @@
 // The main window: shows the decoded fields and forwards the user's commands.
 // The work itself is done by TMonitorSession; the port is a TComPort.
 
-#include "app/monitor_session.h"
-#include "app/serial/com_port.h"
-#include "app/trend_history.h"
 #include "app/trend_window.h"
+#include "core/monitor_session.h"
+#include "core/trend_history.h"
 #include "metrics/metrics_endpoint.h"
 #include "metrics/metrics_text.h"
-#include "settings/settings_host.h"
+#include "serial/com_port.h"
+#include "settings/dialog/settings_host.h"
 
 #include <QMainWindow>
 #include <QPointer>

@@ -1,6 +1,6 @@
 #include "app/status_colours.h"
 
-#include "settings/readable_palette.h"
+#include "gui/readable_palette.h"
 
 #include <QWidget>
 

@@ -21,13 +21,13 @@ int64_t SteadyNowNs() {
         .count();
 }
 
-EStatusTone ToneOf(QualityLevel level) {
+EStatusTone ToneOf(EQualityLevel level) {
     switch (level) {
-    case QualityLevel::Good:
+    case EQualityLevel::Good:
         return EStatusTone::Good;
-    case QualityLevel::Degraded:
+    case EQualityLevel::Degraded:
         return EStatusTone::Warning;
-    case QualityLevel::Bad:
+    case EQualityLevel::Bad:
         break;
     }
     return EStatusTone::Error;
@@ -120,15 +120,15 @@ void TStatusPanel::ShowFrame(const THealthVerdict& verdict, const THealthMonitor
     counters_->setToolTip(CountersToolTip(health.SinceStart(), health.ThisHour()));
 
     // Only a frame whose shape could be read tells the device's parity sense.
-    if (verdict.observedParity != ObservedParity::Unknown) {
-        const ParitySense configured = health.Settings().parity;
+    if (verdict.observedParity != EObservedParity::Unknown) {
+        const EParitySense configured = health.Settings().parity;
         parity_->setText(ParityMismatchText(configured, verdict.observedParity));
         parity_->setToolTip(ParityMismatchToolTip(configured, verdict.observedParity));
         parity_->setVisible(!parity_->text().isEmpty());
     }
     // As the last frame that could tell it: one with an offset and a trusted time.
-    const OffsetSign configured = health.Settings().offsetSign;
-    const std::optional<OffsetSign> seen = health.OffsetSignSeen();
+    const EOffsetSign configured = health.Settings().offsetSign;
+    const std::optional<EOffsetSign> seen = health.OffsetSignSeen();
     offsetSign_->setText(OffsetSignMismatchText(configured, seen));
     offsetSign_->setToolTip(OffsetSignMismatchToolTip(configured, seen));
     offsetSign_->setVisible(!offsetSign_->text().isEmpty());

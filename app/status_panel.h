@@ -4,8 +4,8 @@
 // marks and dimming, which follow the same frames and the same clock.
 
 #include "app/field_labels.h"
-#include "app/monitor_session.h"
 #include "app/status_colours.h"
+#include "core/monitor_session.h"
 
 #include <QStatusBar>
 #include <cstdint>

@@ -2,8 +2,8 @@
 // Every sentence the main window shows about the monitor's state, built from
 // the state the session reports.
 
-#include "app/monitor_session.h"
-#include "app/serial/port_failure.h"
+#include "core/monitor_session.h"
+#include "serial/port_failure.h"
 
 #include <QString>
 #include <QStringList>

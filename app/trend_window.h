@@ -3,7 +3,7 @@
 // frames and failed checks marked. It draws from the history the main window
 // keeps; it exists only while it is open, and redraws only while visible.
 
-#include "app/trend_history.h"
+#include "core/trend_history.h"
 
 #include <QWidget>
 #include <functional>

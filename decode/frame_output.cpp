@@ -36,7 +36,7 @@ std::u16string TimeText(const TDecodedFrame& frame) {
     return text;
 }
 
-constexpr size_t Index(TValueLabel label) {
+constexpr size_t Index(EValueLabel label) {
     return static_cast<size_t>(label);
 }
 
@@ -47,20 +47,20 @@ const std::u16string_view CsvHeader =
 
 TDisplayTexts FormatDisplayTexts(const TDecodedFrame& frame) {
     TDisplayTexts texts;
-    texts[Index(TValueLabel::Year)] = Number(frame.Year, 2);
-    texts[Index(TValueLabel::Time)] = TimeText(frame);
-    texts[Index(TValueLabel::Day)] = Number(frame.Day, 3);
-    texts[Index(TValueLabel::LSP)] = Number(frame.LSP);
-    texts[Index(TValueLabel::LS)] = Number(frame.LS);
-    texts[Index(TValueLabel::DSP)] = Number(frame.DSP);
-    texts[Index(TValueLabel::DST)] = Number(frame.DST);
-    texts[Index(TValueLabel::TZS)] = Number(frame.TZS);
-    texts[Index(TValueLabel::TZOffset)] = Number(frame.TZOffset);
-    texts[Index(TValueLabel::TZ30M)] = Number(frame.TZ30M);
-    texts[Index(TValueLabel::TFOM)] = Number(frame.TFOM);
-    texts[Index(TValueLabel::Parity)] = Number(frame.Parity);
-    texts[Index(TValueLabel::CTQ)] = Number(frame.CTQ);
-    texts[Index(TValueLabel::SBS)] = Number(frame.SBS);
+    texts[Index(EValueLabel::Year)] = Number(frame.Year, 2);
+    texts[Index(EValueLabel::Time)] = TimeText(frame);
+    texts[Index(EValueLabel::Day)] = Number(frame.Day, 3);
+    texts[Index(EValueLabel::LSP)] = Number(frame.LSP);
+    texts[Index(EValueLabel::LS)] = Number(frame.LS);
+    texts[Index(EValueLabel::DSP)] = Number(frame.DSP);
+    texts[Index(EValueLabel::DST)] = Number(frame.DST);
+    texts[Index(EValueLabel::TZS)] = Number(frame.TZS);
+    texts[Index(EValueLabel::TZOffset)] = Number(frame.TZOffset);
+    texts[Index(EValueLabel::TZ30M)] = Number(frame.TZ30M);
+    texts[Index(EValueLabel::TFOM)] = Number(frame.TFOM);
+    texts[Index(EValueLabel::Parity)] = Number(frame.Parity);
+    texts[Index(EValueLabel::CTQ)] = Number(frame.CTQ);
+    texts[Index(EValueLabel::SBS)] = Number(frame.SBS);
     return texts;
 }
 
@@ -68,12 +68,12 @@ std::u16string FormatCsvRecord(const TDecodedFrame& frame) {
     // The Year, Day and Time columns carry the labels' texts; the eleven plain
     // values follow in label order.
     const TDisplayTexts texts = FormatDisplayTexts(frame);
-    std::u16string record = texts[Index(TValueLabel::Year)];
+    std::u16string record = texts[Index(EValueLabel::Year)];
     record += u',';
-    record += texts[Index(TValueLabel::Day)];
+    record += texts[Index(EValueLabel::Day)];
     record += u',';
-    record += texts[Index(TValueLabel::Time)];
-    for (size_t i = Index(TValueLabel::LSP); i < ValueLabelCount; ++i) {
+    record += texts[Index(EValueLabel::Time)];
+    for (size_t i = Index(EValueLabel::LSP); i < ValueLabelCount; ++i) {
         record += u',';
         record += texts[i];
     }

@@ -9,7 +9,7 @@
 #include <string_view>
 
 // The value labels, in the order their texts are set.
-enum class TValueLabel {
+enum class EValueLabel {
     Year,
     Time,
     Day,
@@ -27,7 +27,7 @@ enum class TValueLabel {
 };
 inline constexpr size_t ValueLabelCount = 14;
 
-// Indexed by TValueLabel.
+// Indexed by EValueLabel.
 using TDisplayTexts = std::array<std::u16string, ValueLabelCount>;
 
 TDisplayTexts FormatDisplayTexts(const TDecodedFrame& frame);

@@ -7,10 +7,10 @@
 // Input: a mode byte, the handler's action bytes, block sizes, then the
 // stream that is cut into blocks of those sizes in turn.
 
-#include "app/serial/packet_framer.h"
 #include "fuzz_check.h"
 #include "input_reader.h"
 #include "reference_framer.h"
+#include "serial/packet_framer.h"
 
 #include <array>
 #include <cstddef>

@@ -429,7 +429,7 @@ void RunOnFile(std::string_view fileBytes, bool noFile, TInputReader& in) {
             // Reads of a few keys, one after the other.
             for (size_t i = operation / 4 % probes.size(), k = 0; k < 4; ++k, ++i) {
                 const TKeyName& probe = probes[i % probes.size()];
-                const std::u16string read = store.Read(probe.section, probe.key, missing);
+                const std::u16string read = store.ReadIniString(probe.section, probe.key, missing);
                 const std::u16string want =
                     Cut(expected.Find(probe.section, probe.key).value_or(missing));
                 FUZZ_CHECK(read == want, "read " + Where(probe) + " gave " + Show(read) +
@@ -442,7 +442,7 @@ void RunOnFile(std::string_view fileBytes, bool noFile, TInputReader& in) {
         const bool stored = CheckedSet(expected, name, value, probes);
         bool refused = false;
         try {
-            store.Write(name.section, name.key, value);
+            store.WriteIniString(name.section, name.key, value);
         } catch (const EIniFileException&) {
             refused = true;
         }
@@ -459,7 +459,7 @@ void RunOnFile(std::string_view fileBytes, bool noFile, TInputReader& in) {
             // A name with a lone surrogate is stored under another name.
             const bool sameNames = WithoutLoneSurrogates(name.section) == name.section &&
                                    WithoutLoneSurrogates(name.key) == name.key;
-            const std::u16string read = store.Read(name.section, name.key, missing);
+            const std::u16string read = store.ReadIniString(name.section, name.key, missing);
             const std::u16string want =
                 sameNames ? Cut(WithoutLoneSurrogates(ReadBack(value)))
                           : Cut(expected.Find(name.section, name.key).value_or(missing));

@@ -3,14 +3,14 @@
 #include <algorithm>
 #include <initializer_list>
 
-TUtcSecond AdvanceUtc(TUtcSecond from, int64_t seconds, LeapAnnounced leap) {
+TUtcSecond AdvanceUtc(TUtcSecond from, int64_t seconds, ELeapAnnounced leap) {
     // From a leap second itself, the next second is 00:00:00.
-    if (from.leapSecond || leap == LeapAnnounced::None) {
+    if (from.leapSecond || leap == ELeapAnnounced::None) {
         return {from.unixSeconds + seconds, false};
     }
     const int64_t midnight = (FloorDiv(from.unixSeconds, SecondsPerDay) + 1) * SecondsPerDay;
     const int64_t plain = from.unixSeconds + seconds;
-    if (leap == LeapAnnounced::Insertion) {
+    if (leap == ELeapAnnounced::Insertion) {
         if (plain < midnight) {
             return {plain, false};
         }
@@ -35,7 +35,7 @@ int64_t SecondsAfter(TUtcSecond expected, TUtcSecond actual) {
     return actual.unixSeconds <= expected.unixSeconds ? plain - 1 : plain;
 }
 
-std::optional<int64_t> ClockSecondsBetween(TUtcSecond from, LeapAnnounced leap, TUtcSecond to) {
+std::optional<int64_t> ClockSecondsBetween(TUtcSecond from, ELeapAnnounced leap, TUtcSecond to) {
     // Counting may take one second more (an inserted leap second on the way)
     // or one less (a deleted one) than the plain difference.
     const int64_t plain = SecondsAfter(from, to);
@@ -66,7 +66,7 @@ std::optional<int64_t> TContinuityTracker::CountedOn(const TReference& from, TUt
     return std::nullopt;
 }
 
-TContinuityStep TContinuityTracker::Next(TUtcSecond time, LeapAnnounced leap, int64_t arrivalNs) {
+TContinuityStep TContinuityTracker::Next(TUtcSecond time, ELeapAnnounced leap, int64_t arrivalNs) {
     const int64_t received = receivedSinceReference_ + 1;
     receivedSinceReference_ = 0;
     TContinuityStep step;

@@ -19,12 +19,12 @@
 
 // The leap second the previous frame announced (bits 60 and 61), taking effect
 // at the end of its UTC day.
-enum class LeapAnnounced : uint8_t { None, Insertion, Deletion };
+enum class ELeapAnnounced : uint8_t { None, Insertion, Deletion };
 
 // The UTC second `seconds` after `from` (seconds >= 0): 23:59:59 is followed
 // by 23:59:60 when an insertion is announced, and 23:59:58 by 00:00:00 when a
 // deletion is.
-TUtcSecond AdvanceUtc(TUtcSecond from, int64_t seconds, LeapAnnounced leap);
+TUtcSecond AdvanceUtc(TUtcSecond from, int64_t seconds, ELeapAnnounced leap);
 
 // How many seconds `actual` lies after `expected`; a leap second counts as
 // one second between 23:59:59 and 00:00:00.
@@ -33,7 +33,7 @@ int64_t SecondsAfter(TUtcSecond expected, TUtcSecond actual);
 // The whole seconds the device's clock counts from `from` (which announced
 // `leap`) until it reads `to`; empty when counting forward never reads `to`
 // (the same second again, a step back, a leap second nobody announced).
-std::optional<int64_t> ClockSecondsBetween(TUtcSecond from, LeapAnnounced leap, TUtcSecond to);
+std::optional<int64_t> ClockSecondsBetween(TUtcSecond from, ELeapAnnounced leap, TUtcSecond to);
 
 // How far a frame may arrive earlier than the delay floor says it can and
 // still count as on time, and how much later than the floor it may arrive
@@ -58,7 +58,7 @@ public:
     // One frame whose time can be trusted: its UTC time, what it announces,
     // and the monotonic clock at its arrival (a clock that counts through a
     // suspend).
-    TContinuityStep Next(TUtcSecond time, LeapAnnounced leap, int64_t arrivalNs);
+    TContinuityStep Next(TUtcSecond time, ELeapAnnounced leap, int64_t arrivalNs);
     // One frame that arrived but whose time cannot be trusted: it is neither
     // missing nor a reference.
     void Unreadable() { ++receivedSinceReference_; }
@@ -69,7 +69,7 @@ public:
 private:
     struct TReference {
         TUtcSecond time;
-        LeapAnnounced leap;
+        ELeapAnnounced leap;
         // Seconds the device counted from the run's first frame to this one.
         int64_t count;
     };

@@ -34,7 +34,7 @@ bool AtLastMinuteOfDay(int64_t minuteOfDay) {
 
 // A second 60 belongs to the minute 23:59 in UTC; a device may clear the
 // pending flag during the leap second itself.
-bool LeapSecondAllowed(const TDecodedFrame& frame, OffsetSign sign) {
+bool LeapSecondAllowed(const TDecodedFrame& frame, EOffsetSign sign) {
     if (frame.LSP != 0) {
         return true;
     }
@@ -46,18 +46,18 @@ bool LeapSecondAllowed(const TDecodedFrame& frame, OffsetSign sign) {
 
 } // namespace
 
-ObservedParity ParityOf(const TFrameBits& bits) {
+EObservedParity ParityOf(const TFrameBits& bits) {
     const int ones = bits.OnesBetween(1, LastCoveredBit) + (bits.Bit(ParityBit) ? 1 : 0);
-    return ones % 2 == 0 ? ObservedParity::Even : ObservedParity::Odd;
+    return ones % 2 == 0 ? EObservedParity::Even : EObservedParity::Odd;
 }
 
-bool ParityMatches(ParitySense sense, ObservedParity observed) {
+bool ParityMatches(EParitySense sense, EObservedParity observed) {
     switch (sense) {
-    case ParitySense::Even:
-        return observed == ObservedParity::Even;
-    case ParitySense::Odd:
-        return observed == ObservedParity::Odd;
-    case ParitySense::None:
+    case EParitySense::Even:
+        return observed == EObservedParity::Even;
+    case EParitySense::Odd:
+        return observed == EObservedParity::Odd;
+    case EParitySense::None:
         break;
     }
     return true;
@@ -72,7 +72,7 @@ bool UnassignedBitsClear(const TFrameBits& bits) {
     return true;
 }
 
-bool TimeFieldsValid(const TFrameBits& bits, const TDecodedFrame& frame, OffsetSign sign) {
+bool TimeFieldsValid(const TFrameBits& bits, const TDecodedFrame& frame, EOffsetSign sign) {
     for (const auto& [first, count] : FourBitDigits) {
         if (bits.Field(first, count) > 9) {
             return false;

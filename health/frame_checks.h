@@ -10,10 +10,10 @@
 
 // Which sense the frame's bit 75 completes over bits 1 to 74 (Unknown when the
 // text was not read: it has no frame shape).
-enum class ObservedParity : uint8_t { Unknown, Even, Odd };
-ObservedParity ParityOf(const TFrameBits& bits);
+enum class EObservedParity : uint8_t { Unknown, Even, Odd };
+EObservedParity ParityOf(const TFrameBits& bits);
 // False when the frame fails the sense set; None passes every frame.
-bool ParityMatches(ParitySense sense, ObservedParity observed);
+bool ParityMatches(EParitySense sense, EObservedParity observed);
 
 // Bits that IRIG-B with the IEEE 1344 and C37.118 extensions leaves unassigned
 // and must send as zeros: 5, 14, 18, 24, 27, 28, 34, 42-48, 54 and 98.
@@ -24,7 +24,7 @@ bool UnassignedBitsClear(const TFrameBits& bits);
 // 23:59:60 in frame time or in UTC), minutes 0-59, hours 0-23, day 1-365 (366
 // in leap years of 20yy), offset hours 0-15. A frame whose time fields pass
 // can be turned into UTC.
-bool TimeFieldsValid(const TFrameBits& bits, const TDecodedFrame& frame, OffsetSign sign);
+bool TimeFieldsValid(const TFrameBits& bits, const TDecodedFrame& frame, EOffsetSign sign);
 
 // The straight binary seconds agree with the BCD time of day.
 bool SbsMatches(const TDecodedFrame& frame);

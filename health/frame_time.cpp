@@ -2,13 +2,13 @@
 
 #include <algorithm>
 
-int32_t UtcMinusFrameSeconds(const TDecodedFrame& frame, OffsetSign sign) {
+int32_t UtcMinusFrameSeconds(const TDecodedFrame& frame, EOffsetSign sign) {
     const int32_t magnitude = frame.TZOffset * 3600 + frame.TZ30M * 1800;
     const int32_t offset = frame.TZS != 0 ? -magnitude : magnitude;
-    return sign == OffsetSign::Ieee1344 ? offset : -offset;
+    return sign == EOffsetSign::Ieee1344 ? offset : -offset;
 }
 
-TUtcSecond FrameUtcTime(const TDecodedFrame& frame, OffsetSign sign) {
+TUtcSecond FrameUtcTime(const TDecodedFrame& frame, EOffsetSign sign) {
     const int64_t days = DaysFromCivil(2000 + frame.Year, 1, 1) + frame.Day - 1;
     const int64_t secondOfDay =
         frame.Hours * 3600 + frame.Minutes * 60 + std::min(frame.Seconds, 59);
@@ -16,10 +16,10 @@ TUtcSecond FrameUtcTime(const TDecodedFrame& frame, OffsetSign sign) {
             frame.Seconds == 60};
 }
 
-LeapAnnounced LeapAnnouncedBy(const TDecodedFrame& frame) {
+ELeapAnnounced LeapAnnouncedBy(const TDecodedFrame& frame) {
     if (frame.LSP == 0) {
-        return LeapAnnounced::None;
+        return ELeapAnnounced::None;
     }
     // The leap second flag set means the second is taken away.
-    return frame.LS != 0 ? LeapAnnounced::Deletion : LeapAnnounced::Insertion;
+    return frame.LS != 0 ? ELeapAnnounced::Deletion : ELeapAnnounced::Insertion;
 }

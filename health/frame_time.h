@@ -11,14 +11,14 @@
 
 // The offset the frame carries (sign bit 64, hours 65-68, half hour 70) in
 // seconds, signed so that UTC = frame time + result under the set convention.
-int32_t UtcMinusFrameSeconds(const TDecodedFrame& frame, OffsetSign sign);
+int32_t UtcMinusFrameSeconds(const TDecodedFrame& frame, EOffsetSign sign);
 
 // The frame's time in UTC. Meaningful only for a frame whose time fields are
 // valid (TimeFieldsValid); a second of 60 is a leap second.
-TUtcSecond FrameUtcTime(const TDecodedFrame& frame, OffsetSign sign);
+TUtcSecond FrameUtcTime(const TDecodedFrame& frame, EOffsetSign sign);
 
 // The leap second the frame announces for the end of its UTC day.
-LeapAnnounced LeapAnnouncedBy(const TDecodedFrame& frame);
+ELeapAnnounced LeapAnnouncedBy(const TDecodedFrame& frame);
 
 // The instant the second begins on a POSIX clock, which repeats 23:59:59
 // during a leap second.

@@ -23,21 +23,21 @@ THealthVerdict CheckFrameAlone(std::u16string_view frameText, const TDecodedFram
     // in it can be judged.
     const std::optional<TFrameBits> shaped = ReadShapedFrame(frameText);
     if (!shaped) {
-        verdict.failed.Fail(HealthCheck::Shape);
+        verdict.failed.Fail(EHealthCheck::Shape);
         verdict.shortText = frameText.size() < FrameTextLength;
         return verdict;
     }
     const TFrameBits& bits = *shaped;
     verdict.observedParity = ParityOf(bits);
     if (!ParityMatches(settings.parity, verdict.observedParity)) {
-        verdict.failed.Fail(HealthCheck::Parity);
+        verdict.failed.Fail(EHealthCheck::Parity);
     }
     const bool timeValid = TimeFieldsValid(bits, fields, settings.offsetSign);
     if (!timeValid || !UnassignedBitsClear(bits)) {
-        verdict.failed.Fail(HealthCheck::Bcd);
+        verdict.failed.Fail(EHealthCheck::Bcd);
     }
     if (!SbsMatches(fields)) {
-        verdict.failed.Fail(HealthCheck::Sbs);
+        verdict.failed.Fail(EHealthCheck::Sbs);
     }
     if (timeValid) {
         verdict.frameUtc = FrameUtcTime(fields, settings.offsetSign);
@@ -60,9 +60,9 @@ THealthVerdict THealthMonitor::Check(THealthVerdict verdict, const TArrivalTime&
     const TDecodedFrame& fields = verdict.fields;
     const bool first = !runStarted_;
     runStarted_ = true;
-    verdict.arrivalKind = first                ? ArrivalKind::First
-                          : arrival.sharedRead ? ArrivalKind::Shared
-                                               : ArrivalKind::Trusted;
+    verdict.arrivalKind = first                ? EArrivalKind::First
+                          : arrival.sharedRead ? EArrivalKind::Shared
+                                               : EArrivalKind::Trusted;
     // The port opened while the device was in the middle of a frame.
     if (first && verdict.shortText) {
         verdict.failed = {};
@@ -77,17 +77,17 @@ THealthVerdict THealthMonitor::Check(THealthVerdict verdict, const TArrivalTime&
             continuity_.Next(*verdict.frameUtc, LeapAnnouncedBy(fields), arrival.monotonicNs);
         verdict.missingBefore = step.missingFrames;
         if (step.jumpSeconds) {
-            verdict.failed.Fail(HealthCheck::Jump);
+            verdict.failed.Fail(EHealthCheck::Jump);
             verdict.jumpSeconds = *step.jumpSeconds;
         }
-        if (step.late && verdict.arrivalKind == ArrivalKind::Trusted) {
-            verdict.arrivalKind = ArrivalKind::Late;
+        if (step.late && verdict.arrivalKind == EArrivalKind::Trusted) {
+            verdict.arrivalKind = EArrivalKind::Late;
         }
 
         const TDaylightSaving daylightSaving = DaylightSavingOf(fields);
         if (!DaylightSavingChangeRegular(previousDaylightSaving_, daylightSaving, fields.Seconds) ||
             !LeapSecondAnnouncementRegular(fields, *verdict.frameUtc)) {
-            verdict.failed.Fail(HealthCheck::Announcement);
+            verdict.failed.Fail(EHealthCheck::Announcement);
         }
         previousDaylightSaving_ = daylightSaving;
 
@@ -99,7 +99,7 @@ THealthVerdict THealthMonitor::Check(THealthVerdict verdict, const TArrivalTime&
         }
         // A frame off its run says nothing about the PC's clock, nor does one
         // whose arrival was held up.
-        if (!step.jumpSeconds && verdict.arrivalKind == ArrivalKind::Trusted) {
+        if (!step.jumpSeconds && verdict.arrivalKind == EArrivalKind::Trusted) {
             offsets_.Add(*verdict.pcMinusIrigNs);
             verdict.offsetCounted = true;
         }
@@ -112,8 +112,8 @@ THealthVerdict THealthMonitor::Check(THealthVerdict verdict, const TArrivalTime&
     return verdict;
 }
 
-std::optional<OffsetSign> THealthMonitor::OffsetSignOf(const TDecodedFrame& fields,
-                                                       int64_t pcMinusIrigNs) const {
+std::optional<EOffsetSign> THealthMonitor::OffsetSignOf(const TDecodedFrame& fields,
+                                                        int64_t pcMinusIrigNs) const {
     const int64_t offsetNs =
         int64_t{UtcMinusFrameSeconds(fields, settings_.offsetSign)} * NanosPerSecond;
     if (offsetNs == 0) {
@@ -123,8 +123,9 @@ std::optional<OffsetSign> THealthMonitor::OffsetSignOf(const TDecodedFrame& fiel
     // an hour: at most one sign comes within a quarter of an hour of the PC's
     // clock.
     constexpr int64_t agreeWithinNs = 15 * 60 * NanosPerSecond;
-    const OffsetSign other = settings_.offsetSign == OffsetSign::Ieee1344 ? OffsetSign::C37118_2005
-                                                                          : OffsetSign::Ieee1344;
+    const EOffsetSign other = settings_.offsetSign == EOffsetSign::Ieee1344
+                                  ? EOffsetSign::C37118_2005
+                                  : EOffsetSign::Ieee1344;
     if (std::abs(pcMinusIrigNs) < agreeWithinNs) {
         return settings_.offsetSign;
     }

@@ -65,15 +65,15 @@ public:
     // The offset sign the PC's clock agreed with at the last frame that told
     // (a frame with an offset and a trusted time); empty until one did, and
     // after Reset.
-    const std::optional<OffsetSign>& OffsetSignSeen() const { return offsetSignSeen_; }
+    const std::optional<EOffsetSign>& OffsetSignSeen() const { return offsetSignSeen_; }
 
     // The verdict of the most recent frame; empty before the first.
     const std::optional<THealthVerdict>& LastVerdict() const { return last_; }
 
 private:
     void CountInHour(const THealthVerdict& verdict);
-    std::optional<OffsetSign> OffsetSignOf(const TDecodedFrame& fields,
-                                           int64_t pcMinusIrigNs) const;
+    std::optional<EOffsetSign> OffsetSignOf(const TDecodedFrame& fields,
+                                            int64_t pcMinusIrigNs) const;
 
     THealthSettings settings_;
     TContinuityTracker continuity_;
@@ -86,5 +86,5 @@ private:
     THealthCounters previousHour_;
     std::optional<int64_t> hour_;
     std::optional<THealthVerdict> last_;
-    std::optional<OffsetSign> offsetSignSeen_;
+    std::optional<EOffsetSign> offsetSignSeen_;
 };

@@ -48,7 +48,7 @@ std::u16string FormatHealthRecord(const THealthVerdict& verdict) {
     line += ',';
     bool first = true;
     for (size_t i = 0; i < HealthCheckCount; ++i) {
-        const auto check = static_cast<HealthCheck>(i);
+        const auto check = static_cast<EHealthCheck>(i);
         if (verdict.failed.Failed(check)) {
             if (!first) {
                 line += ';';

@@ -30,18 +30,18 @@ std::optional<E> FromText(const std::array<std::u16string_view, N>& texts,
 
 } // namespace
 
-std::u16string_view ParitySenseText(ParitySense sense) {
+std::u16string_view ParitySenseText(EParitySense sense) {
     return ParityTexts[static_cast<size_t>(sense)];
 }
 
-std::u16string_view OffsetSignText(OffsetSign sign) {
+std::u16string_view OffsetSignText(EOffsetSign sign) {
     return OffsetSignTexts[static_cast<size_t>(sign)];
 }
 
-std::optional<ParitySense> ParitySenseFromText(std::u16string_view text) {
-    return FromText<ParitySense>(ParityTexts, text);
+std::optional<EParitySense> ParitySenseFromText(std::u16string_view text) {
+    return FromText<EParitySense>(ParityTexts, text);
 }
 
-std::optional<OffsetSign> OffsetSignFromText(std::u16string_view text) {
-    return FromText<OffsetSign>(OffsetSignTexts, text);
+std::optional<EOffsetSign> OffsetSignFromText(std::u16string_view text) {
+    return FromText<EOffsetSign>(OffsetSignTexts, text);
 }

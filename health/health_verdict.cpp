@@ -5,21 +5,21 @@ constexpr std::array<std::string_view, HealthCheckCount> CheckNames = {
     "shape", "parity", "bcd", "sbs", "jump", "announcement"};
 }
 
-std::string_view ArrivalKindName(ArrivalKind kind) {
+std::string_view ArrivalKindName(EArrivalKind kind) {
     switch (kind) {
-    case ArrivalKind::Trusted:
+    case EArrivalKind::Trusted:
         break;
-    case ArrivalKind::First:
+    case EArrivalKind::First:
         return "first";
-    case ArrivalKind::Shared:
+    case EArrivalKind::Shared:
         return "shared";
-    case ArrivalKind::Late:
+    case EArrivalKind::Late:
         return "late";
     }
     return {};
 }
 
-std::string_view HealthCheckName(HealthCheck check) {
+std::string_view HealthCheckName(EHealthCheck check) {
     return CheckNames[static_cast<size_t>(check)];
 }
 
@@ -33,7 +33,7 @@ void THealthCounters::Count(const THealthVerdict& verdict) {
         ++cutFrames;
     }
     for (size_t i = 0; i < HealthCheckCount; ++i) {
-        if (verdict.failed.Failed(static_cast<HealthCheck>(i))) {
+        if (verdict.failed.Failed(static_cast<EHealthCheck>(i))) {
             ++failed[i];
         }
     }

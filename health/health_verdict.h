@@ -14,7 +14,7 @@
 #include <string_view>
 
 // The checks, in the order their names appear in a health record.
-enum class HealthCheck : uint8_t {
+enum class EHealthCheck : uint8_t {
     Shape,       // 99 characters of 0, 1 and M, the markers in place
     Parity,      // bit 75 in the set sense
     Bcd,         // decimal digits, calendar ranges, unassigned bits zero
@@ -26,19 +26,19 @@ inline constexpr size_t HealthCheckCount = 6;
 
 // Stable lower-case names for logs and metrics: "shape", "parity", "bcd",
 // "sbs", "jump", "announcement".
-std::string_view HealthCheckName(HealthCheck check);
+std::string_view HealthCheckName(EHealthCheck check);
 
 // The checks a frame failed.
 class THealthChecks {
 public:
-    void Fail(HealthCheck check) { mask_ |= Bit(check); }
-    bool Failed(HealthCheck check) const { return (mask_ & Bit(check)) != 0; }
+    void Fail(EHealthCheck check) { mask_ |= Bit(check); }
+    bool Failed(EHealthCheck check) const { return (mask_ & Bit(check)) != 0; }
     bool None() const { return mask_ == 0; }
 
     friend bool operator==(const THealthChecks&, const THealthChecks&) = default;
 
 private:
-    static uint8_t Bit(HealthCheck check) {
+    static uint8_t Bit(EHealthCheck check) {
         return static_cast<uint8_t>(1u << static_cast<unsigned>(check));
     }
     uint8_t mask_ = 0;
@@ -56,7 +56,7 @@ struct TArrivalTime {
 };
 
 // Whether a frame's arrival time says when the device sent it, and if not, why.
-enum class ArrivalKind : uint8_t {
+enum class EArrivalKind : uint8_t {
     Trusted,
     First,  // the first frame after the port opened: it may have waited in the line
     Shared, // another frame ended in the same read
@@ -64,7 +64,7 @@ enum class ArrivalKind : uint8_t {
 };
 
 // Stable lower-case names for the health log: "", "first", "shared", "late".
-std::string_view ArrivalKindName(ArrivalKind kind);
+std::string_view ArrivalKindName(EArrivalKind kind);
 
 struct THealthVerdict {
     TArrivalTime arrival;
@@ -76,9 +76,9 @@ struct THealthVerdict {
     // The first frame after the port opened, and short: its first packets
     // came before the opening. A note, not a failed check.
     bool cutByStart = false;
-    ArrivalKind arrivalKind = ArrivalKind::Trusted;
+    EArrivalKind arrivalKind = EArrivalKind::Trusted;
     // The sense the frame's parity bit completes; Unknown when its shape failed.
-    ObservedParity observedParity = ObservedParity::Unknown;
+    EObservedParity observedParity = EObservedParity::Unknown;
     // The frame's UTC time; empty when its shape or its time fields fail.
     std::optional<TUtcSecond> frameUtc;
     // Arrival real time - frame UTC time - latency correction; empty unless
@@ -91,12 +91,12 @@ struct THealthVerdict {
     size_t offsetFrames = 0;
     // The offset sign under which the frame's time agrees with the PC's clock;
     // empty when the frame carries no offset or neither sign agrees.
-    std::optional<OffsetSign> offsetSignSeen;
+    std::optional<EOffsetSign> offsetSignSeen;
     // Frames that did not arrive between the previous frame and this one.
     int64_t missingBefore = 0;
     // How far the time lies from where it should be (0 without a jump).
     int64_t jumpSeconds = 0;
-    QualityLevel quality = QualityLevel::Bad;
+    EQualityLevel quality = EQualityLevel::Bad;
 
     // No check failed, not even a warning, and the frame is whole.
     bool IsGood() const { return failed.None() && !cutByStart; }
@@ -109,8 +109,8 @@ struct THealthCounters {
     uint64_t cutFrames = 0;
     std::array<uint64_t, HealthCheckCount> failed{};
 
-    uint64_t Failed(HealthCheck check) const { return failed[static_cast<size_t>(check)]; }
-    uint64_t Jumps() const { return Failed(HealthCheck::Jump); }
+    uint64_t Failed(EHealthCheck check) const { return failed[static_cast<size_t>(check)]; }
+    uint64_t Jumps() const { return Failed(EHealthCheck::Jump); }
     void Count(const THealthVerdict& verdict);
 
     friend bool operator==(const THealthCounters&, const THealthCounters&) = default;

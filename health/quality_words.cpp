@@ -32,23 +32,23 @@ std::u16string_view CtqWord(int32_t ctq) {
     return ctq >= 0 && ctq < 8 ? CtqWords[static_cast<size_t>(ctq)] : NoDefinedMeaning;
 }
 
-QualityLevel QualityFromTfom(int32_t tfom) {
+EQualityLevel QualityFromTfom(int32_t tfom) {
     if (tfom >= 0 && tfom <= LastGoodTfom) {
-        return QualityLevel::Good;
+        return EQualityLevel::Good;
     }
     if (tfom > LastGoodTfom && tfom <= LastDegradedTfom) {
-        return QualityLevel::Degraded;
+        return EQualityLevel::Degraded;
     }
-    return QualityLevel::Bad;
+    return EQualityLevel::Bad;
 }
 
-std::string_view QualityLevelName(QualityLevel level) {
+std::string_view QualityLevelName(EQualityLevel level) {
     switch (level) {
-    case QualityLevel::Good:
+    case EQualityLevel::Good:
         return "good";
-    case QualityLevel::Degraded:
+    case EQualityLevel::Degraded:
         return "degraded";
-    case QualityLevel::Bad:
+    case EQualityLevel::Bad:
         break;
     }
     return "bad";

@@ -15,11 +15,11 @@ std::u16string_view TfomWord(int32_t tfom);
 std::u16string_view CtqWord(int32_t ctq);
 
 // Green, amber and red.
-enum class QualityLevel : uint8_t { Good, Degraded, Bad };
+enum class EQualityLevel : uint8_t { Good, Degraded, Bad };
 
 // Good: locked or within 1 us, what synchrophasors ask for. Degraded: within
 // 10 us to 1 ms. Bad: worse than 1 ms, a fault, or a code with no meaning.
-QualityLevel QualityFromTfom(int32_t tfom);
+EQualityLevel QualityFromTfom(int32_t tfom);
 
 // "good", "degraded", "bad".
-std::string_view QualityLevelName(QualityLevel level);
+std::string_view QualityLevelName(EQualityLevel level);

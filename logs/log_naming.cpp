@@ -1,8 +1,5 @@
 #include "logs/log_naming.h"
 
-#include "settings/setting_values.h"
-#include "settings/typed_settings.h"
-
 #include <ctime>
 
 TLogTime GetLogTime(bool UseUTC) {
@@ -76,25 +73,18 @@ std::u16string FileNameSafe(std::u16string_view identity) {
     return safe;
 }
 
-std::u16string MakeFileName(std::u16string_view DataDirectory, bool UseUTC, const TLogClock& clock,
-                            const TSettingsStore& store) {
-    // Read afresh every time: a change made by hand shows in the next name.
-    const TLogIdentity identity = ReadLogIdentity(store);
-    const std::u16string location = FileNameSafe(identity.Location);
-    const std::u16string device = FileNameSafe(identity.DeviceName);
-    const std::u16string company = FileNameSafe(identity.Company);
-
-    const TLogTime now = clock(UseUTC);
+std::u16string LogBaseName(std::u16string_view DataDirectory, const TLogTime& now,
+                           const TLogIdentity& identity) {
     std::u16string name(DataDirectory);
     name += FormatLogTime(u"yymmdd", now);
     name += u',';
     name += FormatLogTime(u"hhnn", now);
     name += u",0,";
-    name += location;
+    name += FileNameSafe(identity.Location);
     name += u',';
-    name += device;
+    name += FileNameSafe(identity.DeviceName);
     name += u',';
-    name += company;
+    name += FileNameSafe(identity.Company);
     return name;
 }
 
@@ -129,6 +119,11 @@ void CivilFromDays(int64_t z, TLogTime& t) {
 }
 
 } // namespace
+
+bool IsLogStartMinute(std::u16string_view text) {
+    return text.size() == 2 && text[0] >= u'0' && text[0] <= u'5' && text[1] >= u'0' &&
+           text[1] <= u'9';
+}
 
 std::optional<TRotationPeriod> RotationPeriod(std::u16string_view LogStartMinute,
                                               const TLogTime& now) {

@@ -2,8 +2,6 @@
 // Log file names: the log clock, the base name built from the data directory,
 // the clock and the three identity settings, and the hourly rotation test.
 
-#include "settings/ini_functions.h"
-
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -34,12 +32,22 @@ std::u16string FormatLogTime(std::u16string_view pattern, const TLogTime& time);
 // An identity setting made safe for a file name: '/' and NUL become '_'.
 std::u16string FileNameSafe(std::u16string_view identity);
 
+// The three identity settings that go into every log name.
+struct TLogIdentity {
+    std::u16string Location;
+    std::u16string DeviceName;
+    std::u16string Company;
+};
+
 // The log base name, full path without extension:
-// DataDirectory + yymmdd "," hhnn ",0," Location "," Device Name "," Company.
-// Reads the three identity settings from the store afresh on every call.
-std::u16string MakeFileName(std::u16string_view DataDirectory, bool UseUTC,
-                            const TLogClock& clock = GetLogTime,
-                            const TSettingsStore& store = TSettingsStore());
+// DataDirectory + yymmdd "," hhnn ",0," Location "," Device Name "," Company,
+// each identity made safe for a file name.
+std::u16string LogBaseName(std::u16string_view DataDirectory, const TLogTime& now,
+                           const TLogIdentity& identity);
+
+// Two digits, 00 to 59: anything else never matches a clock's minute, and the
+// logs would never rotate.
+bool IsLogStartMinute(std::u16string_view text);
 
 // True when the clock's "nnss" equals LogStartMinute followed by "00".
 bool IsRotationDue(std::u16string_view LogStartMinute, const TLogTime& now);

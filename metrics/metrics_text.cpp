@@ -141,7 +141,7 @@ std::string RenderMetricsText(const TMetricsSnapshot& snapshot) {
     out.Describe(CheckFailures);
     for (size_t i = 0; i < HealthCheckCount; ++i) {
         const std::string check =
-            ",check=\"" + std::string(HealthCheckName(static_cast<HealthCheck>(i))) + "\"";
+            ",check=\"" + std::string(HealthCheckName(static_cast<EHealthCheck>(i))) + "\"";
         out.Sample(CheckFailures, static_cast<double>(snapshot.CheckFailures[i]), check);
     }
     out.One(Age, snapshot.LastFrameAgeSeconds);

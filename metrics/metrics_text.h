@@ -32,7 +32,7 @@ struct TMetricsSnapshot {
     bool PortOpen = false;
     uint64_t Frames = 0;
     uint64_t MissingFrames = 0;
-    // By HealthCheck.
+    // By EHealthCheck.
     std::array<uint64_t, HealthCheckCount> CheckFailures{};
     std::optional<double> LastFrameAgeSeconds;
     std::optional<int32_t> Tfom;
@@ -43,7 +43,7 @@ struct TMetricsSnapshot {
     // The trusted figures the PC - IRIG mean, jitter and MAD rest on.
     uint64_t PcMinusIrigFrames = 0;
     // The offset sign under which the last frame's time agrees with the PC's clock.
-    std::optional<OffsetSign> OffsetSignSeen;
+    std::optional<EOffsetSign> OffsetSignSeen;
     uint64_t LogBacklogLines = 0;
     uint64_t LogLinesLost = 0;
 };

@@ -1,6 +1,7 @@
 #include "metrics/session_metrics.h"
 
 #include "common/text.h"
+#include "core/session_settings.h"
 #include "settings/typed_settings.h"
 
 #include <algorithm>

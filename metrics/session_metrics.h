@@ -1,7 +1,7 @@
 #pragma once
 // The metrics snapshot of a running monitor session.
 
-#include "app/monitor_session.h"
+#include "core/monitor_session.h"
 #include "metrics/metrics_text.h"
 
 #include <cstdint>

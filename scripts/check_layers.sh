@@ -1,49 +1,99 @@
 #!/usr/bin/env bash
-# Fails when a toolkit-free layer includes a Qt header, a generated form or a
-# layer above it. Each rule: the files of a layer and the folders (or files)
-# its includes may come from.
+# Fails when a folder includes a folder that is not below it, or uses a Qt
+# module its layer may not use. check_layers.sh [SOURCE_ROOT]
+#
+# The folders are the layers. Within a folder that may use Qt, the plain C++
+# parts (the framer, the session, ...) are kept toolkit-free by the build:
+# their libraries do not link Qt, so a Qt header does not even compile there.
 set -euo pipefail
-cd "$(dirname "$0")/.."
+cd "${1:-$(dirname "$0")/..}"
+
+# folder | folders it may include besides itself | Qt modules it may use
+layers=(
+    "common||"
+    "decode|common|"
+    "health|common decode|"
+    "logs|common|"
+    "settings|common logs|"
+    "serial|common|Core SerialPort"
+    "core|common decode health logs settings serial|Core SerialPort"
+    "metrics|common decode health logs settings serial core|Core Network HttpServer"
+    "gui|common|Core Gui Widgets"
+    "settings/dialog|common logs settings gui|Core Gui Widgets"
+    "app|common decode health logs settings serial core metrics gui settings/dialog|Core Gui Widgets Charts SerialPort"
+    "service|common decode health logs settings serial core metrics|Core"
+    "tools/irigsim||"
+    "tools/irigcheck|common decode health logs settings serial core tools/irigsim|"
+)
+
+# Every header of the installed Qt, by name, with its module: QLabel -> Widgets.
+declare -A qt_module_of
+qt_headers=$(find /usr/include -maxdepth 3 -type d -name QtCore -path '*qt6*' -printf '%h\n' -quit 2>/dev/null || true)
+if [ -n "$qt_headers" ]; then
+    while IFS=/ read -r module header; do
+        qt_module_of[$header]=${module#Qt}
+    done < <(cd "$qt_headers" && find Qt* -maxdepth 1 -type f \( -name 'Q*' -o -name 'q*.h' \))
+fi
+
+# The Qt module an include names (QtWidgets/QLabel and QLabel both give
+# Widgets), "?" for a Qt-looking header that is not installed, nothing for
+# any other header.
+# Sets `module`.
+qt_module() {
+    local header=$1
+    module=
+    if [[ $header == Qt*/* ]]; then
+        header=${header%%/*}
+        module=${header#Qt}
+    elif [ -n "${qt_module_of[$header]+set}" ]; then
+        module=${qt_module_of[$header]}
+    elif [[ $header =~ ^Q[A-Z] || $header =~ ^q[a-z]+\.h$ ]]; then
+        module="?"
+    fi
+}
 
 status=0
-check() {
-    local name=$1 allowed=$2
-    shift 2
-    local file line target
-    for file in "$@"; do
+for layer in "${layers[@]}"; do
+    IFS='|' read -r folder below modules <<<"$layer"
+    for file in "$folder"/*.h "$folder"/*.cpp; do
         [ -f "$file" ] || continue
         while IFS= read -r line; do
-            target=$(sed -E 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"]([^>"]+)[>"].*/\1/' <<<"$line")
-            if [[ $line == *"<Q"* || $target == Q* || $target == ui_* || $target == qt* ]]; then
-                echo "check_layers: $file: $name must not use Qt: $line"
-                status=1
-            elif [[ $line == *'"'* ]] && ! grep -qE "^($allowed)" <<<"$target"; then
-                echo "check_layers: $file: $name may not include $target"
-                status=1
+            [[ $line =~ include[[:space:]]*[\<\"]([^\>\"]+) ]] || continue
+            target=${BASH_REMATCH[1]}
+            if [[ $line == *'"'* && $target == ui_* ]]; then
+                # A generated form: a widget of the layer's own.
+                [[ " $modules " == *" Widgets "* ]] ||
+                    { echo "check_layers: $file: $folder may not use a form: $line"; status=1; }
+            elif [[ $line == *'"'* ]]; then
+                included=${target%/*}
+                ok=0
+                for allowed in "$folder" $below; do
+                    [ "$included" = "$allowed" ] && ok=1
+                done
+                ((ok)) || { echo "check_layers: $file: $folder may not include $target"; status=1; }
+            else
+                qt_module "$target"
+                if [ -n "$module" ] && [[ " $modules " != *" $module "* ]]; then
+                    echo "check_layers: $file: $folder may not use Qt ${module}: $line"
+                    status=1
+                fi
             fi
         done < <(grep -E '^[[:space:]]*#[[:space:]]*include' "$file")
     done
-}
+done
 
-shopt -s nullglob
-store_files=(settings/ini_document.* settings/ini_functions.* settings/typed_settings.* settings/settings_catalogue.h settings/setting_values.*)
-framer_files=(app/serial/packet_framer.* app/serial/serial_port.*)
-
-check common "common/" common/*
-check decode "common/|decode/" decode/*
-check "the settings store" "common/|settings/(ini_document|ini_functions|typed_settings|settings_catalogue|setting_values)\.h" "${store_files[@]}"
-check logs "common/|logs/|settings/(ini_functions|typed_settings|settings_catalogue|setting_values)\.h" logs/*
-check "the framer" "common/|app/serial/(packet_framer|serial_port)\.h" "${framer_files[@]}"
-check health "common/|decode/|health/" health/*
-session_allowed="common/|decode/|logs/|health/|settings/(ini_functions|typed_settings|settings_catalogue|setting_values)\.h|app/serial/(packet_framer|serial_port)\.h|app/(monitor_session|session_[a-z_]+)\.h"
-check "the monitor session" "$session_allowed" app/monitor_session.* app/session_*
-check "the port failure reasons" "common/|app/serial/port_failure\.h" app/serial/port_failure.*
-check "the metrics text" "common/|decode/|health/|metrics/metrics_text\.h" metrics/metrics_text.*
-check "the session metrics" "$session_allowed|metrics/(metrics_text|session_metrics)\.h" metrics/session_metrics.*
-check "the service core" "$session_allowed|service/(settings_path|settings_checks|service_events|event_limiter|event_output)\.h" \
-    service/settings_path.* service/settings_checks.* service/service_events.* service/event_limiter.* service/event_output.*
+# Every folder with code is a layer above: a new one must be placed.
+while IFS= read -r folder; do
+    placed=0
+    for layer in "${layers[@]}"; do
+        [ "${layer%%|*}" = "$folder" ] && placed=1
+    done
+    ((placed)) || { echo "check_layers: $folder is in no layer"; status=1; }
+done < <(find . -path ./build\* -prune -o -path ./tests -prune -o -path ./bench -prune -o \
+    -path ./fuzz -prune -o -path ./.git -prune -o \( -name '*.h' -o -name '*.cpp' \) -printf '%h\n' |
+    sed 's#^\./##' | sort -u)
 
 if [ "$status" -eq 0 ]; then
-    echo "check_layers: every core layer depends only downward and knows no Qt"
+    echo "check_layers: every folder includes only the layers below it and its own Qt modules"
 fi
 exit "$status"

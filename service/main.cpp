@@ -1,6 +1,6 @@
 // irigmond: the monitor without a window, for unattended running.
 
-#include "platform/signal_bridge.h"
+#include "core/signal_bridge.h"
 #include "service/command_line.h"
 #include "service/event_output.h"
 #include "service/monitor_service.h"

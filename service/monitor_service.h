@@ -3,14 +3,14 @@
 // once-a-second tick, the event lines, the settings reload and the metrics
 // endpoint. Lives on the event loop's thread.
 
-#include "app/monitor_session.h"
-#include "app/serial/com_port.h"
+#include "core/monitor_session.h"
 #include "metrics/metrics_endpoint.h"
 #include "metrics/metrics_text.h"
+#include "serial/com_port.h"
 #include "service/event_limiter.h"
 #include "service/event_output.h"
 #include "service/service_events.h"
-#include "service/settings_path.h"
+#include "settings/settings_path.h"
 
 #include <QObject>
 #include <QTimer>

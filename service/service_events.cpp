@@ -179,7 +179,7 @@ std::vector<TServiceEvent> TSessionEventWatcher::FrameChecked(const THealthVerdi
                        Plural(static_cast<uint64_t>(verdict.missingBefore), "frame", "frames") +
                            " missing before " + FrameText(verdict)});
     }
-    if (verdict.failed.Failed(HealthCheck::Jump)) {
+    if (verdict.failed.Failed(EHealthCheck::Jump)) {
         const std::string by =
             (verdict.jumpSeconds > 0 ? "+" : "") + std::to_string(verdict.jumpSeconds) + " s";
         out.push_back({"time-jump", EEventLevel::Warning,
@@ -187,8 +187,8 @@ std::vector<TServiceEvent> TSessionEventWatcher::FrameChecked(const THealthVerdi
     }
     std::string failed;
     for (size_t i = 0; i < HealthCheckCount; ++i) {
-        const auto check = static_cast<HealthCheck>(i);
-        if (check != HealthCheck::Jump && verdict.failed.Failed(check)) {
+        const auto check = static_cast<EHealthCheck>(i);
+        if (check != EHealthCheck::Jump && verdict.failed.Failed(check)) {
             failed += (failed.empty() ? "" : ", ") + std::string(HealthCheckName(check));
         }
     }
@@ -198,7 +198,7 @@ std::vector<TServiceEvent> TSessionEventWatcher::FrameChecked(const THealthVerdi
     }
     // A frame of the wrong shape, or one cut by the port's opening, has no
     // time quality to speak of.
-    if (!verdict.failed.Failed(HealthCheck::Shape) && !verdict.cutByStart) {
+    if (!verdict.failed.Failed(EHealthCheck::Shape) && !verdict.cutByStart) {
         const int32_t tfom = verdict.fields.TFOM;
         if (!tfom_) {
             out.push_back({"first-frame", EEventLevel::Info,

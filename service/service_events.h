@@ -5,7 +5,7 @@
 // time quality, and a line that falls silent. Plain C++: fed the session's
 // state as data, it compares it with what it saw before.
 
-#include "app/monitor_session.h"
+#include "core/monitor_session.h"
 
 #include <cstdint>
 #include <optional>

@@ -1,7 +1,7 @@
 #include "service/settings_checks.h"
 
-#include "app/session_settings.h"
 #include "common/text.h"
+#include "core/session_settings.h"
 
 #include <cerrno>
 #include <fcntl.h>

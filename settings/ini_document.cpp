@@ -62,12 +62,12 @@ LineSpan LineFrom(std::u16string_view text, size_t begin) {
     return {begin, end, next};
 }
 
-enum class LineKind { Other, Section, Key };
+enum class ELineKind { Other, Section, Key };
 
 // What one line means. For a key line, the value is [valueBegin, valueEnd) of
 // the line's content, without surrounding blanks.
 struct LineMeaning {
-    LineKind kind = LineKind::Other;
+    ELineKind kind = ELineKind::Other;
     std::u16string_view name;
     size_t valueBegin = 0;
     size_t valueEnd = 0;
@@ -85,7 +85,7 @@ LineMeaning Classify(std::u16string_view content) {
         // no section and may still be a key.
         const size_t close = s.rfind(u']');
         if (close != std::u16string_view::npos && close > 0) {
-            m.kind = LineKind::Section;
+            m.kind = ELineKind::Section;
             m.name = Trim(s.substr(1, close - 1));
             return m;
         }
@@ -98,7 +98,7 @@ LineMeaning Classify(std::u16string_view content) {
     while (value < s.size() && IsBlank(s[value])) {
         ++value;
     }
-    m.kind = LineKind::Key;
+    m.kind = ELineKind::Key;
     m.name = Trim(s.substr(0, eq));
     m.valueBegin = lead + value;
     m.valueEnd = lead + s.size();
@@ -167,12 +167,12 @@ std::optional<std::u16string> IniDocument::Find(std::u16string_view Section,
         pos = line.next;
         const std::u16string_view content = text.substr(line.begin, line.end - line.begin);
         const LineMeaning m = Classify(content);
-        if (m.kind == LineKind::Section) {
+        if (m.kind == ELineKind::Section) {
             if (inSection) {
                 break; // only the first matching section counts
             }
             inSection = SameName(m.name, section);
-        } else if (m.kind == LineKind::Key && inSection && SameName(m.name, key)) {
+        } else if (m.kind == ELineKind::Key && inSection && SameName(m.name, key)) {
             return std::u16string(Unquote(content.substr(m.valueBegin, m.valueEnd - m.valueBegin)));
         }
     }
@@ -197,14 +197,14 @@ bool IniDocument::Set(std::u16string_view Section, std::u16string_view Key,
         pos = line.next;
         const std::u16string_view content = text.substr(line.begin, line.end - line.begin);
         const LineMeaning m = Classify(content);
-        if (m.kind == LineKind::Section) {
+        if (m.kind == ELineKind::Section) {
             if (insertAfter) {
                 break;
             }
             if (SameName(m.name, section)) {
                 insertAfter = line;
             }
-        } else if (m.kind == LineKind::Key && insertAfter) {
+        } else if (m.kind == ELineKind::Key && insertAfter) {
             if (SameName(m.name, key)) {
                 // Keep everything up to the value, and the line end.
                 updated.append(text.substr(0, line.begin + m.valueBegin));

@@ -47,16 +47,16 @@ std::string SettingsFileNameFor(std::string name) {
     return name + ".ini";
 }
 
-enum class LoadResult { Loaded, Missing, Failed };
+enum class ELoadResult { Loaded, Missing, Failed };
 
 // Reads the whole file. Anything but a regular file (a folder, a FIFO, a
 // device) fails, so that a read never blocks or runs without end.
-LoadResult LoadFile(const fs::path& path, std::string& bytes, struct stat& info) {
+ELoadResult LoadFile(const fs::path& path, std::string& bytes, struct stat& info) {
     const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) {
-        return errno == ENOENT || errno == ENOTDIR ? LoadResult::Missing : LoadResult::Failed;
+        return errno == ENOENT || errno == ENOTDIR ? ELoadResult::Missing : ELoadResult::Failed;
     }
-    LoadResult result = LoadResult::Failed;
+    ELoadResult result = ELoadResult::Failed;
     if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size <= MaxSettingsFileSize) {
         bytes.clear();
         bytes.reserve(static_cast<size_t>(info.st_size));
@@ -69,7 +69,7 @@ LoadResult LoadFile(const fs::path& path, std::string& bytes, struct stat& info)
                     break;
                 }
             } else if (n == 0) {
-                result = LoadResult::Loaded;
+                result = ELoadResult::Loaded;
                 break;
             } else if (errno != EINTR) {
                 break;
@@ -165,11 +165,11 @@ void Store(const fs::path& path, std::u16string_view Section, std::u16string_vie
     }
     std::string bytes;
     struct stat info {};
-    const LoadResult loaded = LoadFile(target, bytes, info);
+    const ELoadResult loaded = LoadFile(target, bytes, info);
     // A file that exists but cannot be read or written is never replaced:
     // its content would be lost, or its read-only mark ignored.
-    if (loaded == LoadResult::Failed ||
-        (loaded == LoadResult::Loaded && access(target.c_str(), W_OK) != 0)) {
+    if (loaded == ELoadResult::Failed ||
+        (loaded == ELoadResult::Loaded && access(target.c_str(), W_OK) != 0)) {
         throw std::runtime_error("not writable");
     }
     IniDocument document(bytes);
@@ -178,7 +178,7 @@ void Store(const fs::path& path, std::u16string_view Section, std::u16string_vie
     if (!document.Set(Section, Key, Value)) {
         throw std::runtime_error("value breaks the file");
     }
-    if (!ReplaceFile(target, document.Bytes(), loaded == LoadResult::Loaded ? &info : nullptr)) {
+    if (!ReplaceFile(target, document.Bytes(), loaded == ELoadResult::Loaded ? &info : nullptr)) {
         throw std::runtime_error("replace failed");
     }
 }
@@ -194,13 +194,13 @@ fs::path SettingsFilePath() {
     return executable.parent_path() / SettingsFileNameFor(executable.filename().string());
 }
 
-std::u16string TSettingsStore::Read(std::u16string_view Section, std::u16string_view Key,
-                                    std::u16string_view Default) const {
+std::u16string TSettingsStore::ReadIniString(std::u16string_view Section, std::u16string_view Key,
+                                             std::u16string_view Default) const {
     std::u16string result(Default);
     try {
         std::string bytes;
         struct stat info {};
-        if (LoadFile(Path(), bytes, info) == LoadResult::Loaded) {
+        if (LoadFile(Path(), bytes, info) == ELoadResult::Loaded) {
             if (auto value = IniDocument(bytes).Find(Section, Key)) {
                 result = std::move(*value);
             }
@@ -214,8 +214,8 @@ std::u16string TSettingsStore::Read(std::u16string_view Section, std::u16string_
     return result;
 }
 
-void TSettingsStore::Write(std::u16string_view Section, std::u16string_view Key,
-                           std::u16string_view Value) const {
+void TSettingsStore::WriteIniString(std::u16string_view Section, std::u16string_view Key,
+                                    std::u16string_view Value) const {
     const fs::path path = Path();
     try {
         Store(path, Section, Key, Value);

@@ -31,27 +31,17 @@ public:
 
     // The stored value, or Default when the file, the section or the key is
     // missing. Section and key names match without regard to case. Never raises.
-    std::u16string Read(std::u16string_view Section, std::u16string_view Key,
-                        std::u16string_view Default) const;
+    std::u16string ReadIniString(std::u16string_view Section, std::u16string_view Key,
+                                 std::u16string_view Default) const;
 
     // Stores Value under Key, creating the file and the section as needed and
     // leaving every other line as it was. Raises EIniFileException when refused.
-    void Write(std::u16string_view Section, std::u16string_view Key,
-               std::u16string_view Value) const;
+    void WriteIniString(std::u16string_view Section, std::u16string_view Key,
+                        std::u16string_view Value) const;
 
 private:
     std::filesystem::path path_;
 };
-
-// The file beside the executable, one value per call.
-inline std::u16string ReadIniString(std::u16string_view Section, std::u16string_view Key,
-                                    std::u16string_view Default) {
-    return TSettingsStore().Read(Section, Key, Default);
-}
-inline void WriteIniString(std::u16string_view Section, std::u16string_view Key,
-                           std::u16string_view Value) {
-    TSettingsStore().Write(Section, Key, Value);
-}
 
 // The two ways a flag text becomes a truth value.
 inline bool FlagNotZero(std::u16string_view value) {

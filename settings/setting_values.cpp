@@ -34,10 +34,6 @@ std::optional<long> SmallNumber(std::u16string_view text) {
 
 } // namespace
 
-bool IsLogStartMinute(std::u16string_view text) {
-    return text.size() == 2 && AllDigits(text) && text[0] <= u'5';
-}
-
 bool IsLogOverlap(std::u16string_view text) {
     const auto value = SmallNumber(text);
     return value && text.front() != u'-' && *value <= 59;

@@ -6,9 +6,6 @@
 #include <string>
 #include <string_view>
 
-// Two digits, 00 to 59: anything else never matches a clock's minute, and the
-// logs would never rotate.
-bool IsLogStartMinute(std::u16string_view text);
 // A whole number of minutes, 0 to 59.
 bool IsLogOverlap(std::u16string_view text);
 // Whole milliseconds, -60000 to 60000.

@@ -25,8 +25,9 @@ bool ApplyRule(EFlagRule rule, std::u16string_view text) {
 
 std::u16string ReadSetting(const TSettingsStore& store, ESetting setting, EReader reader) {
     const TSettingEntry& entry = CatalogueEntry(setting);
-    return store.Read(entry.Section, entry.ReadAs,
-                      reader == EReader::Dialog ? entry.DialogDefault : entry.ProgramDefault);
+    return store.ReadIniString(entry.Section, entry.ReadAs,
+                               reader == EReader::Dialog ? entry.DialogDefault
+                                                         : entry.ProgramDefault);
 }
 
 bool ReadFlag(const TSettingsStore& store, ESetting setting, EReader reader) {
@@ -37,7 +38,7 @@ bool ReadFlag(const TSettingsStore& store, ESetting setting, EReader reader) {
 
 void WriteSetting(const TSettingsStore& store, ESetting setting, std::u16string_view value) {
     const TSettingEntry& entry = CatalogueEntry(setting);
-    store.Write(entry.Section, entry.WrittenAs, value);
+    store.WriteIniString(entry.Section, entry.WrittenAs, value);
 }
 
 void WriteFlag(const TSettingsStore& store, ESetting setting, bool on) {
@@ -60,12 +61,6 @@ TStoredRuntimeSettings ReadRuntimeSettings(const TSettingsStore& store) {
     s.LatencyCorrectionMs = ReadSetting(store, ESetting::LatencyCorrectionMs, EReader::Program);
     s.MetricsAddress = ReadSetting(store, ESetting::MetricsAddress, EReader::Program);
     return s;
-}
-
-TLogIdentity ReadLogIdentity(const TSettingsStore& store) {
-    return {ReadSetting(store, ESetting::Location, EReader::Program),
-            ReadSetting(store, ESetting::DeviceName, EReader::Program),
-            ReadSetting(store, ESetting::Company, EReader::Program)};
 }
 
 bool RememberWindowPosition(const TSettingsStore& store) {

@@ -37,14 +37,6 @@ struct TStoredRuntimeSettings {
 };
 TStoredRuntimeSettings ReadRuntimeSettings(const TSettingsStore& store);
 
-// The identity parts of the log names, read afresh for every name.
-struct TLogIdentity {
-    std::u16string Location;
-    std::u16string DeviceName;
-    std::u16string Company;
-};
-TLogIdentity ReadLogIdentity(const TSettingsStore& store);
-
 // The main window's outer frame, as stored texts (converted by the window,
 // which decides what a bad value does).
 struct TStoredGeometry {

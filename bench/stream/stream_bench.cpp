@@ -3,7 +3,7 @@
 // faster than the serial line (960 characters a second at 9600 8N1) it goes:
 // once with both logs off, once with both logs on a real folder.
 
-#include "app/monitor_session.h"
+#include "core/monitor_session.h"
 #include "settings/ini_functions.h"
 #include "support/temp_dir.h"
 #include "support/test_frames.h"

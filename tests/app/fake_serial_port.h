@@ -2,7 +2,7 @@
 // A port for tests of the session's rules that need no line: it records what
 // it is told and can be made to refuse opening.
 
-#include "app/serial/serial_port.h"
+#include "serial/serial_port.h"
 
 #include <string>
 #include <vector>

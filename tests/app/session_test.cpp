@@ -1,5 +1,5 @@
-#include "app/monitor_session.h"
 #include "common/text.h"
+#include "core/monitor_session.h"
 #include "fake_serial_port.h"
 #include "support/temp_dir.h"
 #include "support/test_files.h"
@@ -274,7 +274,7 @@ TEST_F(SessionTest, BytesBecomeLabelsCsvRecordAndRawLines) {
     session.ReceiveBytes("junk\n" + WorkedExampleFrame.substr(0, 40) + "\r\n" +
                          WorkedExampleFrame.substr(40) + "\r\nM\r");
     ASSERT_EQ(shown.size(), 1u);
-    EXPECT_EQ(shown[0][size_t(TValueLabel::Time)], u"12:34:56");
+    EXPECT_EQ(shown[0][size_t(EValueLabel::Time)], u"12:34:56");
     EXPECT_EQ(ReadFile(Log(".csv")), "Year,Day,Time,LSP,LS,DSP,DST,TZS,TZOffset,TZ30M,TFOM,Parity,"
                                      "CTQ,SBS\r\n18,028,12:34:56,0,0,0,1,1,5,0,0,1,0,45296\r\n");
     EXPECT_EQ(ReadFile(Log(".txt")), WorkedExampleFrame.substr(0, 40) + "\r\n" +
@@ -299,7 +299,7 @@ TEST_F(SessionTest, BeforeTheSettingsStepEveryBlockIsOnePacket) {
     session.ReceiveBytes(WorkedExampleFrame);
     session.ReceiveBytes("M");
     ASSERT_EQ(shown.size(), 2u);
-    EXPECT_EQ(shown[1][size_t(TValueLabel::Time)], u"12:34:56");
+    EXPECT_EQ(shown[1][size_t(EValueLabel::Time)], u"12:34:56");
 }
 
 TEST_F(SessionTest, NoLineLostWhileTheLogFolderIsGone) {
@@ -400,8 +400,8 @@ TEST_F(SessionTest, StoredValuesThatCannotWorkAreReported) {
                                             {ESetting::ParityCheck, u"Sometimes"},
                                             {ESetting::LatencyCorrectionMs, u"1.5"},
                                             {ESetting::MetricsAddress, u"host:0"}}));
-    EXPECT_EQ(session.Health().Settings().offsetSign, OffsetSign::C37118_2005);
-    EXPECT_EQ(session.Health().Settings().parity, ParitySense::Even) << "the default stands in";
+    EXPECT_EQ(session.Health().Settings().offsetSign, EOffsetSign::C37118_2005);
+    EXPECT_EQ(session.Health().Settings().parity, EParitySense::Even) << "the default stands in";
 }
 
 } // namespace

@@ -42,9 +42,9 @@ TEST(FrameOutput, PaddingAndValuesBeyondTheCalendar) {
     };
     for (const auto& c : cases) {
         const TDisplayTexts texts = FormatDisplayTexts(c.frame);
-        EXPECT_EQ(Utf8(texts[static_cast<size_t>(TValueLabel::Year)]), c.year);
-        EXPECT_EQ(Utf8(texts[static_cast<size_t>(TValueLabel::Time)]), c.time);
-        EXPECT_EQ(Utf8(texts[static_cast<size_t>(TValueLabel::Day)]), c.day);
+        EXPECT_EQ(Utf8(texts[static_cast<size_t>(EValueLabel::Year)]), c.year);
+        EXPECT_EQ(Utf8(texts[static_cast<size_t>(EValueLabel::Time)]), c.time);
+        EXPECT_EQ(Utf8(texts[static_cast<size_t>(EValueLabel::Day)]), c.day);
         EXPECT_EQ(Utf8(FormatCsvRecord(c.frame)), c.record);
     }
 }
@@ -63,7 +63,7 @@ TEST(FrameOutput, EachPlainValueGoesToItsLabel) {
                               .CTQ = 10,
                               .SBS = 11};
     const TDisplayTexts texts = FormatDisplayTexts(frame);
-    for (size_t i = static_cast<size_t>(TValueLabel::LSP); i < ValueLabelCount; ++i) {
+    for (size_t i = static_cast<size_t>(EValueLabel::LSP); i < ValueLabelCount; ++i) {
         EXPECT_EQ(Utf8(texts[i]), std::to_string(i - 2)) << "label " << i;
     }
     EXPECT_EQ(Utf8(FormatCsvRecord(frame)), "00,000,00:00:00,1,2,3,4,5,6,7,8,9,10,11");

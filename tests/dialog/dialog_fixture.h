@@ -5,8 +5,8 @@
 
 #include "dialog/fake_settings_host.h"
 #include "dialog/modal_driver.h"
+#include "settings/dialog/settings_dialog.h"
 #include "settings/ini_functions.h"
-#include "settings/settings_dialog.h"
 #include "support/temp_dir.h"
 #include "support/test_files.h"
 #include "support/test_settings.h"

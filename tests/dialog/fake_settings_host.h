@@ -3,7 +3,7 @@
 // of ports (counting the times it is asked) and counts the calls of
 // LoadSettings, which may be made to fail.
 
-#include "settings/settings_host.h"
+#include "settings/dialog/settings_host.h"
 
 #include <functional>
 

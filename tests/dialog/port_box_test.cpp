@@ -24,7 +24,8 @@ protected:
     QComboBox* PortBox(QWidget& dialog) { return Find<QComboBox>(dialog, "cboComPort"); }
 
     QString Stored() const {
-        return QString::fromStdU16String(host.store.Read(u"General", u"Com port", u"<missing>"));
+        return QString::fromStdU16String(
+            host.store.ReadIniString(u"General", u"Com port", u"<missing>"));
     }
 
     // The rows as the open list shows them, and their tooltips.

@@ -62,7 +62,7 @@ QStringList Paths(const QList<TPortChoice>& ports) {
 class SettingsDialogTest : public DialogTest {
 protected:
     QString Stored(std::u16string_view section, std::u16string_view key) const {
-        return QString::fromStdU16String(host.store.Read(section, key, u"<missing>"));
+        return QString::fromStdU16String(host.store.ReadIniString(section, key, u"<missing>"));
     }
 };
 
@@ -536,9 +536,9 @@ TEST_F(SettingsDialogTest, HealthPageShowsAndStoresItsSettings) {
     Find<QComboBox>(*dialog, "cboOffsetSign")->setCurrentText("C37.118-2005");
     Find<QLineEdit>(*dialog, "editDataDirectory")->setText(QPath(temp.path()));
     Find<QPushButton>(*dialog, "btnOk")->click();
-    EXPECT_EQ(host.store.Read(u"Health", u"Offset Sign", u""), u"C37.118-2005");
-    EXPECT_EQ(host.store.Read(u"Health", u"Parity Check", u""), u"Odd");
-    EXPECT_EQ(host.store.Read(u"Health", u"Log Health Data", u""), u"0");
+    EXPECT_EQ(host.store.ReadIniString(u"Health", u"Offset Sign", u""), u"C37.118-2005");
+    EXPECT_EQ(host.store.ReadIniString(u"Health", u"Parity Check", u""), u"Odd");
+    EXPECT_EQ(host.store.ReadIniString(u"Health", u"Log Health Data", u""), u"0");
 }
 
 } // namespace

@@ -49,7 +49,7 @@ TDayPlan CleanDay() {
     // Packets as the decoder forwards them, collected by a USB adapter's 16 ms
     // latency timer, a few ms of jitter, and two stalls of the PC.
     plan.timing = {
-        .pacing = FramePacing::Stream,
+        .pacing = EFramePacing::Stream,
         .jitterMs = 3,
         .seed = 20161231,
         .chunkMs = 16,
@@ -179,7 +179,7 @@ void PrintCounters(const TSimulatedDay& day) {
                 static_cast<unsigned long long>(c.cutFrames),
                 static_cast<unsigned long long>(c.missingFrames));
     for (size_t i = 0; i < HealthCheckCount; ++i) {
-        std::printf(" %s %llu", std::string(HealthCheckName(static_cast<HealthCheck>(i))).c_str(),
+        std::printf(" %s %llu", std::string(HealthCheckName(static_cast<EHealthCheck>(i))).c_str(),
                     static_cast<unsigned long long>(c.failed[i]));
     }
     const TOffsetSummary offsets = day.OffsetStatistics();
@@ -314,8 +314,8 @@ TEST(FaultDay, EveryFaultFoundOnceAndNothingElseLiveAndOffline) {
         }
         EXPECT_EQ(counters.Jumps(), jumps);
         for (size_t i = 0; i < HealthCheckCount; ++i) {
-            const auto check = static_cast<HealthCheck>(i);
-            if (check != HealthCheck::Jump) {
+            const auto check = static_cast<EHealthCheck>(i);
+            if (check != EHealthCheck::Jump) {
                 const auto expected = expectedTotal.find(std::string(HealthCheckName(check)));
                 EXPECT_EQ(counters.Failed(check), expected == expectedTotal.end()
                                                       ? 0u

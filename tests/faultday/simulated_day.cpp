@@ -36,12 +36,12 @@ std::string Signed(int64_t value) {
 // A frame's findings, in the words of TFindings.
 void AddFindings(TFindings& findings, const THealthVerdict& verdict) {
     for (size_t i = 0; i < HealthCheckCount; ++i) {
-        const auto check = static_cast<HealthCheck>(i);
-        if (check != HealthCheck::Jump && verdict.failed.Failed(check)) {
+        const auto check = static_cast<EHealthCheck>(i);
+        if (check != EHealthCheck::Jump && verdict.failed.Failed(check)) {
             ++findings[std::string(HealthCheckName(check))];
         }
     }
-    if (verdict.failed.Failed(HealthCheck::Jump)) {
+    if (verdict.failed.Failed(EHealthCheck::Jump)) {
         ++findings["jump " + Signed(verdict.jumpSeconds)];
     }
     if (verdict.missingBefore > 0) {
@@ -185,8 +185,8 @@ void TSimulatedDay::Note(const THealthVerdict& verdict) {
         lastDst_ = verdict.fields.DST;
         sights_.carriedYears.insert(verdict.fields.Year);
     }
-    sights_.sharedArrivals += verdict.arrivalKind == ArrivalKind::Shared ? 1 : 0;
-    sights_.lateArrivals += verdict.arrivalKind == ArrivalKind::Late ? 1 : 0;
+    sights_.sharedArrivals += verdict.arrivalKind == EArrivalKind::Shared ? 1 : 0;
+    sights_.lateArrivals += verdict.arrivalKind == EArrivalKind::Late ? 1 : 0;
     cutFrames_ += verdict.cutByStart ? 1 : 0;
     firstFrameCut_ = firstFrameCut_ || (verdicts_ == 1 && verdict.cutByStart);
     pcMinusIrigFigures_ += verdict.pcMinusIrigNs ? 1 : 0;
@@ -224,9 +224,9 @@ TOfflineDay ReplayDay(const std::vector<std::filesystem::path>& rawLogs) {
         // What this log added to the summary.
         const TCheckSummary& after = replay.Summary();
         for (size_t i = 0; i < HealthCheckCount; ++i) {
-            const auto check = static_cast<HealthCheck>(i);
+            const auto check = static_cast<EHealthCheck>(i);
             const uint64_t failed = after.checks[i].failed - before.checks[i].failed;
-            if (check != HealthCheck::Jump && failed > 0) {
+            if (check != EHealthCheck::Jump && failed > 0) {
                 (*findings)[std::string(HealthCheckName(check))] += static_cast<int>(failed);
             }
         }

@@ -7,7 +7,7 @@
 // 23:59:59 once more during it, the monotonic clock counts on.
 
 #include "app/fake_serial_port.h"
-#include "app/monitor_session.h"
+#include "core/monitor_session.h"
 #include "support/temp_dir.h"
 #include "support/test_files.h"
 #include "tools/irigsim/delivery_schedule.h"

@@ -465,7 +465,7 @@ protected:
         for (const ESetting key : {ESetting::WindowTop, ESetting::WindowLeft, ESetting::WindowWidth,
                                    ESetting::WindowHeight}) {
             const TSettingEntry& entry = CatalogueEntry(key);
-            const std::u16string value = store.Read(entry.Section, entry.WrittenAs, u"");
+            const std::u16string value = store.ReadIniString(entry.Section, entry.WrittenAs, u"");
             EXPECT_TRUE(wholeNumber(value))
                 << "[Window] " << std::string(entry.WrittenAs.begin(), entry.WrittenAs.end())
                 << " is \"" << std::string(value.begin(), value.end()) << "\"";

@@ -17,34 +17,35 @@ TEST(AdvanceUtc, AcrossMinuteDayYearAndLeapSeconds) {
         const char* what;
         TUtcSecond from;
         int64_t seconds;
-        LeapAnnounced leap;
+        ELeapAnnounced leap;
         TUtcSecond expected;
     } cases[] = {
-        {"minute end", At("2026-03-01T12:34:59Z"), 1, LeapAnnounced::None,
+        {"minute end", At("2026-03-01T12:34:59Z"), 1, ELeapAnnounced::None,
          At("2026-03-01T12:35:00Z")},
-        {"day end", At("2026-03-01T23:59:59Z"), 1, LeapAnnounced::None, At("2026-03-02T00:00:00Z")},
-        {"year end", At("2026-12-31T23:59:59Z"), 1, LeapAnnounced::None,
+        {"day end", At("2026-03-01T23:59:59Z"), 1, ELeapAnnounced::None,
+         At("2026-03-02T00:00:00Z")},
+        {"year end", At("2026-12-31T23:59:59Z"), 1, ELeapAnnounced::None,
          At("2027-01-01T00:00:00Z")},
-        {"leap day", At("2028-02-28T23:59:59Z"), 1, LeapAnnounced::None,
+        {"leap day", At("2028-02-28T23:59:59Z"), 1, ELeapAnnounced::None,
          At("2028-02-29T00:00:00Z")},
-        {"standing still", At("2026-03-01T12:00:00Z"), 0, LeapAnnounced::None,
+        {"standing still", At("2026-03-01T12:00:00Z"), 0, ELeapAnnounced::None,
          At("2026-03-01T12:00:00Z")},
-        {"insertion: 23:59:59 to 23:59:60", At("2016-12-31T23:59:59Z"), 1, LeapAnnounced::Insertion,
-         LeapSecondBefore("2017-01-01T00:00:00Z")},
+        {"insertion: 23:59:59 to 23:59:60", At("2016-12-31T23:59:59Z"), 1,
+         ELeapAnnounced::Insertion, LeapSecondBefore("2017-01-01T00:00:00Z")},
         {"insertion: 23:59:60 to 00:00:00", LeapSecondBefore("2017-01-01T00:00:00Z"), 1,
-         LeapAnnounced::Insertion, At("2017-01-01T00:00:00Z")},
+         ELeapAnnounced::Insertion, At("2017-01-01T00:00:00Z")},
         {"insertion: leap second then on without announcement",
-         LeapSecondBefore("2017-01-01T00:00:00Z"), 5, LeapAnnounced::None,
+         LeapSecondBefore("2017-01-01T00:00:00Z"), 5, ELeapAnnounced::None,
          At("2017-01-01T00:00:04Z")},
-        {"insertion: over the leap second", At("2016-12-31T23:59:58Z"), 3, LeapAnnounced::Insertion,
-         At("2017-01-01T00:00:00Z")},
+        {"insertion: over the leap second", At("2016-12-31T23:59:58Z"), 3,
+         ELeapAnnounced::Insertion, At("2017-01-01T00:00:00Z")},
         {"insertion: before the leap second", At("2016-12-31T23:59:30Z"), 20,
-         LeapAnnounced::Insertion, At("2016-12-31T23:59:50Z")},
-        {"deletion: 23:59:58 to 00:00:00", At("2026-06-30T23:59:58Z"), 1, LeapAnnounced::Deletion,
+         ELeapAnnounced::Insertion, At("2016-12-31T23:59:50Z")},
+        {"deletion: 23:59:58 to 00:00:00", At("2026-06-30T23:59:58Z"), 1, ELeapAnnounced::Deletion,
          At("2026-07-01T00:00:00Z")},
         {"deletion: over the deleted second", At("2026-06-30T23:59:57Z"), 3,
-         LeapAnnounced::Deletion, At("2026-07-01T00:00:01Z")},
-        {"deletion: before it", At("2026-06-30T23:59:56Z"), 1, LeapAnnounced::Deletion,
+         ELeapAnnounced::Deletion, At("2026-07-01T00:00:01Z")},
+        {"deletion: before it", At("2026-06-30T23:59:56Z"), 1, ELeapAnnounced::Deletion,
          At("2026-06-30T23:59:57Z")},
     };
     for (const auto& c : cases) {
@@ -81,28 +82,28 @@ TEST(ClockSecondsBetween, CountsAsTheDeviceClockCounts) {
     const struct {
         const char* what;
         TUtcSecond from;
-        LeapAnnounced leap;
+        ELeapAnnounced leap;
         TUtcSecond to;
         std::optional<int64_t> seconds;
     } cases[] = {
-        {"next second", At("2024-06-30T12:00:00Z"), LeapAnnounced::None, At("2024-06-30T12:00:01Z"),
-         1},
-        {"an hour on", At("2024-06-30T12:00:00Z"), LeapAnnounced::None, At("2024-06-30T13:00:00Z"),
+        {"next second", At("2024-06-30T12:00:00Z"), ELeapAnnounced::None,
+         At("2024-06-30T12:00:01Z"), 1},
+        {"an hour on", At("2024-06-30T12:00:00Z"), ELeapAnnounced::None, At("2024-06-30T13:00:00Z"),
          3600},
-        {"into an announced leap second", At("2016-12-31T23:59:59Z"), LeapAnnounced::Insertion,
+        {"into an announced leap second", At("2016-12-31T23:59:59Z"), ELeapAnnounced::Insertion,
          leap, 1},
-        {"over an announced leap second", At("2016-12-31T23:59:59Z"), LeapAnnounced::Insertion,
+        {"over an announced leap second", At("2016-12-31T23:59:59Z"), ELeapAnnounced::Insertion,
          At("2017-01-01T00:00:00Z"), 2},
-        {"out of the leap second", leap, LeapAnnounced::None, At("2017-01-01T00:00:00Z"), 1},
-        {"over a deleted second", At("2016-12-31T23:59:58Z"), LeapAnnounced::Deletion,
+        {"out of the leap second", leap, ELeapAnnounced::None, At("2017-01-01T00:00:00Z"), 1},
+        {"over a deleted second", At("2016-12-31T23:59:58Z"), ELeapAnnounced::Deletion,
          At("2017-01-01T00:00:00Z"), 1},
-        {"a leap second nobody announced", At("2016-12-31T23:59:59Z"), LeapAnnounced::None, leap,
+        {"a leap second nobody announced", At("2016-12-31T23:59:59Z"), ELeapAnnounced::None, leap,
          std::nullopt},
-        {"a deleted second that is there", At("2016-12-31T23:59:58Z"), LeapAnnounced::Deletion,
+        {"a deleted second that is there", At("2016-12-31T23:59:58Z"), ELeapAnnounced::Deletion,
          At("2016-12-31T23:59:59Z"), std::nullopt},
-        {"backwards", At("2024-06-30T12:00:05Z"), LeapAnnounced::None, At("2024-06-30T12:00:00Z"),
+        {"backwards", At("2024-06-30T12:00:05Z"), ELeapAnnounced::None, At("2024-06-30T12:00:00Z"),
          std::nullopt},
-        {"the same second again", At("2024-06-30T12:00:05Z"), LeapAnnounced::None,
+        {"the same second again", At("2024-06-30T12:00:05Z"), ELeapAnnounced::None,
          At("2024-06-30T12:00:05Z"), std::nullopt},
     };
     for (const auto& c : cases) {
@@ -115,7 +116,7 @@ TEST(ClockSecondsBetween, CountsAsTheDeviceClockCounts) {
 // the tracker must make of it.
 struct TArrival {
     std::optional<TUtcSecond> time;
-    LeapAnnounced leap;
+    ELeapAnnounced leap;
     int64_t arrivalMs;
     int64_t missing;
     std::optional<int64_t> jump;
@@ -130,8 +131,8 @@ TEST(ContinuityTracker, RunsOfFrames) {
     const TUtcSecond leap = LeapSecondBefore("2017-01-01T00:00:00Z");
     const TUtcSecond beforeLeap = At("2016-12-31T23:59:59Z");
     const TUtcSecond afterLeap = At("2017-01-01T00:00:00Z");
-    constexpr LeapAnnounced None = LeapAnnounced::None;
-    constexpr LeapAnnounced Insertion = LeapAnnounced::Insertion;
+    constexpr ELeapAnnounced None = ELeapAnnounced::None;
+    constexpr ELeapAnnounced Insertion = ELeapAnnounced::Insertion;
     const struct {
         const char* what;
         std::vector<TArrival> frames;
@@ -238,21 +239,21 @@ TEST(ContinuityTracker, DelayFloorFollowsClockDrift) {
     for (int64_t s = 0; s < Seconds; ++s) {
         const int64_t arrivalNs = s * 1'000'100'000; // 100 ppm slow
         const TContinuityStep step =
-            tracker.Next({start.unixSeconds + s, false}, LeapAnnounced::None, arrivalNs);
+            tracker.Next({start.unixSeconds + s, false}, ELeapAnnounced::None, arrivalNs);
         ASSERT_FALSE(step.jumpSeconds || step.late || step.missingFrames) << s;
     }
     const TContinuityStep step = tracker.Next({start.unixSeconds + Seconds + 1, false},
-                                              LeapAnnounced::None, Seconds * 1'000'100'000);
+                                              ELeapAnnounced::None, Seconds * 1'000'100'000);
     EXPECT_EQ(step.jumpSeconds, 1);
 }
 
 TEST(ContinuityTracker, ResetStartsANewRun) {
     TContinuityTracker tracker;
     const TUtcSecond t = At("2026-05-05T12:00:00Z");
-    tracker.Next(t, LeapAnnounced::None, 0);
+    tracker.Next(t, ELeapAnnounced::None, 0);
     tracker.Reset();
     const TContinuityStep step =
-        tracker.Next(TUtcSecond{t.unixSeconds + 500, false}, LeapAnnounced::None, 1'000'000'000);
+        tracker.Next(TUtcSecond{t.unixSeconds + 500, false}, ELeapAnnounced::None, 1'000'000'000);
     EXPECT_EQ(step.jumpSeconds, std::nullopt);
     EXPECT_EQ(step.missingFrames, 0);
 }

@@ -101,15 +101,15 @@ TEST(FrameParity, SenseOfBit75OverBits1To74) {
     const struct {
         const char* what;
         std::u16string text;
-        ObservedParity observed;
+        EObservedParity observed;
     } cases[] = {
-        {"worked example", WorkedFrameText, ObservedParity::Even},
-        {"all zeros", FrameWithBits({}), ObservedParity::Even},
-        {"even frame", BuildFrame({.hour = 13, .tfom = 5}), ObservedParity::Even},
-        {"odd frame", BuildFrame({.hour = 13, .tfom = 5, .oddParity = true}), ObservedParity::Odd},
-        {"parity bit alone", FrameWithBits({75}), ObservedParity::Odd},
-        {"bit 74 covered", FrameWithBits({74}), ObservedParity::Odd},
-        {"bits after 75 not covered", FrameWithBits({76, 77, 80, 97}), ObservedParity::Even},
+        {"worked example", WorkedFrameText, EObservedParity::Even},
+        {"all zeros", FrameWithBits({}), EObservedParity::Even},
+        {"even frame", BuildFrame({.hour = 13, .tfom = 5}), EObservedParity::Even},
+        {"odd frame", BuildFrame({.hour = 13, .tfom = 5, .oddParity = true}), EObservedParity::Odd},
+        {"parity bit alone", FrameWithBits({75}), EObservedParity::Odd},
+        {"bit 74 covered", FrameWithBits({74}), EObservedParity::Odd},
+        {"bits after 75 not covered", FrameWithBits({76, 77, 80, 97}), EObservedParity::Even},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(ParityOf(TFrameBits(c.text)), c.observed) << c.what;
@@ -118,16 +118,16 @@ TEST(FrameParity, SenseOfBit75OverBits1To74) {
 
 TEST(FrameParity, SetSenseAgainstObservedSense) {
     const struct {
-        ParitySense sense;
-        ObservedParity observed;
+        EParitySense sense;
+        EObservedParity observed;
         bool matches;
     } cases[] = {
-        {ParitySense::Even, ObservedParity::Even, true},
-        {ParitySense::Even, ObservedParity::Odd, false},
-        {ParitySense::Odd, ObservedParity::Odd, true},
-        {ParitySense::Odd, ObservedParity::Even, false},
-        {ParitySense::None, ObservedParity::Even, true},
-        {ParitySense::None, ObservedParity::Odd, true},
+        {EParitySense::Even, EObservedParity::Even, true},
+        {EParitySense::Even, EObservedParity::Odd, false},
+        {EParitySense::Odd, EObservedParity::Odd, true},
+        {EParitySense::Odd, EObservedParity::Even, false},
+        {EParitySense::None, EObservedParity::Even, true},
+        {EParitySense::None, EObservedParity::Odd, true},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(ParityMatches(c.sense, c.observed), c.matches)
@@ -173,7 +173,7 @@ TEST(FrameBcd, DigitsAndCalendarRanges) {
     };
     for (const auto& c : cases) {
         const std::u16string text = BuildFrame(c.fields);
-        EXPECT_EQ(TimeFieldsValid(TFrameBits(text), DecodeFrame(text), OffsetSign::Ieee1344),
+        EXPECT_EQ(TimeFieldsValid(TFrameBits(text), DecodeFrame(text), EOffsetSign::Ieee1344),
                   c.valid)
             << c.what;
     }
@@ -183,15 +183,15 @@ TEST(FrameBcd, LeapSecondAtUtcMidnightFollowsTheOffsetSign) {
     // 18:59:60 in frame time is 23:59:60 UTC only when the offset is added.
     const std::u16string text = BuildFrame({.hour = 18, .minute = 59, .second = 60, .tzOffset = 5});
     const TFrameBits bits(text);
-    EXPECT_TRUE(TimeFieldsValid(bits, DecodeFrame(text), OffsetSign::Ieee1344));
-    EXPECT_FALSE(TimeFieldsValid(bits, DecodeFrame(text), OffsetSign::C37118_2005));
+    EXPECT_TRUE(TimeFieldsValid(bits, DecodeFrame(text), EOffsetSign::Ieee1344));
+    EXPECT_FALSE(TimeFieldsValid(bits, DecodeFrame(text), EOffsetSign::C37118_2005));
 }
 
 TEST(FrameBcd, UnassignedBitsMustBeZero) {
     for (const int bit : {5, 14, 18, 24, 27, 28, 34, 42, 43, 44, 45, 46, 47, 48, 54, 98}) {
         const std::u16string text = BuildFrame({.extraOnes = {bit}});
         EXPECT_FALSE(UnassignedBitsClear(TFrameBits(text))) << "bit " << bit;
-        EXPECT_TRUE(TimeFieldsValid(TFrameBits(text), DecodeFrame(text), OffsetSign::Ieee1344))
+        EXPECT_TRUE(TimeFieldsValid(TFrameBits(text), DecodeFrame(text), EOffsetSign::Ieee1344))
             << "bit " << bit << " is no part of the time";
     }
     // Every assigned bit at once.

@@ -191,27 +191,27 @@ TEST(HealthMonitor, ParitySenseAndTheSenseTheDeviceUses) {
     const std::u16string even = BuildFrame({.hour = 7, .minute = 1});
     const std::u16string odd = BuildFrame({.hour = 7, .minute = 1, .oddParity = true});
     const struct {
-        ParitySense sense;
+        EParitySense sense;
         const std::u16string& text;
         bool fails;
-        ObservedParity observed;
+        EObservedParity observed;
     } cases[] = {
-        {ParitySense::Even, even, false, ObservedParity::Even},
-        {ParitySense::Even, odd, true, ObservedParity::Odd},
-        {ParitySense::Odd, odd, false, ObservedParity::Odd},
-        {ParitySense::Odd, even, true, ObservedParity::Even},
-        {ParitySense::None, even, false, ObservedParity::Even},
-        {ParitySense::None, odd, false, ObservedParity::Odd},
+        {EParitySense::Even, even, false, EObservedParity::Even},
+        {EParitySense::Even, odd, true, EObservedParity::Odd},
+        {EParitySense::Odd, odd, false, EObservedParity::Odd},
+        {EParitySense::Odd, even, true, EObservedParity::Even},
+        {EParitySense::None, even, false, EObservedParity::Even},
+        {EParitySense::None, odd, false, EObservedParity::Odd},
     };
     for (const auto& c : cases) {
         TMonitorFeed feed({.parity = c.sense});
         const THealthVerdict verdict = feed.Send(c.text);
-        EXPECT_EQ(verdict.failed.Failed(HealthCheck::Parity), c.fails)
+        EXPECT_EQ(verdict.failed.Failed(EHealthCheck::Parity), c.fails)
             << ParitySenseText(c.sense).size() << static_cast<int>(c.observed);
         EXPECT_EQ(verdict.observedParity, c.observed);
     }
     TMonitorFeed feed;
-    EXPECT_EQ(feed.Send(u"0110").observedParity, ObservedParity::Unknown)
+    EXPECT_EQ(feed.Send(u"0110").observedParity, EObservedParity::Unknown)
         << "bits of a text without the frame's shape are in unknown places";
 }
 
@@ -219,49 +219,49 @@ TEST(FrameUtcTime, YearDayTimeAndOffset) {
     const struct {
         const char* what;
         TFrameFields fields;
-        OffsetSign sign;
+        EOffsetSign sign;
         std::string_view utc;
         bool leap = false;
     } cases[] = {
-        {"no offset", FrameAt("2026-12-16T07:13:42Z"), OffsetSign::Ieee1344,
+        {"no offset", FrameAt("2026-12-16T07:13:42Z"), EOffsetSign::Ieee1344,
          "2026-12-16T07:13:42Z"},
         {"day 60 of a leap year",
          {.year = 28, .day = 60},
-         OffsetSign::Ieee1344,
+         EOffsetSign::Ieee1344,
          "2028-02-29T00:00:00Z"},
         {"year 00",
          {.year = 0, .day = 366, .hour = 23},
-         OffsetSign::Ieee1344,
+         EOffsetSign::Ieee1344,
          "2000-12-31T23:00:00Z"},
         {"plus 5 h, IEEE 1344",
          {.day = 32, .hour = 7, .tzOffset = 5},
-         OffsetSign::Ieee1344,
+         EOffsetSign::Ieee1344,
          "2026-02-01T12:00:00Z"},
         {"plus 5 h, C37.118-2005",
          {.day = 32, .hour = 7, .tzOffset = 5},
-         OffsetSign::C37118_2005,
+         EOffsetSign::C37118_2005,
          "2026-02-01T02:00:00Z"},
         {"minus 5.5 h, IEEE 1344",
          {.day = 32, .hour = 7, .tzs = true, .tzOffset = 5, .tz30 = true},
-         OffsetSign::Ieee1344,
+         EOffsetSign::Ieee1344,
          "2026-02-01T01:30:00Z"},
         {"minus 5.5 h, C37.118-2005",
          {.day = 32, .hour = 7, .tzs = true, .tzOffset = 5, .tz30 = true},
-         OffsetSign::C37118_2005,
+         EOffsetSign::C37118_2005,
          "2026-02-01T12:30:00Z"},
         {"offset into the previous year",
          {.year = 27, .day = 1, .hour = 2, .tzs = true, .tzOffset = 5},
-         OffsetSign::Ieee1344,
+         EOffsetSign::Ieee1344,
          "2026-12-31T21:00:00Z"},
         {"offset into the next year",
          {.year = 26, .day = 365, .hour = 22, .tzOffset = 3},
-         OffsetSign::Ieee1344,
+         EOffsetSign::Ieee1344,
          "2027-01-01T01:00:00Z"},
-        {"leap second", LeapSecond(FrameAt("2016-12-31T23:59:59Z")), OffsetSign::Ieee1344,
+        {"leap second", LeapSecond(FrameAt("2016-12-31T23:59:59Z")), EOffsetSign::Ieee1344,
          "2016-12-31T23:59:59Z", true},
         {"leap second in frame time west of UTC",
          {.year = 16, .day = 366, .hour = 18, .minute = 59, .second = 60, .tzOffset = 5},
-         OffsetSign::Ieee1344,
+         EOffsetSign::Ieee1344,
          "2016-12-31T23:59:59Z",
          true},
     };
@@ -273,10 +273,10 @@ TEST(FrameUtcTime, YearDayTimeAndOffset) {
 
 TEST(HealthMonitor, OffsetSignSettingMovesTheFrameTime) {
     // The worked example: 2018, day 28, 12:34:56, offset sign minus, 5 hours.
-    TMonitorFeed ieee({.offsetSign = OffsetSign::Ieee1344});
+    TMonitorFeed ieee({.offsetSign = EOffsetSign::Ieee1344});
     EXPECT_EQ(ieee.Send(WorkedFrameText).frameUtc,
               (TUtcSecond{UnixSeconds("2018-01-28T07:34:56Z"), false}));
-    TMonitorFeed c37({.offsetSign = OffsetSign::C37118_2005});
+    TMonitorFeed c37({.offsetSign = EOffsetSign::C37118_2005});
     EXPECT_EQ(c37.Send(WorkedFrameText).frameUtc,
               (TUtcSecond{UnixSeconds("2018-01-28T17:34:56Z"), false}));
 }
@@ -339,7 +339,7 @@ TEST(HealthMonitor, PcMinusIrigMeanAndJitterOverTheLastSixtyFrames) {
     // A frame off its run leaves the figures alone.
     feed.SetRealtime((start + frame + 1) * NanosPerSecond);
     const THealthVerdict jumped = feed.Send(FrameAt("2026-12-16T09:00:00Z"));
-    ASSERT_TRUE(jumped.failed.Failed(HealthCheck::Jump));
+    ASSERT_TRUE(jumped.failed.Failed(EHealthCheck::Jump));
     summary = feed.monitor.OffsetStatistics();
     EXPECT_EQ(summary.frames, 60u);
     EXPECT_NEAR(summary.meanMs, 6.0, 1e-9);
@@ -365,18 +365,18 @@ TEST(HealthMonitor, ResetAndSettingsRestartWhatTheyInvalidate) {
     ASSERT_EQ(feed.monitor.OffsetStatistics().frames, 2u);
 
     // A new parity sense changes nothing that was measured.
-    feed.monitor.ApplySettings({.parity = ParitySense::Odd});
+    feed.monitor.ApplySettings({.parity = EParitySense::Odd});
     EXPECT_EQ(feed.monitor.OffsetStatistics().frames, 2u);
 
     // A new latency correction makes the old figures incomparable.
-    feed.monitor.ApplySettings({.parity = ParitySense::Odd, .latencyCorrectionMs = 20});
+    feed.monitor.ApplySettings({.parity = EParitySense::Odd, .latencyCorrectionMs = 20});
     EXPECT_EQ(feed.monitor.OffsetStatistics().frames, 0u);
     EXPECT_EQ(FailedNames(feed.Send(FrameAt("2026-03-01T12:00:02Z"))), "parity");
 
     // A new offset sign moves every frame time: the next frame starts a new run.
     TMonitorFeed signs;
     signs.Send(BuildFrame({.hour = 7, .tzOffset = 5}));
-    signs.monitor.ApplySettings({.offsetSign = OffsetSign::C37118_2005});
+    signs.monitor.ApplySettings({.offsetSign = EOffsetSign::C37118_2005});
     const THealthVerdict moved = signs.Send(BuildFrame({.hour = 7, .second = 1, .tzOffset = 5}));
     EXPECT_EQ(FailedNames(moved), "");
 
@@ -384,7 +384,7 @@ TEST(HealthMonitor, ResetAndSettingsRestartWhatTheyInvalidate) {
     feed.monitor.Reset();
     EXPECT_EQ(feed.monitor.OffsetStatistics().frames, 0u);
     const THealthVerdict later = feed.Send(FrameAt("2026-03-01T15:00:00Z"), 5000);
-    EXPECT_FALSE(later.failed.Failed(HealthCheck::Jump));
+    EXPECT_FALSE(later.failed.Failed(EHealthCheck::Jump));
     EXPECT_EQ(later.missingBefore, 0);
     EXPECT_EQ(feed.monitor.SinceStart().frames, 5u);
     EXPECT_EQ(feed.monitor.LastVerdict()->frameUtc, later.frameUtc);
@@ -411,8 +411,8 @@ TEST(HealthMonitor, CountsSinceStartAndForTheHour) {
 
     THealthCounters hour;
     hour.frames = 2;
-    hour.failed[static_cast<size_t>(HealthCheck::Jump)] = 1;
-    hour.failed[static_cast<size_t>(HealthCheck::Shape)] = 1;
+    hour.failed[static_cast<size_t>(EHealthCheck::Jump)] = 1;
+    hour.failed[static_cast<size_t>(EHealthCheck::Shape)] = 1;
     EXPECT_EQ(feed.monitor.ThisHour(), hour);
     EXPECT_EQ(feed.monitor.ThisHour().Jumps(), 1u);
     EXPECT_EQ(*feed.monitor.HourStartNs(), hourEnd);
@@ -421,17 +421,17 @@ TEST(HealthMonitor, CountsSinceStartAndForTheHour) {
     previous.frames = 3;
     previous.goodFrames = 2;
     previous.missingFrames = 1;
-    previous.failed[static_cast<size_t>(HealthCheck::Parity)] = 1;
+    previous.failed[static_cast<size_t>(EHealthCheck::Parity)] = 1;
     EXPECT_EQ(feed.monitor.PreviousHour(), previous);
 
     const THealthCounters& total = feed.monitor.SinceStart();
     EXPECT_EQ(total.frames, 5u);
     EXPECT_EQ(total.goodFrames, 2u);
     EXPECT_EQ(total.missingFrames, 1u);
-    EXPECT_EQ(total.Failed(HealthCheck::Parity), 1u);
+    EXPECT_EQ(total.Failed(EHealthCheck::Parity), 1u);
     EXPECT_EQ(total.Jumps(), 1u);
-    EXPECT_EQ(total.Failed(HealthCheck::Shape), 1u);
-    EXPECT_EQ(total.Failed(HealthCheck::Bcd), 0u);
+    EXPECT_EQ(total.Failed(EHealthCheck::Shape), 1u);
+    EXPECT_EQ(total.Failed(EHealthCheck::Bcd), 0u);
     EXPECT_EQ(FailedNames(*feed.monitor.LastVerdict()), "shape");
 }
 
@@ -447,7 +447,7 @@ TEST(HealthMonitor, FirstFrameAfterTheOpeningMayBeCut) {
     EXPECT_FALSE(cut.IsGood());
     EXPECT_EQ(FailedNames(feed.Send(u"0110M")), "shape") << "later, a broken frame is a fault";
     EXPECT_EQ(feed.monitor.SinceStart().cutFrames, 1u);
-    EXPECT_EQ(feed.monitor.SinceStart().Failed(HealthCheck::Shape), 1u);
+    EXPECT_EQ(feed.monitor.SinceStart().Failed(EHealthCheck::Shape), 1u);
 
     // After a reopening the first frame may be cut again.
     feed.monitor.Reset();
@@ -470,22 +470,22 @@ TEST(HealthMonitor, PcMinusIrigRestsOnTrustedArrivals) {
         int second;
         int64_t arrivalMs;
         bool shared;
-        ArrivalKind kind;
+        EArrivalKind kind;
         size_t frames;
     } steps[] = {
-        {0, 900, false, ArrivalKind::First, 0}, // it waited in the line
-        {1, 1003, false, ArrivalKind::Trusted, 1},
-        {2, 2005, false, ArrivalKind::Trusted, 2},
-        {3, 5200, true, ArrivalKind::Shared, 2}, // a stall, then two in one read
-        {4, 5200, true, ArrivalKind::Shared, 2},
-        {5, 5900, false, ArrivalKind::Late, 2}, // still 0.9 s behind
-        {6, 6004, false, ArrivalKind::Trusted, 3},
+        {0, 900, false, EArrivalKind::First, 0}, // it waited in the line
+        {1, 1003, false, EArrivalKind::Trusted, 1},
+        {2, 2005, false, EArrivalKind::Trusted, 2},
+        {3, 5200, true, EArrivalKind::Shared, 2}, // a stall, then two in one read
+        {4, 5200, true, EArrivalKind::Shared, 2},
+        {5, 5900, false, EArrivalKind::Late, 2}, // still 0.9 s behind
+        {6, 6004, false, EArrivalKind::Trusted, 3},
     };
     for (const auto& s : steps) {
         const THealthVerdict verdict = send(s.second, s.arrivalMs, s.shared);
         EXPECT_EQ(FailedNames(verdict), "") << s.second;
         EXPECT_EQ(verdict.arrivalKind, s.kind) << s.second;
-        EXPECT_EQ(verdict.offsetCounted, s.kind == ArrivalKind::Trusted) << s.second;
+        EXPECT_EQ(verdict.offsetCounted, s.kind == EArrivalKind::Trusted) << s.second;
         EXPECT_EQ(verdict.offsetFrames, s.frames) << s.second;
     }
     const TOffsetSummary summary = monitor.OffsetStatistics();
@@ -518,16 +518,16 @@ TEST(HealthMonitor, OffsetSignTheDeviceUses) {
     const int64_t utc = UnixSeconds("2026-03-08T12:00:00Z") * NanosPerSecond;
     const struct {
         const char* what;
-        OffsetSign configured;
+        EOffsetSign configured;
         bool otherSense;
         int64_t pcAheadNs;
-        std::optional<OffsetSign> seen;
+        std::optional<EOffsetSign> seen;
     } cases[] = {
-        {"as configured", OffsetSign::Ieee1344, false, NanosPerSecond, OffsetSign::Ieee1344},
-        {"the other sign", OffsetSign::C37118_2005, false, NanosPerSecond, OffsetSign::Ieee1344},
-        {"a device of the other sense", OffsetSign::Ieee1344, true, NanosPerSecond,
-         OffsetSign::C37118_2005},
-        {"a PC clock two hours off agrees with neither", OffsetSign::Ieee1344, false,
+        {"as configured", EOffsetSign::Ieee1344, false, NanosPerSecond, EOffsetSign::Ieee1344},
+        {"the other sign", EOffsetSign::C37118_2005, false, NanosPerSecond, EOffsetSign::Ieee1344},
+        {"a device of the other sense", EOffsetSign::Ieee1344, true, NanosPerSecond,
+         EOffsetSign::C37118_2005},
+        {"a PC clock two hours off agrees with neither", EOffsetSign::Ieee1344, false,
          2 * 3600 * NanosPerSecond, std::nullopt},
     };
     for (const auto& c : cases) {

@@ -71,21 +71,21 @@ TEST(HealthRecord, LeapSecondShowsSecond60) {
 TEST(HealthRecord, EveryCheckAndNoteHasItsWord) {
     THealthVerdict verdict;
     for (size_t i = 0; i < HealthCheckCount; ++i) {
-        verdict.failed.Fail(static_cast<HealthCheck>(i));
+        verdict.failed.Fail(static_cast<EHealthCheck>(i));
     }
     verdict.missingBefore = 12;
     EXPECT_EQ(Narrow(FormatHealthRecord(verdict)),
               "1970-01-01T00:00:00.000Z,,,0,0,shape;parity;bcd;sbs;jump;announcement,12,,0,,0");
 
     const struct {
-        ArrivalKind kind;
+        EArrivalKind kind;
         bool cut;
-        std::optional<OffsetSign> seen;
+        std::optional<EOffsetSign> seen;
         const char* tail;
     } cases[] = {
-        {ArrivalKind::Shared, false, OffsetSign::C37118_2005, ",shared,7,C37.118-2005,0"},
-        {ArrivalKind::Late, false, OffsetSign::Ieee1344, ",late,7,IEEE 1344,0"},
-        {ArrivalKind::First, true, std::nullopt, ",cut,7,,0"},
+        {EArrivalKind::Shared, false, EOffsetSign::C37118_2005, ",shared,7,C37.118-2005,0"},
+        {EArrivalKind::Late, false, EOffsetSign::Ieee1344, ",late,7,IEEE 1344,0"},
+        {EArrivalKind::First, true, std::nullopt, ",cut,7,,0"},
     };
     for (const auto& c : cases) {
         THealthVerdict noted;

@@ -15,7 +15,7 @@ inline constexpr int64_t NanosPerMs = 1'000'000;
 inline std::string FailedNames(const THealthVerdict& verdict) {
     std::string names;
     for (size_t i = 0; i < HealthCheckCount; ++i) {
-        const auto check = static_cast<HealthCheck>(i);
+        const auto check = static_cast<EHealthCheck>(i);
         if (verdict.failed.Failed(check)) {
             names += names.empty() ? "" : ";";
             names += HealthCheckName(check);

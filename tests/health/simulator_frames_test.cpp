@@ -26,7 +26,7 @@ TEST(SimulatorFrames, PassEveryCheckAndFollowOn) {
             EXPECT_EQ(FailedNames(verdict), "") << start << " + " << s - first;
             EXPECT_EQ(verdict.frameUtc, (TUtcSecond{s, false}));
             EXPECT_EQ(verdict.pcMinusIrigNs, 4 * NanosPerMs);
-            EXPECT_EQ(verdict.quality, QualityLevel::Good);
+            EXPECT_EQ(verdict.quality, EQualityLevel::Good);
         }
         EXPECT_EQ(feed.monitor.SinceStart().goodFrames, 15u);
     }

@@ -4,8 +4,8 @@
 // port hands over, writing its .txt and .csv logs into a temporary folder.
 
 #include "app/fake_serial_port.h"
-#include "app/monitor_session.h"
 #include "common/text.h"
+#include "core/monitor_session.h"
 #include "settings/typed_settings.h"
 #include "support/temp_dir.h"
 #include "support/test_files.h"

@@ -31,12 +31,12 @@ TEST(ParseIsoUtcMillis, ReadsTheHealthLogsTimes) {
 TEST(OfflineArrivals, FromTheFramesOwnTimes) {
     TOfflineArrivals arrivals(2);
     arrivals.BeginFile("no-such-dir/first.txt");
-    const auto a = arrivals.Next(At("2024-06-30T12:00:00Z"), LeapAnnounced::None);
-    const auto undated = arrivals.Next(std::nullopt, LeapAnnounced::None);
-    const auto gap = arrivals.Next(At("2024-06-30T12:00:03Z"), LeapAnnounced::None);
-    const auto back = arrivals.Next(At("2024-06-30T11:00:00Z"), LeapAnnounced::None);
-    const auto hour = arrivals.Next(At("2024-06-30T12:01:01Z"), LeapAnnounced::None);
-    const auto tooFar = arrivals.Next(At("2024-06-30T13:04:00Z"), LeapAnnounced::None);
+    const auto a = arrivals.Next(At("2024-06-30T12:00:00Z"), ELeapAnnounced::None);
+    const auto undated = arrivals.Next(std::nullopt, ELeapAnnounced::None);
+    const auto gap = arrivals.Next(At("2024-06-30T12:00:03Z"), ELeapAnnounced::None);
+    const auto back = arrivals.Next(At("2024-06-30T11:00:00Z"), ELeapAnnounced::None);
+    const auto hour = arrivals.Next(At("2024-06-30T12:01:01Z"), ELeapAnnounced::None);
+    const auto tooFar = arrivals.Next(At("2024-06-30T13:04:00Z"), ELeapAnnounced::None);
     EXPECT_EQ(gap.time.monotonicNs - a.time.monotonicNs, 3 * NanosPerSecond);
     EXPECT_EQ(back.time.monotonicNs - gap.time.monotonicNs, NanosPerSecond);
     // 12:00:03 to 12:01:01 is 3,661 seconds from 11:00:00, within an hour and two minutes.
@@ -51,7 +51,7 @@ TEST(OfflineArrivals, FromTheFramesOwnTimes) {
 
     // The next raw log may begin any time later.
     arrivals.BeginFile("no-such-dir/second.txt");
-    const auto nextDay = arrivals.Next(At("2024-07-01T13:04:00Z"), LeapAnnounced::None);
+    const auto nextDay = arrivals.Next(At("2024-07-01T13:04:00Z"), ELeapAnnounced::None);
     EXPECT_EQ(nextDay.time.monotonicNs - tooFar.time.monotonicNs, 86400 * NanosPerSecond);
 }
 
@@ -60,10 +60,10 @@ TEST(OfflineArrivals, FromTheFramesOwnTimes) {
 TEST(OfflineArrivals, AStrayFrameThenTheRunAgain) {
     TOfflineArrivals arrivals(2);
     arrivals.BeginFile("no-such-dir/log.txt");
-    const auto a = arrivals.Next(At("2024-06-30T12:00:00Z"), LeapAnnounced::None);
-    const auto stray = arrivals.Next(At("2024-06-30T12:00:00Z"), LeapAnnounced::None);
-    const auto back = arrivals.Next(At("2024-06-30T12:00:02Z"), LeapAnnounced::None);
-    const auto on = arrivals.Next(At("2024-06-30T12:00:03Z"), LeapAnnounced::None);
+    const auto a = arrivals.Next(At("2024-06-30T12:00:00Z"), ELeapAnnounced::None);
+    const auto stray = arrivals.Next(At("2024-06-30T12:00:00Z"), ELeapAnnounced::None);
+    const auto back = arrivals.Next(At("2024-06-30T12:00:02Z"), ELeapAnnounced::None);
+    const auto on = arrivals.Next(At("2024-06-30T12:00:03Z"), ELeapAnnounced::None);
     EXPECT_EQ(stray.time.monotonicNs - a.time.monotonicNs, NanosPerSecond);
     EXPECT_EQ(back.time.monotonicNs - a.time.monotonicNs, 2 * NanosPerSecond);
     EXPECT_EQ(on.time.monotonicNs - a.time.monotonicNs, 3 * NanosPerSecond);
@@ -81,9 +81,9 @@ TEST(OfflineArrivals, FromTheHealthLogBesideTheRawLog) {
     TOfflineArrivals arrivals(2);
     arrivals.BeginFile(dir / "log.txt");
     EXPECT_EQ(arrivals.MeasuredFiles(), 1u);
-    const auto first = arrivals.Next(At("2024-06-30T12:00:00Z"), LeapAnnounced::None);
-    const auto second = arrivals.Next(At("2024-06-30T12:00:01Z"), LeapAnnounced::None);
-    const auto third = arrivals.Next(At("2024-06-30T12:00:02Z"), LeapAnnounced::None);
+    const auto first = arrivals.Next(At("2024-06-30T12:00:00Z"), ELeapAnnounced::None);
+    const auto second = arrivals.Next(At("2024-06-30T12:00:01Z"), ELeapAnnounced::None);
+    const auto third = arrivals.Next(At("2024-06-30T12:00:02Z"), ELeapAnnounced::None);
     EXPECT_TRUE(first.measured && first.restartRun);
     EXPECT_EQ(first.time.realtimeNs,
               At("2024-06-30T12:00:01Z").unixSeconds * NanosPerSecond + 20'000'000);
@@ -93,7 +93,7 @@ TEST(OfflineArrivals, FromTheHealthLogBesideTheRawLog) {
     EXPECT_EQ(third.time.monotonicNs, At("2024-06-30T12:00:05Z").unixSeconds * NanosPerSecond);
     // The health log ends before the raw log: the frames' own times take over,
     // on a clock of their own, so a new run begins.
-    const auto fourth = arrivals.Next(At("2024-06-30T12:00:03Z"), LeapAnnounced::None);
+    const auto fourth = arrivals.Next(At("2024-06-30T12:00:03Z"), ELeapAnnounced::None);
     EXPECT_TRUE(third.measured);
     EXPECT_FALSE(fourth.measured);
     EXPECT_TRUE(fourth.restartRun);
@@ -106,9 +106,9 @@ TEST(OfflineArrivals, CenturiesOfStepsStayInRange) {
     int restarts = 0;
     for (int i = 0; i < 20; ++i) {
         arrivals.BeginFile("early.txt");
-        const auto early = arrivals.Next(At("2000-01-01T00:00:00Z"), LeapAnnounced::None);
+        const auto early = arrivals.Next(At("2000-01-01T00:00:00Z"), ELeapAnnounced::None);
         arrivals.BeginFile("late.txt");
-        const auto late = arrivals.Next(At("2099-12-31T23:59:59Z"), LeapAnnounced::None);
+        const auto late = arrivals.Next(At("2099-12-31T23:59:59Z"), ELeapAnnounced::None);
         for (const auto& arrival : {early, late}) {
             EXPECT_GE(arrival.time.monotonicNs, 0);
             restarts += arrival.restartRun ? 1 : 0;

@@ -1,3 +1,4 @@
+#include "core/session_settings.h"
 #include "logs/log_naming.h"
 #include "settings/ini_functions.h"
 #include "support/temp_dir.h"

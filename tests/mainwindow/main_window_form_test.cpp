@@ -4,8 +4,8 @@
 // the metrics it serves.
 
 #include "app/main_window.h"
+#include "gui/readable_palette.h"
 #include "service/http_get.h"
-#include "settings/readable_palette.h"
 #include "support/qt_wait.h"
 #include "support/temp_dir.h"
 #include "support/test_settings.h"

@@ -1,7 +1,7 @@
 // Colours that carry meaning read at 4.5:1 on their backgrounds, light or dark.
 
 #include "app/status_colours.h"
-#include "settings/readable_palette.h"
+#include "gui/readable_palette.h"
 
 #include <QApplication>
 #include <QStyle>

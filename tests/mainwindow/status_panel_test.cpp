@@ -4,7 +4,7 @@
 #include "app/main_window.h"
 #include "app/status_colours.h"
 #include "app/status_panel.h"
-#include "settings/readable_palette.h"
+#include "gui/readable_palette.h"
 #include "support/pty_pair.h"
 #include "support/qt_wait.h"
 #include "support/temp_dir.h"

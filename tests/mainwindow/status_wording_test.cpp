@@ -111,18 +111,18 @@ TEST(HealthWording, PcMinusIrig) {
 
 TEST(HealthWording, OffsetSignTheDeviceUses) {
     const struct {
-        OffsetSign configured;
-        std::optional<OffsetSign> seen;
+        EOffsetSign configured;
+        std::optional<EOffsetSign> seen;
         QString text;
         QString toolTip;
     } cases[] = {
-        {OffsetSign::Ieee1344, std::nullopt, "", ""},
-        {OffsetSign::Ieee1344, OffsetSign::Ieee1344, "", ""},
-        {OffsetSign::C37118_2005, OffsetSign::C37118_2005, "", ""},
-        {OffsetSign::Ieee1344, OffsetSign::C37118_2005, "device offset sign: C37.118-2005",
+        {EOffsetSign::Ieee1344, std::nullopt, "", ""},
+        {EOffsetSign::Ieee1344, EOffsetSign::Ieee1344, "", ""},
+        {EOffsetSign::C37118_2005, EOffsetSign::C37118_2005, "", ""},
+        {EOffsetSign::Ieee1344, EOffsetSign::C37118_2005, "device offset sign: C37.118-2005",
          "The frames' time agrees with the PC's clock under offset sign C37.118-2005; the "
          "settings expect IEEE 1344. Set Offset Sign on the Health page of File > Settings."},
-        {OffsetSign::C37118_2005, OffsetSign::Ieee1344, "device offset sign: IEEE 1344",
+        {EOffsetSign::C37118_2005, EOffsetSign::Ieee1344, "device offset sign: IEEE 1344",
          "The frames' time agrees with the PC's clock under offset sign IEEE 1344; the settings "
          "expect C37.118-2005. Set Offset Sign on the Health page of File > Settings."},
     };
@@ -138,7 +138,7 @@ TEST(HealthWording, AFrameCutByTheOpeningIsNotAFailure) {
     counters.frames = 5;
     counters.goodFrames = 3;
     counters.cutFrames = 1;
-    counters.failed[static_cast<size_t>(HealthCheck::Parity)] = 1;
+    counters.failed[static_cast<size_t>(EHealthCheck::Parity)] = 1;
     EXPECT_EQ(CountersText(counters), "5 frames, 0 missing, 1 failed");
     const QString tip = CountersToolTip(counters, {});
     EXPECT_TRUE(tip.startsWith("Since start: 5 frames, 0 missing, 1 with a failed check, 1 cut "

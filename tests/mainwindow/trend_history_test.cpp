@@ -1,6 +1,6 @@
 // The hour of points the health trend draws from.
 
-#include "app/trend_history.h"
+#include "core/trend_history.h"
 
 #include <gtest/gtest.h>
 #include <vector>
@@ -95,15 +95,15 @@ TEST(TrendHistory, PointOfAVerdict) {
     // The first frame after an opening waited in the line: its figure is real
     // but says nothing about the PC's clock.
     THealthVerdict waited = counted;
-    waited.arrivalKind = ArrivalKind::First;
+    waited.arrivalKind = EArrivalKind::First;
     waited.pcMinusIrigNs = 573'000'000;
     waited.offsetCounted = false;
 
     THealthVerdict warned = counted;
-    warned.failed.Fail(HealthCheck::Announcement);
+    warned.failed.Fail(EHealthCheck::Announcement);
 
     THealthVerdict failed = counted;
-    failed.failed.Fail(HealthCheck::Parity);
+    failed.failed.Fail(EHealthCheck::Parity);
     failed.pcMinusIrigNs.reset();
     failed.offsetCounted = false;
 

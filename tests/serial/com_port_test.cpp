@@ -1,6 +1,6 @@
-#include "app/serial/com_port.h"
-#include "app/serial/packet_framer.h"
 #include "event_wait.h"
+#include "serial/com_port.h"
+#include "serial/packet_framer.h"
 #include "support/cpu_time.h"
 #include "support/pty_pair.h"
 #include "support/temp_dir.h"

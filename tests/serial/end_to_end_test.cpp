@@ -2,13 +2,13 @@
 // pseudo-terminal, the port reads, the framer cuts packets, the assembler
 // collects frames, and both logs are written into a temporary folder.
 
-#include "app/serial/com_port.h"
-#include "app/serial/packet_framer.h"
 #include "decode/decoded_frame.h"
 #include "decode/frame_output.h"
 #include "decode/packet_assembler.h"
 #include "event_wait.h"
 #include "logs/append_log_line.h"
+#include "serial/com_port.h"
+#include "serial/packet_framer.h"
 #include "support/expected_record.h"
 #include "support/simulator_on_pty.h"
 #include "support/temp_dir.h"

@@ -1,4 +1,4 @@
-#include "app/serial/packet_framer.h"
+#include "serial/packet_framer.h"
 
 #include <gtest/gtest.h>
 #include <stdexcept>

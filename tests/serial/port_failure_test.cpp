@@ -2,7 +2,7 @@
 // and real device files in a temporary folder, and in the real /proc with a
 // pseudo-terminal held open by another program.
 
-#include "app/serial/port_failure.h"
+#include "serial/port_failure.h"
 #include "support/pty_pair.h"
 #include "support/temp_dir.h"
 #include "support/test_files.h"

@@ -2,7 +2,7 @@
 // nodes, a /dev with USB ttys, and a /sys/class/tty that says which built-in
 // ports have a UART; and on this machine.
 
-#include "app/serial/port_list.h"
+#include "serial/port_list.h"
 #include "support/temp_dir.h"
 #include "support/test_files.h"
 

@@ -23,7 +23,7 @@ TEST(MetricsText, WholeExpositionOfOneSnapshot) {
     snapshot.PcMinusIrigJitterSeconds = 0.000125;
     snapshot.PcMinusIrigMadSeconds = 0.000105;
     snapshot.PcMinusIrigFrames = 58;
-    snapshot.OffsetSignSeen = OffsetSign::C37118_2005;
+    snapshot.OffsetSignSeen = EOffsetSign::C37118_2005;
     snapshot.LogBacklogLines = 12;
     snapshot.LogLinesLost = 1000000;
     const std::string l = R"(port="ttyUSB0",location="Sub A",device="GPS1",company="Grid")";
@@ -147,13 +147,13 @@ TEST(MetricsText, ValuesNotKnownYetHaveNoSample) {
 
 TEST(MetricsText, OffsetSignSeenAsALabel) {
     const struct {
-        std::optional<OffsetSign> seen;
+        std::optional<EOffsetSign> seen;
         std::string sample;
     } cases[] = {
-        {OffsetSign::Ieee1344, "\nirigmon_offset_sign_seen{port=\"\",location=\"\",device=\"\","
-                               "company=\"\",sign=\"IEEE 1344\"} 1\n"},
-        {OffsetSign::C37118_2005, "\nirigmon_offset_sign_seen{port=\"\",location=\"\",device=\"\","
-                                  "company=\"\",sign=\"C37.118-2005\"} 1\n"},
+        {EOffsetSign::Ieee1344, "\nirigmon_offset_sign_seen{port=\"\",location=\"\",device=\"\","
+                                "company=\"\",sign=\"IEEE 1344\"} 1\n"},
+        {EOffsetSign::C37118_2005, "\nirigmon_offset_sign_seen{port=\"\",location=\"\",device=\"\","
+                                   "company=\"\",sign=\"C37.118-2005\"} 1\n"},
         {std::nullopt, ""},
     };
     for (const auto& c : cases) {

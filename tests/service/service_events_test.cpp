@@ -188,14 +188,14 @@ TEST_F(Watcher, FramesMissingJumpsFailedChecksAndQuality) {
         Lines{"missing-frames: 2 frames missing before the frame of 2024-03-05T12:00:04.000Z"});
 
     THealthVerdict jump = Verdict(t + 3605, 0);
-    jump.failed.Fail(HealthCheck::Jump);
+    jump.failed.Fail(EHealthCheck::Jump);
     jump.jumpSeconds = 3600;
     EXPECT_EQ(Frame(jump),
               Lines{"time-jump: time jumped by +3600 s at the frame of 2024-03-05T13:00:05.000Z"});
 
     THealthVerdict bad = Verdict(t + 3606, 0);
-    bad.failed.Fail(HealthCheck::Parity);
-    bad.failed.Fail(HealthCheck::Bcd);
+    bad.failed.Fail(EHealthCheck::Parity);
+    bad.failed.Fail(EHealthCheck::Bcd);
     EXPECT_EQ(Frame(bad), Lines{"failed-checks: the frame of 2024-03-05T13:00:06.000Z failed: "
                                 "parity, bcd"});
 
@@ -206,7 +206,7 @@ TEST_F(Watcher, FramesMissingJumpsFailedChecksAndQuality) {
     // A frame of the wrong shape has no quality and no time.
     THealthVerdict shapeless;
     shapeless.fields.TFOM = 15;
-    shapeless.failed.Fail(HealthCheck::Shape);
+    shapeless.failed.Fail(EHealthCheck::Shape);
     shapeless.arrival = {(t + 3609) * Second, (t + 3609) * Second};
     EXPECT_EQ(Frame(shapeless), Lines{"failed-checks: the frame received at "
                                       "2024-03-05T13:00:09.000Z failed: shape"});
@@ -220,7 +220,7 @@ TEST_F(Watcher, AFrameCutByTheOpeningIsNoEvent) {
     const int64_t t = 1709640000;
     THealthVerdict cut;
     cut.cutByStart = true;
-    cut.arrivalKind = ArrivalKind::First;
+    cut.arrivalKind = EArrivalKind::First;
     cut.fields.TFOM = 15;
     cut.arrival = {t * Second, t * Second};
     EXPECT_EQ(Frame(cut), Lines{});

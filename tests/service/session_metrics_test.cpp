@@ -110,7 +110,7 @@ TEST_F(SessionMetrics, PcMinusIrigRestsOnTrustedArrivalsOnly) {
     ASSERT_TRUE(snapshot.PcMinusIrigMadSeconds);
     EXPECT_DOUBLE_EQ(*snapshot.PcMinusIrigMadSeconds, 0.001);
     // The device carries local time as the settings' default sign has it.
-    EXPECT_EQ(snapshot.OffsetSignSeen, OffsetSign::Ieee1344);
+    EXPECT_EQ(snapshot.OffsetSignSeen, EOffsetSign::Ieee1344);
     EXPECT_EQ(snapshot.CheckFailures, (std::array<uint64_t, HealthCheckCount>{}));
 }
 
@@ -138,8 +138,8 @@ TEST_F(SessionMetrics, MissingFramesFailedChecksAndWaitingLines) {
     // Sent: seconds 0 1 3 4 6 7 9.
     EXPECT_EQ(snapshot.Frames, 7u);
     EXPECT_EQ(snapshot.MissingFrames, 3u);
-    EXPECT_EQ(snapshot.CheckFailures[static_cast<size_t>(HealthCheck::Parity)], 1u);
-    EXPECT_EQ(snapshot.CheckFailures[static_cast<size_t>(HealthCheck::Shape)], 0u);
+    EXPECT_EQ(snapshot.CheckFailures[static_cast<size_t>(EHealthCheck::Parity)], 1u);
+    EXPECT_EQ(snapshot.CheckFailures[static_cast<size_t>(EHealthCheck::Shape)], 0u);
     EXPECT_GT(snapshot.LogBacklogLines, 7u * 2) << "raw, decoded and health lines wait";
     EXPECT_EQ(snapshot.LogLinesLost, 0u);
 

@@ -1,7 +1,7 @@
 // POSIX signals as calls on the event loop: delivered in order, outside the
 // signal handler, and the signals' old handling back when the bridge goes.
 
-#include "platform/signal_bridge.h"
+#include "core/signal_bridge.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

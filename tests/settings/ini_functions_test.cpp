@@ -33,7 +33,7 @@ mode_t ModeOf(const fs::path& path) {
 // The write must fail with the store's own message, naming the settings file.
 void ExpectRefused(const TSettingsStore& store, const std::u16string& value) {
     try {
-        store.Write(u"General", u"Log Start Minute", value);
+        store.WriteIniString(u"General", u"Log Start Minute", value);
         ADD_FAILURE() << "the write was not refused";
     } catch (const EIniFileException& e) {
         EXPECT_EQ(std::string(e.what()), "Unable to write to " + store.Path().string());
@@ -48,13 +48,13 @@ protected:
 };
 
 TEST_F(SettingsStore, MissingFileGivesDefaultsAndTheFirstWriteCreatesIt) {
-    EXPECT_EQ(store.Read(u"General", u"Com port", u"COM1"), u"COM1");
-    EXPECT_EQ(store.Read(u"Comnames", u"Device Name", u"Quillon #1"), u"Quillon #1");
+    EXPECT_EQ(store.ReadIniString(u"General", u"Com port", u"COM1"), u"COM1");
+    EXPECT_EQ(store.ReadIniString(u"Comnames", u"Device Name", u"Quillon #1"), u"Quillon #1");
     EXPECT_FALSE(fs::exists(ini)); // reading creates nothing
 
-    store.Write(u"General", u"Use UTC", u"0");
+    store.WriteIniString(u"General", u"Use UTC", u"0");
     EXPECT_EQ(ReadFile(ini), "[General]\r\nUse UTC=0\r\n");
-    EXPECT_EQ(store.Read(u"General", u"Use UTC", u"1"), u"0");
+    EXPECT_EQ(store.ReadIniString(u"General", u"Use UTC", u"1"), u"0");
     const mode_t mask = umask(0);
     umask(mask);
     EXPECT_EQ(ModeOf(ini), 0666 & ~mask);
@@ -63,22 +63,22 @@ TEST_F(SettingsStore, MissingFileGivesDefaultsAndTheFirstWriteCreatesIt) {
 
 TEST_F(SettingsStore, EmptyValueIsNotTheDefault) {
     WriteFile(ini, "[General]\r\nUse UTC=\r\nLog Start Minute=\r\n");
-    const std::u16string useUtc = store.Read(u"General", u"Use UTC", u"1");
+    const std::u16string useUtc = store.ReadIniString(u"General", u"Use UTC", u"1");
     EXPECT_EQ(useUtc, u"");
     EXPECT_TRUE(FlagNotZero(useUtc));
     EXPECT_FALSE(FlagExactlyOne(useUtc));
-    EXPECT_EQ(store.Read(u"General", u"Log Start Minute", u"57"), u"");
+    EXPECT_EQ(store.ReadIniString(u"General", u"Log Start Minute", u"57"), u"");
 }
 
 TEST_F(SettingsStore, NamesMatchWithoutRegardToCase) {
     WriteFile(ini, "[general]\nlog raw data=0\n");
-    EXPECT_EQ(store.Read(u"General", u"Log Raw Data", u"1"), u"0");
+    EXPECT_EQ(store.ReadIniString(u"General", u"Log Raw Data", u"1"), u"0");
 
     // The dialog writes one spelling and the readers ask for another; a later
     // write under either spelling changes the one line.
-    store.Write(u"General", u"Go Online at Startup", u"0");
-    EXPECT_EQ(store.Read(u"General", u"Go online at Startup", u"1"), u"0");
-    store.Write(u"GENERAL", u"Go online at Startup", u"1");
+    store.WriteIniString(u"General", u"Go Online at Startup", u"0");
+    EXPECT_EQ(store.ReadIniString(u"General", u"Go online at Startup", u"1"), u"0");
+    store.WriteIniString(u"GENERAL", u"Go online at Startup", u"1");
     EXPECT_EQ(ReadFile(ini), "[general]\nlog raw data=0\nGo Online at Startup=1\n");
 }
 
@@ -87,8 +87,8 @@ TEST_F(SettingsStore, LongValueReadsBackCut) {
     for (int i = 0; i < 3000; ++i) {
         value += static_cast<char16_t>(u'a' + i % 26);
     }
-    store.Write(u"General", u"Data Directory", value);
-    EXPECT_EQ(store.Read(u"General", u"Data Directory", u""), value.substr(0, 2047));
+    store.WriteIniString(u"General", u"Data Directory", value);
+    EXPECT_EQ(store.ReadIniString(u"General", u"Data Directory", u""), value.substr(0, 2047));
 }
 
 TEST_F(SettingsStore, WritesChangeOnlyTheirOwnLine) {
@@ -120,7 +120,7 @@ TEST_F(SettingsStore, WritesChangeOnlyTheirOwnLine) {
          "; identity\r\n[Comnames]\nLocation=Richmond\r\nCompany=ACME\r\n[Window]\r\nTop=-20\r\n"},
     };
     for (const auto& step : steps) {
-        store.Write(step.section, step.key, step.value);
+        store.WriteIniString(step.section, step.key, step.value);
         EXPECT_EQ(ReadFile(ini), step.file);
     }
 }
@@ -128,21 +128,21 @@ TEST_F(SettingsStore, WritesChangeOnlyTheirOwnLine) {
 TEST_F(SettingsStore, KeepsTheFileEncoding) {
     // Latin-1: byte 0xB0 is the degree sign and stays one byte.
     WriteFile(ini, "[Comnames]\r\nLocation=Caf\xE9 \xB0\r\n");
-    EXPECT_EQ(store.Read(u"Comnames", u"Location", u""), u"Caf\u00E9 \u00B0");
-    store.Write(u"Comnames", u"Company", u"\u00B0ACME");
+    EXPECT_EQ(store.ReadIniString(u"Comnames", u"Location", u""), u"Caf\u00E9 \u00B0");
+    store.WriteIniString(u"Comnames", u"Company", u"\u00B0ACME");
     EXPECT_EQ(ReadFile(ini), "[Comnames]\r\nLocation=Caf\xE9 \xB0\r\nCompany=\xB0"
                              "ACME\r\n");
     // A character beyond Latin-1 turns the file into UTF-8, losing nothing.
-    store.Write(u"Comnames", u"Device Name", u"\u03A9-1");
+    store.WriteIniString(u"Comnames", u"Device Name", u"\u03A9-1");
     EXPECT_EQ(ReadFile(ini), "[Comnames]\r\nLocation=Caf\xC3\xA9 \xC2\xB0\r\n"
                              "Company=\xC2\xB0"
                              "ACME\r\nDevice Name=\xCE\xA9-1\r\n");
-    EXPECT_EQ(store.Read(u"Comnames", u"Location", u""), u"Caf\u00E9 \u00B0");
+    EXPECT_EQ(store.ReadIniString(u"Comnames", u"Location", u""), u"Caf\u00E9 \u00B0");
 
     // UTF-8 with a BOM keeps its BOM.
     WriteFile(ini, "\xEF\xBB\xBF[Comnames]\r\nLocation=Z\xC3\xBCrich\r\n");
-    EXPECT_EQ(store.Read(u"Comnames", u"Location", u""), u"Z\u00FCrich");
-    store.Write(u"Comnames", u"Location", u"Gen\u00E8ve");
+    EXPECT_EQ(store.ReadIniString(u"Comnames", u"Location", u""), u"Z\u00FCrich");
+    store.WriteIniString(u"Comnames", u"Location", u"Gen\u00E8ve");
     EXPECT_EQ(ReadFile(ini), "\xEF\xBB\xBF[Comnames]\r\nLocation=Gen\xC3\xA8ve\r\n");
 }
 
@@ -195,7 +195,7 @@ TEST_F(SettingsStore, RefusedWritesLeaveEverythingAsItWas) {
         EXPECT_EQ(Entries(dir.path()), before); // no temporary file left behind
         EXPECT_EQ(ReadFile(ini), bytes);
         // A read of what cannot be read is the default, never an error.
-        EXPECT_EQ(store.Read(u"General", u"Use UTC", u"dflt"), u"dflt");
+        EXPECT_EQ(store.ReadIniString(u"General", u"Use UTC", u"dflt"), u"dflt");
     }
 }
 
@@ -221,7 +221,7 @@ TEST_F(SettingsStore, ReadOnlyFileOrFolderRefusesTheWrite) {
 TEST_F(SettingsStore, KeepsPermissionsAndSymbolicLinks) {
     WriteFile(ini, "[General]\r\n");
     fs::permissions(ini, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
-    store.Write(u"General", u"Use UTC", u"1");
+    store.WriteIniString(u"General", u"Use UTC", u"1");
     EXPECT_EQ(ModeOf(ini), 0640u);
 
     // A link stays a link; the write goes to the file it points to, also when
@@ -233,10 +233,10 @@ TEST_F(SettingsStore, KeepsPermissionsAndSymbolicLinks) {
         fs::remove(link);
         fs::create_symlink(target, link);
         store = TSettingsStore(link);
-        store.Write(u"General", u"Use UTC", u"0");
+        store.WriteIniString(u"General", u"Use UTC", u"0");
         EXPECT_TRUE(fs::is_symlink(link));
         EXPECT_EQ(ReadFile(dir / target), "[General]\r\nUse UTC=0\r\n");
-        EXPECT_EQ(store.Read(u"General", u"Use UTC", u"1"), u"0");
+        EXPECT_EQ(store.ReadIniString(u"General", u"Use UTC", u"1"), u"0");
     }
 }
 
@@ -246,9 +246,9 @@ TEST_F(SettingsStore, SurvivesBinaryAndHugeFiles) {
         garbage += static_cast<char>((i * 167) % 256); // every byte, NUL and CR/LF too
     }
     WriteFile(ini, garbage);
-    EXPECT_EQ(store.Read(u"General", u"Use UTC", u"1"), u"1");
-    store.Write(u"General", u"Use UTC", u"0");
-    EXPECT_EQ(store.Read(u"General", u"Use UTC", u"1"), u"0");
+    EXPECT_EQ(store.ReadIniString(u"General", u"Use UTC", u"1"), u"1");
+    store.WriteIniString(u"General", u"Use UTC", u"0");
+    EXPECT_EQ(store.ReadIniString(u"General", u"Use UTC", u"1"), u"0");
     EXPECT_EQ(ReadFile(ini).substr(0, garbage.size()), garbage);
 
     std::string huge = "[General]\r\n";
@@ -257,8 +257,8 @@ TEST_F(SettingsStore, SurvivesBinaryAndHugeFiles) {
     }
     huge += "[Comnames]\r\nLocation=Richmond"; // no final line end
     WriteFile(ini, huge);
-    EXPECT_EQ(store.Read(u"Comnames", u"Location", u""), u"Richmond");
-    store.Write(u"Comnames", u"Company", u"ACME");
+    EXPECT_EQ(store.ReadIniString(u"Comnames", u"Location", u""), u"Richmond");
+    store.WriteIniString(u"Comnames", u"Company", u"ACME");
     EXPECT_EQ(ReadFile(ini), huge + "\r\nCompany=ACME\r\n");
 }
 

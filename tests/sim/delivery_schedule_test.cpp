@@ -84,7 +84,7 @@ TEST(DeliverySchedule, WholeFramesAtTheirSecond) {
 
 TEST(DeliverySchedule, StreamSendsEachPacketAtItsLastBitAndTheBoundaryOnTheNextMark) {
     const auto frames = Frames(3);
-    const auto deliveries = ScheduleDeliveries(frames, {.pacing = FramePacing::Stream});
+    const auto deliveries = ScheduleDeliveries(frames, {.pacing = EFramePacing::Stream});
     ExpectOrderedAndComplete(deliveries, frames);
     std::vector<Delivery> expected;
     for (const SentFrame& frame : frames) {
@@ -102,7 +102,7 @@ TEST(DeliverySchedule, StreamSendsEachPacketAtItsLastBitAndTheBoundaryOnTheNextM
 
 TEST(DeliverySchedule, StreamSendsWhatCarriesNoBitsAtTheOnTimeMark) {
     const auto frames = Frames(2, {.leadingGarbage = true, .emptyPacket = true});
-    const auto deliveries = ScheduleDeliveries(frames, {.pacing = FramePacing::Stream});
+    const auto deliveries = ScheduleDeliveries(frames, {.pacing = EFramePacing::Stream});
     ExpectOrderedAndComplete(deliveries, frames);
     // The garbage at the first mark, alone; the empty packet ahead of the second
     // frame right behind the first frame's boundary, at the second mark.
@@ -115,8 +115,8 @@ TEST(DeliverySchedule, StreamSendsWhatCarriesNoBitsAtTheOnTimeMark) {
 
 TEST(DeliverySchedule, ChunksGoOutOnlyAtMultiplesWithEverythingPending) {
     const auto frames = Frames(3);
-    for (const FramePacing pacing : {FramePacing::Whole, FramePacing::Stream}) {
-        SCOPED_TRACE(pacing == FramePacing::Whole ? "whole" : "stream");
+    for (const EFramePacing pacing : {EFramePacing::Whole, EFramePacing::Stream}) {
+        SCOPED_TRACE(pacing == EFramePacing::Whole ? "whole" : "stream");
         const auto plain = ScheduleDeliveries(frames, {.pacing = pacing, .delayMs = 3});
         const auto chunked =
             ScheduleDeliveries(frames, {.pacing = pacing, .delayMs = 3, .chunkMs = 16});
@@ -134,7 +134,7 @@ TEST(DeliverySchedule, ChunksGoOutOnlyAtMultiplesWithEverythingPending) {
     // By hand: the first packet (bit 4, 40 ms) and the second (bit 9, 90 ms) of the
     // stream, 3 ms later, at 48 ms and 96 ms past the mark, which is a multiple.
     const auto chunked =
-        ScheduleDeliveries(frames, {.pacing = FramePacing::Stream, .delayMs = 3, .chunkMs = 16});
+        ScheduleDeliveries(frames, {.pacing = EFramePacing::Stream, .delayMs = 3, .chunkMs = 16});
     ASSERT_EQ(kStart * kS % (16 * kMs), 0);
     EXPECT_EQ(chunked[0].atNs, kStart * kS + 48 * kMs);
     EXPECT_EQ(chunked[1].atNs, kStart * kS + 96 * kMs);
@@ -142,8 +142,8 @@ TEST(DeliverySchedule, ChunksGoOutOnlyAtMultiplesWithEverythingPending) {
 
 TEST(DeliverySchedule, JitterDelaysWithinItsBoundKeepingTheOrder) {
     const auto frames = Frames(5, {.nulBytes = true});
-    for (const FramePacing pacing : {FramePacing::Whole, FramePacing::Stream}) {
-        SCOPED_TRACE(pacing == FramePacing::Whole ? "whole" : "stream");
+    for (const EFramePacing pacing : {EFramePacing::Whole, EFramePacing::Stream}) {
+        SCOPED_TRACE(pacing == EFramePacing::Whole ? "whole" : "stream");
         const auto plain = ScheduleDeliveries(frames, {.pacing = pacing});
         const TimingModel model{.pacing = pacing, .jitterMs = 300, .seed = 5};
         const auto jittered = ScheduleDeliveries(frames, model);
@@ -203,7 +203,7 @@ TEST(DeliverySchedule, AStalledStreamComesOutAtTheStallsEnd) {
     const auto frames = Frames(4);
     const Stall stall{.atNs = (kStart + 1) * kS + 500 * kMs, .durationNs = 2 * kS};
     const auto deliveries = ScheduleDeliveries(
-        frames, {.pacing = FramePacing::Stream, .chunkMs = 16, .stalls = {stall}});
+        frames, {.pacing = EFramePacing::Stream, .chunkMs = 16, .stalls = {stall}});
     ExpectOrderedAndComplete(deliveries, frames);
     const int64_t end = stall.atNs + stall.durationNs;
     for (const Delivery& delivery : deliveries) {
@@ -226,7 +226,7 @@ TEST(DeliverySchedule, AStalledStreamComesOutAtTheStallsEnd) {
 TEST(DeliverySchedule, ADayStreamsThroughFrameByFrame) {
     constexpr int64_t kDay = 86400;
     DeviceStream stream({}, {.nulBytes = true}, {.skipEvery = 1000});
-    DeliverySchedule schedule({.pacing = FramePacing::Stream,
+    DeliverySchedule schedule({.pacing = EFramePacing::Stream,
                                .jitterMs = 5,
                                .chunkMs = 16,
                                .stalls = {{.atNs = (kStart + 3600) * kS, .durationNs = 30 * kS}}});

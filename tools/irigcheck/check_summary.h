@@ -91,7 +91,9 @@ struct TCheckSummary {
     // Packets after the last boundary: a frame the logs end in the middle of.
     uint64_t unfinishedPackets = 0;
 
-    const TCheckTally& Check(HealthCheck check) const { return checks[static_cast<size_t>(check)]; }
+    const TCheckTally& Check(EHealthCheck check) const {
+        return checks[static_cast<size_t>(check)];
+    }
     uint64_t Lines() const;
     // Packets came but never a boundary: the device sends none, or the files
     // are no raw logs.

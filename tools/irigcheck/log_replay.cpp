@@ -90,7 +90,7 @@ TFrameRef TLogReplay::Ref(const TFramePlace& place) {
     here.file = place.file;
     here.line = place.line;
     here.utc = place.utc;
-    for (const TValueLabel label : {TValueLabel::Year, TValueLabel::Day, TValueLabel::Time}) {
+    for (const EValueLabel label : {EValueLabel::Year, EValueLabel::Day, EValueLabel::Time}) {
         if (!here.carried.empty()) {
             here.carried += ',';
         }
@@ -122,7 +122,7 @@ void TLogReplay::Tally(const THealthVerdict& verdict, const TFramePlace& here, b
         }
     }
     for (size_t i = 0; i < HealthCheckCount; ++i) {
-        if (verdict.failed.Failed(static_cast<HealthCheck>(i))) {
+        if (verdict.failed.Failed(static_cast<EHealthCheck>(i))) {
             ++summary_.checks[i].failed;
             TCheckPlaces& places = checkPlaces_[i];
             if (!places.first) {
@@ -137,7 +137,7 @@ void TLogReplay::Tally(const THealthVerdict& verdict, const TFramePlace& here, b
         summary_.missingFrames += static_cast<uint64_t>(verdict.missingBefore);
         summary_.gaps.push_back({verdict.missingBefore, Ref(*lastReference_), Ref(here)});
     }
-    if (verdict.failed.Failed(HealthCheck::Jump) && lastReference_) {
+    if (verdict.failed.Failed(EHealthCheck::Jump) && lastReference_) {
         summary_.jumps.push_back({verdict.jumpSeconds, Ref(*lastReference_), Ref(here)});
     }
     if (verdict.frameUtc) {

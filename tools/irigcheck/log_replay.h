@@ -5,9 +5,9 @@
 // checks, with the arrival times the health log beside each raw log keeps, or
 // else the frames' own times.
 
-#include "app/serial/packet_framer.h"
 #include "decode/packet_assembler.h"
 #include "health/health_monitor.h"
+#include "serial/packet_framer.h"
 #include "tools/irigcheck/check_summary.h"
 #include "tools/irigcheck/command_line.h"
 #include "tools/irigcheck/offline_arrival.h"

@@ -26,7 +26,7 @@ void TOfflineArrivals::BeginFile(const std::filesystem::path& rawLog) {
 }
 
 TOfflineArrivals::TArrival TOfflineArrivals::Next(const std::optional<TUtcSecond>& time,
-                                                  LeapAnnounced leap) {
+                                                  ELeapAnnounced leap) {
     std::optional<THealthLogRecord> record;
     if (healthLog_) {
         record = healthLog_->Next();

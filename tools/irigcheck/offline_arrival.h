@@ -34,7 +34,7 @@ public:
 
     // The arrival of the next frame; `time` is its UTC time when the frame's
     // time can be trusted (TimeTrusted), `leap` what it announces.
-    TArrival Next(const std::optional<TUtcSecond>& time, LeapAnnounced leap);
+    TArrival Next(const std::optional<TUtcSecond>& time, ELeapAnnounced leap);
 
     // Raw logs whose health log was read, and those that had none.
     uint64_t MeasuredFiles() const { return measuredFiles_; }
@@ -52,7 +52,7 @@ private:
     // The last frame with a trusted time, and the frames since.
     struct TReference {
         TUtcSecond time;
-        LeapAnnounced leap;
+        ELeapAnnounced leap;
         int64_t arrivalNs;
     };
     std::optional<TReference> reference_;

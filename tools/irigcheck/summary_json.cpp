@@ -109,7 +109,7 @@ std::string FormatSummaryJson(const TCheckSummary& summary) {
     std::string checks = "{\n";
     for (size_t i = 0; i < HealthCheckCount; ++i) {
         const TCheckTally& tally = summary.checks[i];
-        checks += "    " + JsonString(HealthCheckName(static_cast<HealthCheck>(i))) +
+        checks += "    " + JsonString(HealthCheckName(static_cast<EHealthCheck>(i))) +
                   ": {\"failed\": " + std::to_string(tally.failed) +
                   ", \"first\": " + Location(summary, tally.first) +
                   ", \"last\": " + Location(summary, tally.last) + "}" +
@@ -125,7 +125,7 @@ std::string FormatSummaryJson(const TCheckSummary& summary) {
                                                    ", \"minMs\": " + Number(offsets.minMs) +
                                                    ", \"maxMs\": " + Number(offsets.maxMs) + "}");
     std::string signs = "{";
-    for (const OffsetSign sign : {OffsetSign::Ieee1344, OffsetSign::C37118_2005}) {
+    for (const EOffsetSign sign : {EOffsetSign::Ieee1344, EOffsetSign::C37118_2005}) {
         signs += (signs.size() > 1 ? ", " : "") +
                  JsonString(std::string(OffsetSignText(sign).begin(), OffsetSignText(sign).end())) +
                  ": " + std::to_string(summary.offsetSignSeen[static_cast<size_t>(sign)]);

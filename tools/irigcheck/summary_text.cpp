@@ -111,7 +111,7 @@ std::string FormatSummaryText(const TCheckSummary& summary, size_t listLimit) {
             continue;
         }
         ++failedChecks;
-        checks += "  " + std::string(HealthCheckName(static_cast<HealthCheck>(i))) + ": " +
+        checks += "  " + std::string(HealthCheckName(static_cast<EHealthCheck>(i))) + ": " +
                   Plural(tally.failed, "frame", "frames") + ", first " +
                   FrameText(summary, *tally.first) + ", last " + FrameText(summary, *tally.last) +
                   "\n";
@@ -132,7 +132,7 @@ std::string FormatSummaryText(const TCheckSummary& summary, size_t listLimit) {
                SignedMs(offsets.maxMs) + ", over " + Plural(offsets.frames, "frame", "frames") +
                " with a trusted arrival\n";
     }
-    for (const OffsetSign sign : {OffsetSign::Ieee1344, OffsetSign::C37118_2005}) {
+    for (const EOffsetSign sign : {EOffsetSign::Ieee1344, EOffsetSign::C37118_2005}) {
         const uint64_t frames = summary.offsetSignSeen[static_cast<size_t>(sign)];
         if (frames > 0) {
             out += "Offset sign: the PC's clock agrees with " + Narrow(OffsetSignText(sign)) +

@@ -338,7 +338,7 @@ const std::map<std::string_view, ValueHandler>& ValueOptions() {
          }},
         {"--timing",
          [](std::string_view v, SimOptions& o) {
-             o.timing.pacing = v == "stream" ? FramePacing::Stream : FramePacing::Whole;
+             o.timing.pacing = v == "stream" ? EFramePacing::Stream : EFramePacing::Whole;
              return v == "whole" || v == "stream";
          }},
         {"--delay",
@@ -400,8 +400,8 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
     ParsedCommandLine result;
     SimOptions& options = result.options;
     bool outputConflict = false;
-    std::optional<OutputKind> chosenOutput;
-    const auto chooseOutput = [&](OutputKind kind) {
+    std::optional<EOutputKind> chosenOutput;
+    const auto chooseOutput = [&](EOutputKind kind) {
         outputConflict = outputConflict || (chosenOutput && *chosenOutput != kind);
         chosenOutput = kind;
         options.output = kind;
@@ -425,7 +425,7 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
         if (const auto flag = Flags().find(name); flag != Flags().end() && !inlineValue) {
             flag->second(options);
             if (name == "--pty" || name == "--stdout") {
-                chooseOutput(name == "--pty" ? OutputKind::Pty : OutputKind::Stdout);
+                chooseOutput(name == "--pty" ? EOutputKind::Pty : EOutputKind::Stdout);
             }
             continue;
         }
@@ -464,7 +464,7 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
             return result;
         }
         if (name == "--port") {
-            chooseOutput(OutputKind::Port);
+            chooseOutput(EOutputKind::Port);
         }
         linkGiven = linkGiven || name == "--link";
     }
@@ -475,7 +475,7 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
     const bool daylightSaving = options.control.dst || !local.changes.empty();
     if (outputConflict) {
         result.error = "choose one of --pty, --port and --stdout";
-    } else if (linkGiven && options.output != OutputKind::Pty) {
+    } else if (linkGiven && options.output != EOutputKind::Pty) {
         result.error = "--link goes with --pty only";
     } else if (!local.changes.empty() && !local.enabled) {
         result.error = "--dst-change goes with --local only";

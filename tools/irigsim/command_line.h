@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-enum class OutputKind { Pty, Port, Stdout };
+enum class EOutputKind { Pty, Port, Stdout };
 
 struct SimOptions {
-    OutputKind output = OutputKind::Pty;
+    EOutputKind output = EOutputKind::Pty;
     std::string linkPath; // --link, only with --pty
     std::string portPath; // --port
     bool fast = false;

@@ -13,24 +13,24 @@ constexpr std::chrono::milliseconds kPollSlice{100};
 
 } // namespace
 
-WriteResult WriteAll(int fd, std::string_view bytes, std::optional<Deadline> deadline) {
+EWriteResult WriteAll(int fd, std::string_view bytes, std::optional<Deadline> deadline) {
     while (!bytes.empty()) {
         if (StopRequested()) {
-            return WriteResult::Stopped;
+            return EWriteResult::Stopped;
         }
         auto wait = kPollSlice;
         if (deadline) {
             const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
                 *deadline - std::chrono::steady_clock::now());
             if (left.count() <= 0) {
-                return WriteResult::TimedOut;
+                return EWriteResult::TimedOut;
             }
             wait = std::min(wait, left);
         }
         pollfd p{fd, POLLOUT, 0};
         const int ready = poll(&p, 1, static_cast<int>(wait.count()));
         if (ready < 0 && errno != EINTR) {
-            return WriteResult::Failed;
+            return EWriteResult::Failed;
         }
         if (ready <= 0) {
             continue;
@@ -39,10 +39,10 @@ WriteResult WriteAll(int fd, std::string_view bytes, std::optional<Deadline> dea
         if (written > 0) {
             bytes.remove_prefix(static_cast<size_t>(written));
         } else if (written < 0 && errno == EPIPE) {
-            return WriteResult::Closed;
+            return EWriteResult::Closed;
         } else if (written < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
-            return WriteResult::Failed;
+            return EWriteResult::Failed;
         }
     }
-    return WriteResult::Written;
+    return EWriteResult::Written;
 }

@@ -4,4 +4,4 @@
 
 #include "tools/irigsim/output_sink.h"
 
-WriteResult WriteAll(int fd, std::string_view bytes, std::optional<Deadline> deadline);
+EWriteResult WriteAll(int fd, std::string_view bytes, std::optional<Deadline> deadline);

@@ -2,7 +2,7 @@
 
 #include "tools/irigsim/packetizer.h"
 
-std::vector<FramePiece> FramePieces(const SentFrame& frame, FramePacing pacing) {
+std::vector<FramePiece> FramePieces(const SentFrame& frame, EFramePacing pacing) {
     std::vector<FramePiece> pieces;
     if (!frame.sent) {
         return pieces;
@@ -22,7 +22,7 @@ std::vector<FramePiece> FramePieces(const SentFrame& frame, FramePacing pacing) 
         const std::string& packet = frame.packets[i];
         const bool isBoundary = frame.boundary && i + 1 == frame.packets.size();
         int64_t ready = onTime;
-        if (pacing == FramePacing::Stream) {
+        if (pacing == EFramePacing::Stream) {
             if (isBoundary) {
                 ready = onTime + kNanosPerSecond;
             } else {

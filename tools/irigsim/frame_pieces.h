@@ -24,4 +24,4 @@ struct FramePiece {
 // packet that ends with bit b at T + b * 10 ms), the boundary packet at the next
 // on-time mark T + 1 s, and what carries no bit (leading garbage, an empty packet)
 // at T, right behind the boundary of the frame before.
-std::vector<FramePiece> FramePieces(const SentFrame& frame, FramePacing pacing);
+std::vector<FramePiece> FramePieces(const SentFrame& frame, EFramePacing pacing);

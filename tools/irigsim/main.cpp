@@ -14,7 +14,7 @@ namespace {
 
 std::unique_ptr<OutputSink> OpenOutput(const SimOptions& options, std::string& error) {
     switch (options.output) {
-    case OutputKind::Pty: {
+    case EOutputKind::Pty: {
         auto pty = PtyOutput::Create(options.linkPath, error);
         if (pty) {
             // The first line tells scripts and tests where to connect.
@@ -22,9 +22,9 @@ std::unique_ptr<OutputSink> OpenOutput(const SimOptions& options, std::string& e
         }
         return pty;
     }
-    case OutputKind::Port:
+    case EOutputKind::Port:
         return SerialOutput::Open(options.portPath, error);
-    case OutputKind::Stdout:
+    case EOutputKind::Stdout:
         return std::make_unique<StdoutOutput>();
     }
     return nullptr;

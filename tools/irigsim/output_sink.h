@@ -8,7 +8,7 @@
 
 using Deadline = std::chrono::steady_clock::time_point;
 
-enum class WriteResult {
+enum class EWriteResult {
     Written,  // every byte went out
     TimedOut, // the deadline passed first; the rest was not written
     Stopped,  // a stop was requested while waiting
@@ -22,7 +22,7 @@ public:
 
     // Writes all of `bytes`, waiting for room as long as the deadline allows
     // (no deadline: as long as it takes).
-    virtual WriteResult Write(std::string_view bytes, std::optional<Deadline> deadline) = 0;
+    virtual EWriteResult Write(std::string_view bytes, std::optional<Deadline> deadline) = 0;
 
     // Before each paced delivery: drops everything unread when more than
     // `stillFresh` bytes (those sent within the last second) are unread, so that

@@ -104,7 +104,7 @@ PtyOutput::~PtyOutput() {
     close(master_);
 }
 
-WriteResult PtyOutput::Write(std::string_view bytes, std::optional<Deadline> deadline) {
+EWriteResult PtyOutput::Write(std::string_view bytes, std::optional<Deadline> deadline) {
     return WriteAll(master_, bytes, deadline);
 }
 

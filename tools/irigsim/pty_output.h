@@ -20,7 +20,7 @@ public:
 
     const std::string& SlavePath() const { return slavePath_; }
 
-    WriteResult Write(std::string_view bytes, std::optional<Deadline> deadline) override;
+    EWriteResult Write(std::string_view bytes, std::optional<Deadline> deadline) override;
     void DropUnread(size_t stillFresh) override;
     void Finish() override;
 

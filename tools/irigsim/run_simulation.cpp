@@ -14,25 +14,25 @@ namespace {
 // out by then is lost, like the characters of a receiver that does not keep up.
 constexpr std::chrono::milliseconds kPacedWriteWindow{900};
 
-enum class WriteOutcome { Done, Stop, Failed };
+enum class EWriteOutcome { Done, Stop, Failed };
 
-WriteOutcome WriteBytes(OutputSink& output, std::string_view bytes,
-                        std::optional<Deadline> deadline) {
+EWriteOutcome WriteBytes(OutputSink& output, std::string_view bytes,
+                         std::optional<Deadline> deadline) {
     switch (output.Write(bytes, deadline)) {
-    case WriteResult::Written:
-    case WriteResult::TimedOut: // the rest of a paced delivery is lost
-        return WriteOutcome::Done;
-    case WriteResult::Stopped:
-    case WriteResult::Closed:
-        return WriteOutcome::Stop;
-    case WriteResult::Failed:
+    case EWriteResult::Written:
+    case EWriteResult::TimedOut: // the rest of a paced delivery is lost
+        return EWriteOutcome::Done;
+    case EWriteResult::Stopped:
+    case EWriteResult::Closed:
+        return EWriteOutcome::Stop;
+    case EWriteResult::Failed:
         break;
     }
-    return WriteOutcome::Failed;
+    return EWriteOutcome::Failed;
 }
 
-int Report(WriteOutcome outcome) {
-    if (outcome == WriteOutcome::Failed) {
+int Report(EWriteOutcome outcome) {
+    if (outcome == EWriteOutcome::Failed) {
         std::cerr << "irigsim: cannot write: " << std::strerror(errno) << '\n';
         return 1;
     }
@@ -54,8 +54,8 @@ int RunFast(const SimOptions& options, OutputSink& output) {
         if (!frame.sent) {
             continue; // a skipped frame: its second passes in silence
         }
-        const WriteOutcome outcome = WriteBytes(output, frame.bytes, std::nullopt);
-        if (outcome != WriteOutcome::Done) {
+        const EWriteOutcome outcome = WriteBytes(output, frame.bytes, std::nullopt);
+        if (outcome != EWriteOutcome::Done) {
             return Report(outcome);
         }
         bytesSent += frame.bytes.size();
@@ -144,9 +144,9 @@ int RunPaced(const SimOptions& options, OutputSink& output) {
         // Bytes still unread a second after they went out mean nobody is reading:
         // they are dropped, so that a reader that connects later gets current bytes.
         output.DropUnread(recent.Since(delivery->atNs));
-        const WriteOutcome outcome = WriteBytes(
+        const EWriteOutcome outcome = WriteBytes(
             output, delivery->bytes, std::chrono::steady_clock::now() + kPacedWriteWindow);
-        if (outcome != WriteOutcome::Done) {
+        if (outcome != EWriteOutcome::Done) {
             return Report(outcome);
         }
         recent.Add(delivery->atNs, delivery->bytes.size());

@@ -36,7 +36,7 @@ SerialOutput::~SerialOutput() {
     close(fd_);
 }
 
-WriteResult SerialOutput::Write(std::string_view bytes, std::optional<Deadline> deadline) {
+EWriteResult SerialOutput::Write(std::string_view bytes, std::optional<Deadline> deadline) {
     return WriteAll(fd_, bytes, deadline);
 }
 
@@ -44,6 +44,6 @@ void SerialOutput::Finish() {
     tcdrain(fd_);
 }
 
-WriteResult StdoutOutput::Write(std::string_view bytes, std::optional<Deadline> deadline) {
+EWriteResult StdoutOutput::Write(std::string_view bytes, std::optional<Deadline> deadline) {
     return WriteAll(STDOUT_FILENO, bytes, deadline);
 }

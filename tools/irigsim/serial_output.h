@@ -16,7 +16,7 @@ public:
     SerialOutput(const SerialOutput&) = delete;
     SerialOutput& operator=(const SerialOutput&) = delete;
 
-    WriteResult Write(std::string_view bytes, std::optional<Deadline> deadline) override;
+    EWriteResult Write(std::string_view bytes, std::optional<Deadline> deadline) override;
     void Finish() override; // waits until the line has sent everything
 
 private:
@@ -26,5 +26,5 @@ private:
 
 class StdoutOutput : public OutputSink {
 public:
-    WriteResult Write(std::string_view bytes, std::optional<Deadline> deadline) override;
+    EWriteResult Write(std::string_view bytes, std::optional<Deadline> deadline) override;
 };

@@ -18,7 +18,7 @@ struct Stall {
     int64_t durationNs = 0;
 };
 
-enum class FramePacing {
+enum class EFramePacing {
     Whole,  // all of a frame's bytes at its on-time mark, the second it is due at
     Stream, // each packet when the device has received its last bit (see FramePieces)
 };
@@ -26,7 +26,7 @@ enum class FramePacing {
 // The steps apply in this order to each packet: pacing, delay, jitter (never
 // before the packet ahead of it), chunking, stalls.
 struct TimingModel {
-    FramePacing pacing = FramePacing::Whole;
+    EFramePacing pacing = EFramePacing::Whole;
     int64_t delayMs = 0;  // added to every packet
     int64_t jitterMs = 0; // a random extra delay of 0..jitterMs per packet
     uint64_t seed = 1;    // of the jitter

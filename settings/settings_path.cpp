@@ -1,4 +1,4 @@
-#include "service/settings_path.h"
+#include "settings/settings_path.h"
 
 #include "settings/ini_functions.h"
 

@@ -3,7 +3,7 @@
 // "Comnames", checks the data directory, writes all settings on OK and has
 // the main window apply them at once.
 
-#include "settings/browse_for_folder.h"
+#include "settings/dialog/browse_for_folder.h"
 #include "settings/settings_catalogue.h"
 
 #include <QDialog>

@@ -1,8 +1,9 @@
 #pragma once
-// The stored settings checked for values that can never work, and the clock
-// health settings they hold.
+// The stored settings checked for values that can never work, the clock
+// health settings they hold, and the log names they make.
 
 #include "health/health_settings.h"
+#include "logs/log_naming.h"
 #include "settings/settings_catalogue.h"
 #include "settings/typed_settings.h"
 
@@ -21,3 +22,13 @@ std::vector<TSettingProblem> CheckStoredSettings(const TStoredRuntimeSettings& s
 
 // Values that cannot be read give the defaults (and a problem above).
 THealthSettings HealthSettingsOf(const TStoredRuntimeSettings& stored);
+
+// The identity parts of the log names, read afresh for every name.
+TLogIdentity ReadLogIdentity(const TSettingsStore& store);
+
+// The log base name (LogBaseName) from the clock's time and the identity
+// settings, read afresh on every call: a change made by hand shows in the
+// next name.
+std::u16string MakeFileName(std::u16string_view DataDirectory, bool UseUTC,
+                            const TLogClock& clock = GetLogTime,
+                            const TSettingsStore& store = TSettingsStore());

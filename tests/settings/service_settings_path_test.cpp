@@ -1,7 +1,7 @@
 // Which settings file irigmond reads: the command line, the file beside the
 // executable, the system's file for a service, the user's file.
 
-#include "service/settings_path.h"
+#include "settings/settings_path.h"
 
 #include <gtest/gtest.h>
 
@@ -81,7 +81,7 @@ TEST(SettingsPath, RunningEnvironmentReadsThisProcess) {
     const TSettingsPathInputs in = RunningEnvironment(std::nullopt);
     EXPECT_EQ(in.XdgConfigHome, "/tmp/xdg-test");
     EXPECT_EQ(in.InvocationId, "");
-    EXPECT_EQ(in.BesideExecutable.filename(), "service_tests.ini")
+    EXPECT_EQ(in.BesideExecutable.filename(), "settings_tests.ini")
         << "the settings store's own file, named after the executable";
     EXPECT_FALSE(in.Given);
     EXPECT_EQ(RunningEnvironment("/x/y.ini").Given, std::filesystem::path("/x/y.ini"));

@@ -3,7 +3,7 @@
 // user-interface thread and reads whenever the port announces received bytes,
 // so modal windows keep receiving. It never transmits.
 
-#include "app/serial/serial_port.h"
+#include "serial/serial_port.h"
 
 #include <QObject>
 #include <QSerialPort>

@@ -1,4 +1,4 @@
-#include "app/serial/com_port.h"
+#include "serial/com_port.h"
 
 #include <QFileInfo>
 #include <QMetaObject>

@@ -4,14 +4,14 @@
 // rotation, and the start/stop commands. It reports its state as data; the
 // window (or the service) words it.
 
-#include "app/serial/packet_framer.h"
-#include "app/serial/serial_port.h"
-#include "app/session_settings.h"
+#include "core/session_settings.h"
 #include "decode/frame_output.h"
 #include "decode/packet_assembler.h"
 #include "health/health_monitor.h"
 #include "logs/log_backlog.h"
 #include "logs/log_naming.h"
+#include "serial/packet_framer.h"
+#include "serial/serial_port.h"
 #include "settings/ini_functions.h"
 
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "app/serial/port_list.h"
+#include "serial/port_list.h"
 
 #include <QDir>
 #include <QFile>

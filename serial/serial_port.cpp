@@ -1,4 +1,4 @@
-#include "app/serial/serial_port.h"
+#include "serial/serial_port.h"
 
 EComPort::EComPort(int errorCode)
     : std::runtime_error("Unable to open com port (Error: " + std::to_string(errorCode) + ")"),

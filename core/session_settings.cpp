@@ -1,4 +1,4 @@
-#include "app/session_settings.h"
+#include "core/session_settings.h"
 
 #include "settings/setting_values.h"
 
@@ -29,4 +29,16 @@ THealthSettings HealthSettingsOf(const TStoredRuntimeSettings& stored) {
     settings.latencyCorrectionMs =
         LatencyCorrectionMs(stored.LatencyCorrectionMs).value_or(settings.latencyCorrectionMs);
     return settings;
+}
+
+TLogIdentity ReadLogIdentity(const TSettingsStore& store) {
+    return {ReadSetting(store, ESetting::Location, EReader::Program),
+            ReadSetting(store, ESetting::DeviceName, EReader::Program),
+            ReadSetting(store, ESetting::Company, EReader::Program)};
+}
+
+std::u16string MakeFileName(std::u16string_view DataDirectory, bool UseUTC, const TLogClock& clock,
+                            const TSettingsStore& store) {
+    const TLogIdentity identity = ReadLogIdentity(store);
+    return LogBaseName(DataDirectory, clock(UseUTC), identity);
 }

@@ -3,7 +3,7 @@
 // it opens, shows each port with its model, and takes the port's path when
 // one is chosen. Any other text may be typed; the text is what is stored.
 
-#include "settings/settings_host.h"
+#include "settings/dialog/settings_host.h"
 
 #include <QComboBox>
 #include <functional>

@@ -1,4 +1,4 @@
-#include "platform/signal_bridge.h"
+#include "core/signal_bridge.h"
 
 #include <QPointer>
 #include <array>

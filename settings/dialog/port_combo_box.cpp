@@ -1,4 +1,4 @@
-#include "settings/port_combo_box.h"
+#include "settings/dialog/port_combo_box.h"
 
 #include "gui/handler_boundary.h"
 

@@ -1,4 +1,4 @@
-#include "settings/browse_for_folder.h"
+#include "settings/dialog/browse_for_folder.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "app/monitor_session.h"
+#include "core/monitor_session.h"
 
 #include "health/health_record.h"
 #include "settings/typed_settings.h"

@@ -1,4 +1,4 @@
-#include "app/trend_history.h"
+#include "core/trend_history.h"
 
 #include <algorithm>
 

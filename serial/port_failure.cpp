@@ -1,4 +1,4 @@
-#include "app/serial/port_failure.h"
+#include "serial/port_failure.h"
 
 #include <algorithm>
 #include <cctype>

@@ -1,4 +1,4 @@
-#include "app/window_settings_path.h"
+#include "settings/window_settings_path.h"
 
 #include "settings/ini_functions.h"
 

@@ -1,9 +1,10 @@
-#include "settings/settings_dialog.h"
+#include "settings/dialog/settings_dialog.h"
 
 #include "gui/handler_boundary.h"
-#include "settings/readable_palette.h"
+#include "gui/readable_palette.h"
+#include "logs/log_naming.h"
+#include "settings/dialog/settings_host.h"
 #include "settings/setting_values.h"
-#include "settings/settings_host.h"
 #include "settings/typed_settings.h"
 #include "ui_settings_dialog.h"
 

@@ -1,4 +1,4 @@
-#include "settings/readable_palette.h"
+#include "gui/readable_palette.h"
 
 #include <algorithm>
 #include <cmath>
