@@ -1,5 +1,6 @@
 #include "tools/irigsim/command_line.h"
 
+#include "tools/irigsim/option_argument.h"
 #include "tools/irigsim/utc_time.h"
 
 #include <charconv>
@@ -414,13 +415,7 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
             result.showHelp = true;
             return result;
         }
-        std::string_view name = arg;
-        std::optional<std::string_view> inlineValue;
-        if (const size_t eq = arg.find('=');
-            arg.starts_with("--") && eq != std::string_view::npos) {
-            name = arg.substr(0, eq);
-            inlineValue = arg.substr(eq + 1);
-        }
+        const auto [name, inlineValue] = SplitOptionArgument(arg);
 
         if (const auto flag = Flags().find(name); flag != Flags().end() && !inlineValue) {
             flag->second(options);
