@@ -1,7 +1,7 @@
 #include "app/main_window.h"
 #include "core/signal_bridge.h"
+#include "settings/settings_path.h"
 #include "settings/typed_settings.h"
-#include "settings/window_settings_path.h"
 
 #include <QApplication>
 #include <QCommandLineParser>

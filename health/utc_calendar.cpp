@@ -1,18 +1,26 @@
 #include "health/utc_calendar.h"
 
 #include <cstdio>
+#include <optional>
 
 namespace {
 
-std::string IsoText(int64_t days, int64_t secondOfDay, int second, int64_t millis) {
+// The date and time of a UTC second, then the milliseconds when given.
+std::string IsoText(TUtcSecond second, std::optional<int64_t> millis) {
+    const int64_t days = FloorDiv(second.unixSeconds, SecondsPerDay);
+    const int64_t secondOfDay = second.unixSeconds - days * SecondsPerDay;
     const TCivilDate date = CivilFromDays(days);
     char text[64];
-    const int n =
-        std::snprintf(text, sizeof text, "%04lld-%02d-%02dT%02d:%02d:%02d.%03dZ",
+    int n =
+        std::snprintf(text, sizeof text, "%04lld-%02d-%02dT%02d:%02d:%02d",
                       static_cast<long long>(date.year), date.month, date.day,
                       static_cast<int>(secondOfDay / 3600), static_cast<int>(secondOfDay / 60 % 60),
-                      second, static_cast<int>(millis));
-    return std::string(text, static_cast<size_t>(n));
+                      static_cast<int>(secondOfDay % 60) + (second.leapSecond ? 1 : 0));
+    if (millis) {
+        n += std::snprintf(text + n, sizeof text - static_cast<size_t>(n), ".%03d",
+                           static_cast<int>(*millis));
+    }
+    return std::string(text, static_cast<size_t>(n)) + 'Z';
 }
 
 } // namespace
@@ -54,15 +62,13 @@ TCivilDate CivilFromDays(int64_t days) {
 
 std::string IsoUtcMillisText(int64_t unixNanoseconds) {
     const int64_t seconds = FloorDiv(unixNanoseconds, NanosPerSecond);
-    const int64_t millis = (unixNanoseconds - seconds * NanosPerSecond) / 1'000'000;
-    const int64_t days = FloorDiv(seconds, SecondsPerDay);
-    const int64_t secondOfDay = seconds - days * SecondsPerDay;
-    return IsoText(days, secondOfDay, static_cast<int>(secondOfDay % 60), millis);
+    return IsoText({seconds, false}, (unixNanoseconds - seconds * NanosPerSecond) / 1'000'000);
 }
 
 std::string IsoUtcMillisText(TUtcSecond second) {
-    const int64_t days = FloorDiv(second.unixSeconds, SecondsPerDay);
-    const int64_t secondOfDay = second.unixSeconds - days * SecondsPerDay;
-    const int shownSecond = static_cast<int>(secondOfDay % 60) + (second.leapSecond ? 1 : 0);
-    return IsoText(days, secondOfDay, shownSecond, 0);
+    return IsoText(second, 0);
+}
+
+std::string IsoUtcText(TUtcSecond second) {
+    return IsoText(second, std::nullopt);
 }

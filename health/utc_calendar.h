@@ -36,3 +36,5 @@ TCivilDate CivilFromDays(int64_t days);
 std::string IsoUtcMillisText(int64_t unixNanoseconds);
 // "2016-12-31T23:59:60.000Z" for a leap second.
 std::string IsoUtcMillisText(TUtcSecond second);
+// "2016-12-31T23:59:60Z": whole seconds only.
+std::string IsoUtcText(TUtcSecond second);

@@ -19,28 +19,6 @@ std::optional<std::u16string_view> ViewOf(const std::optional<std::u16string>& h
 
 } // namespace
 
-void TLogBacklog::Append(const TLogFile& file, std::optional<std::u16string_view> header,
-                         std::u16string_view line) {
-    const std::u16string_view lines[] = {line};
-    if (THeldBackFile* held = Find(file.Name())) {
-        if (!CatchUp(*held, std::chrono::steady_clock::now() + limits_.FlushBudget)) {
-            Keep(file, header, lines, nullptr); // the catch-up noted the failure
-            return;
-        }
-        ForgetCaughtUp();
-    }
-    try {
-        AppendLogLine(file, header, line);
-    } catch (const EInOutError& error) {
-        Keep(file, header, lines, &error);
-    }
-}
-
-void TLogBacklog::Append(std::u16string_view fileName, std::optional<std::u16string_view> header,
-                         std::u16string_view line) {
-    Append(TLogFile(std::u16string(fileName)), header, line);
-}
-
 void TLogBacklog::AppendLines(const TLogFile& file, std::optional<std::u16string_view> header,
                               std::span<const std::u16string> lines) {
     if (lines.empty()) {
@@ -165,9 +143,8 @@ void TLogBacklog::Failed(THeldBackFile& held, const EInOutError& error) {
     held.failedAt = ++failures_;
 }
 
-template <typename Lines>
 void TLogBacklog::Keep(const TLogFile& file, std::optional<std::u16string_view> header,
-                       const Lines& lines, const EInOutError* error) {
+                       std::span<const std::u16string> lines, const EInOutError* error) {
     THeldBackFile* held = Find(file.Name());
     if (!held) {
         held = &held_.emplace_back();
@@ -176,7 +153,7 @@ void TLogBacklog::Keep(const TLogFile& file, std::optional<std::u16string_view> 
             held->header.emplace(*header);
         }
     }
-    for (const auto& line : lines) {
+    for (const std::u16string& line : lines) {
         footprint_ += held->lines.Push(++places_, line);
         ++lines_;
     }

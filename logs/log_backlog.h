@@ -41,15 +41,10 @@ public:
     TLogBacklog() = default;
     explicit TLogBacklog(TLimits limits) : limits_(limits) {}
 
-    // Writes the line once the lines waiting for the same file are written.
-    // Never raises: a line that cannot be written waits. When the backlog is
-    // full its oldest lines, whatever their file, are dropped and counted.
-    void Append(const TLogFile& file, std::optional<std::u16string_view> header,
-                std::u16string_view line);
-    void Append(std::u16string_view fileName, std::optional<std::u16string_view> header,
-                std::u16string_view line);
-    // The same for several lines of one file, written with one open; when they
-    // cannot be written they all wait, in order.
+    // Writes the lines, with one open, once the lines waiting for the same
+    // file are written. Never raises: lines that cannot be written all wait,
+    // in order. When the backlog is full its oldest lines, whatever their
+    // file, are dropped and counted.
     void AppendLines(const TLogFile& file, std::optional<std::u16string_view> header,
                      std::span<const std::u16string> lines);
 
@@ -95,9 +90,8 @@ private:
     void Failed(THeldBackFile& held, const EInOutError& error);
     // Makes the lines wait behind those already waiting for the file, with the
     // failure that stopped them unless the file has it already.
-    template <typename Lines>
-    void Keep(const TLogFile& file, std::optional<std::u16string_view> header, const Lines& lines,
-              const EInOutError* error);
+    void Keep(const TLogFile& file, std::optional<std::u16string_view> header,
+              std::span<const std::u16string> lines, const EInOutError* error);
     void DropOldestBeyondLimits();
     void ForgetCaughtUp();
 

@@ -2,8 +2,6 @@
 
 #include <QFileInfo>
 #include <QMetaObject>
-#include <QSerialPortInfo>
-#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
@@ -191,21 +189,4 @@ TPortProblem TComPort::FaultProblem(QSerialPort::SerialPortError error, const QS
     default:
         return {TPortProblem::EKind::Other, err, text.toStdString()};
     }
-}
-
-QStringList AvailablePortNames() {
-    QStringList names;
-    for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts()) {
-        if (!names.contains(info.portName())) {
-            names.append(info.portName());
-        }
-    }
-    if (names.isEmpty()) {
-        return {QStringLiteral("COM1"), QStringLiteral("COM2"), QStringLiteral("COM3"),
-                QStringLiteral("COM4")};
-    }
-    std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
-        return QString::compare(a, b, Qt::CaseInsensitive) < 0;
-    });
-    return names;
 }

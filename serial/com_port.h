@@ -8,7 +8,6 @@
 #include <QObject>
 #include <QSerialPort>
 #include <QString>
-#include <QStringList>
 #include <functional>
 #include <string_view>
 
@@ -68,7 +67,3 @@ private:
     bool openInProgress_ = false;
     int openErrno_ = 0;
 };
-
-// The serial port names the system reports, sorted without regard to case;
-// "COM1" to "COM4" when it reports none.
-QStringList AvailablePortNames();

@@ -127,6 +127,44 @@ bool FitsLatin1(std::u16string_view s) {
     return std::all_of(s.begin(), s.end(), [](char16_t c) { return c <= 0xFF; });
 }
 
+// Where a key stands: the first key line of its name in the first section of
+// its name. What Find reads and Set changes.
+struct KeyPlace {
+    // The section's line, then each key line of it before the key: where a
+    // new key goes. Empty when the file has no such section.
+    std::optional<LineSpan> insertAfter;
+    std::optional<LineSpan> keyLine;
+    // The key's value in the text, without surrounding blanks.
+    size_t valueBegin = 0;
+    size_t valueEnd = 0;
+};
+
+KeyPlace Locate(std::u16string_view text, std::u16string_view section, std::u16string_view key) {
+    KeyPlace place;
+    for (size_t pos = 0; pos < text.size();) {
+        const LineSpan line = LineFrom(text, pos);
+        pos = line.next;
+        const LineMeaning m = Classify(text.substr(line.begin, line.end - line.begin));
+        if (m.kind == ELineKind::Section) {
+            if (place.insertAfter) {
+                break; // only the first matching section counts
+            }
+            if (SameName(m.name, section)) {
+                place.insertAfter = line;
+            }
+        } else if (m.kind == ELineKind::Key && place.insertAfter) {
+            if (SameName(m.name, key)) {
+                place.keyLine = line;
+                place.valueBegin = line.begin + m.valueBegin;
+                place.valueEnd = line.begin + m.valueEnd;
+                break;
+            }
+            place.insertAfter = line;
+        }
+    }
+    return place;
+}
+
 // New lines follow the file: LF when its lines end in LF only, else CR LF
 // (the Windows form, also for a new file).
 std::u16string_view NewLineFor(std::u16string_view text) {
@@ -158,25 +196,13 @@ IniDocument::IniDocument(std::string_view bytes) {
 
 std::optional<std::u16string> IniDocument::Find(std::u16string_view Section,
                                                 std::u16string_view Key) const {
-    const std::u16string_view section = Trim(Section);
-    const std::u16string_view key = Trim(Key);
     const std::u16string_view text = text_;
-    bool inSection = false;
-    for (size_t pos = 0; pos < text.size();) {
-        const LineSpan line = LineFrom(text, pos);
-        pos = line.next;
-        const std::u16string_view content = text.substr(line.begin, line.end - line.begin);
-        const LineMeaning m = Classify(content);
-        if (m.kind == ELineKind::Section) {
-            if (inSection) {
-                break; // only the first matching section counts
-            }
-            inSection = SameName(m.name, section);
-        } else if (m.kind == ELineKind::Key && inSection && SameName(m.name, key)) {
-            return std::u16string(Unquote(content.substr(m.valueBegin, m.valueEnd - m.valueBegin)));
-        }
+    const KeyPlace place = Locate(text, Trim(Section), Trim(Key));
+    if (!place.keyLine) {
+        return std::nullopt;
     }
-    return std::nullopt;
+    return std::u16string(
+        Unquote(text.substr(place.valueBegin, place.valueEnd - place.valueBegin)));
 }
 
 bool IniDocument::Set(std::u16string_view Section, std::u16string_view Key,
@@ -187,48 +213,27 @@ bool IniDocument::Set(std::u16string_view Section, std::u16string_view Key,
         return false;
     }
     const std::u16string_view text = text_;
-    const std::u16string_view newLine = NewLineFor(text);
-
-    std::optional<LineSpan> insertAfter; // the section line, then its last key line
+    const KeyPlace place = Locate(text, section, key);
     std::u16string updated;
-    bool replaced = false;
-    for (size_t pos = 0; pos < text.size() && !replaced;) {
-        const LineSpan line = LineFrom(text, pos);
-        pos = line.next;
-        const std::u16string_view content = text.substr(line.begin, line.end - line.begin);
-        const LineMeaning m = Classify(content);
-        if (m.kind == ELineKind::Section) {
-            if (insertAfter) {
-                break;
-            }
-            if (SameName(m.name, section)) {
-                insertAfter = line;
-            }
-        } else if (m.kind == ELineKind::Key && insertAfter) {
-            if (SameName(m.name, key)) {
-                // Keep everything up to the value, and the line end.
-                updated.append(text.substr(0, line.begin + m.valueBegin));
-                updated.append(Value);
-                updated.append(text.substr(line.end));
-                replaced = true;
-            } else {
-                insertAfter = line;
-            }
-        }
-    }
-
-    if (!replaced) {
+    if (place.keyLine) {
+        // Keep everything up to the value, and the line end.
+        updated.append(text.substr(0, place.valueBegin));
+        updated.append(Value);
+        updated.append(text.substr(place.keyLine->end));
+    } else {
+        const std::u16string_view newLine = NewLineFor(text);
         std::u16string added;
+        const std::optional<LineSpan>& after = place.insertAfter;
         const bool openLine =
-            insertAfter ? !insertAfter->HasLineEnd() : !text.empty() && !IsLineBreak(text.back());
+            after ? !after->HasLineEnd() : !text.empty() && !IsLineBreak(text.back());
         if (openLine) {
             added.append(newLine);
         }
-        if (!insertAfter) {
+        if (!after) {
             added.append(u"[").append(section).append(u"]").append(newLine);
         }
         added.append(key).append(u"=").append(Value).append(newLine);
-        const size_t at = insertAfter ? insertAfter->next : text.size();
+        const size_t at = after ? after->next : text.size();
         updated.reserve(text.size() + added.size());
         updated.append(text.substr(0, at)).append(added).append(text.substr(at));
     }

@@ -21,6 +21,15 @@ bool ApplyRule(EFlagRule rule, std::u16string_view text) {
     return false;
 }
 
+// The program's own reads: its defaults and its flag rules.
+std::u16string ProgramText(const TSettingsStore& store, ESetting setting) {
+    return ReadSetting(store, setting, EReader::Program);
+}
+
+bool ProgramFlag(const TSettingsStore& store, ESetting setting) {
+    return ReadFlag(store, setting, EReader::Program);
+}
+
 } // namespace
 
 std::u16string ReadSetting(const TSettingsStore& store, ESetting setting, EReader reader) {
@@ -46,32 +55,29 @@ void WriteFlag(const TSettingsStore& store, ESetting setting, bool on) {
 }
 
 TStoredRuntimeSettings ReadRuntimeSettings(const TSettingsStore& store) {
-    TStoredRuntimeSettings s;
-    s.PortName = ReadSetting(store, ESetting::ComPort, EReader::Program);
-    s.DataDirectory = ReadSetting(store, ESetting::DataDirectory, EReader::Program);
-    s.LogStartMinute = ReadSetting(store, ESetting::LogStartMinute, EReader::Program);
-    s.LogOverlap = ReadSetting(store, ESetting::LogOverlap, EReader::Program);
-    s.UseUTC = ReadFlag(store, ESetting::UseUTC, EReader::Program);
-    s.LogDecodedData = ReadFlag(store, ESetting::LogDecodedData, EReader::Program);
-    s.LogRawData = ReadFlag(store, ESetting::LogRawData, EReader::Program);
-    s.GoOnlineAtStartup = ReadFlag(store, ESetting::GoOnlineAtStartup, EReader::Program);
-    s.LogHealthData = ReadFlag(store, ESetting::LogHealthData, EReader::Program);
-    s.ParityCheck = ReadSetting(store, ESetting::ParityCheck, EReader::Program);
-    s.OffsetSign = ReadSetting(store, ESetting::OffsetSign, EReader::Program);
-    s.LatencyCorrectionMs = ReadSetting(store, ESetting::LatencyCorrectionMs, EReader::Program);
-    s.MetricsAddress = ReadSetting(store, ESetting::MetricsAddress, EReader::Program);
-    return s;
+    using S = ESetting;
+    return {.PortName = ProgramText(store, S::ComPort),
+            .DataDirectory = ProgramText(store, S::DataDirectory),
+            .LogStartMinute = ProgramText(store, S::LogStartMinute),
+            .LogOverlap = ProgramText(store, S::LogOverlap),
+            .UseUTC = ProgramFlag(store, S::UseUTC),
+            .LogDecodedData = ProgramFlag(store, S::LogDecodedData),
+            .LogRawData = ProgramFlag(store, S::LogRawData),
+            .GoOnlineAtStartup = ProgramFlag(store, S::GoOnlineAtStartup),
+            .LogHealthData = ProgramFlag(store, S::LogHealthData),
+            .ParityCheck = ProgramText(store, S::ParityCheck),
+            .OffsetSign = ProgramText(store, S::OffsetSign),
+            .LatencyCorrectionMs = ProgramText(store, S::LatencyCorrectionMs),
+            .MetricsAddress = ProgramText(store, S::MetricsAddress)};
 }
 
 bool RememberWindowPosition(const TSettingsStore& store) {
-    return ReadFlag(store, ESetting::RememberWindowPosition, EReader::Program);
+    return ProgramFlag(store, ESetting::RememberWindowPosition);
 }
 
 TStoredGeometry ReadWindowGeometry(const TSettingsStore& store) {
-    return {ReadSetting(store, ESetting::WindowTop, EReader::Program),
-            ReadSetting(store, ESetting::WindowLeft, EReader::Program),
-            ReadSetting(store, ESetting::WindowWidth, EReader::Program),
-            ReadSetting(store, ESetting::WindowHeight, EReader::Program)};
+    return {ProgramText(store, ESetting::WindowTop), ProgramText(store, ESetting::WindowLeft),
+            ProgramText(store, ESetting::WindowWidth), ProgramText(store, ESetting::WindowHeight)};
 }
 
 void WriteWindowGeometry(const TSettingsStore& store, int top, int left, int width, int height) {

@@ -140,6 +140,9 @@ TEST(IsoUtcMillisText, CalendarAndMilliseconds) {
     }
     EXPECT_EQ(IsoUtcMillisText(TUtcSecond{UnixSeconds("2016-12-31T23:59:59Z"), true}),
               "2016-12-31T23:59:60.000Z");
+    EXPECT_EQ(IsoUtcText(TUtcSecond{UnixSeconds("2016-12-31T23:59:59Z"), true}),
+              "2016-12-31T23:59:60Z");
+    EXPECT_EQ(IsoUtcText(TUtcSecond{-1, false}), "1969-12-31T23:59:59Z");
 }
 
 TEST(UtcCalendar, DaysAndDatesAgreeOverFourCenturies) {

@@ -149,9 +149,12 @@ TEST(AppendLogLineOnAFullDisk, TheBacklogWritesAWaitingLineWholeOnceThereIsRoom)
     disk.Fill();
     TLogBacklog backlog;
 
-    backlog.Append(NameOf(csv), CsvHeaderLine, u"18,028,12:34:57,0,0,0,1,1,5,0,0,0,0,45297");
-    backlog.Append(NameOf(raw), std::nullopt, u"M");
-    backlog.Append(NameOf(csv), CsvHeaderLine, u"18,028,12:34:58,0,0,0,1,1,5,0,0,0,0,45298");
+    const TLogFile csvLog(NameOf(csv));
+    backlog.AppendLines(csvLog, CsvHeaderLine,
+                        TLines{u"18,028,12:34:57,0,0,0,1,1,5,0,0,0,0,45297"});
+    backlog.AppendLines(TLogFile(NameOf(raw)), std::nullopt, TLines{u"M"});
+    backlog.AppendLines(csvLog, CsvHeaderLine,
+                        TLines{u"18,028,12:34:58,0,0,0,1,1,5,0,0,0,0,45298"});
     EXPECT_EQ(backlog.WaitingLines(), 3u);
     EXPECT_EQ(backlog.LastErrorCode(), 112);
     EXPECT_EQ(Behind(ReadFile(csv), before), "");

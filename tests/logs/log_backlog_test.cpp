@@ -91,10 +91,11 @@ TEST(TLogBacklog, AFailingFileHoldsBackOnlyItsOwnLines) {
         for (int i = 1; i <= 6; ++i) {
             const std::u16string n = FromUtf8(std::to_string(i));
             records.push_back(u"record " + n);
-            backlog.Append(csvLog, u"H", records.back());
+            backlog.AppendLines(csvLog, u"H", TLines{records.back()});
             auto& packets = i <= 3 ? packets1 : packets2;
             packets.push_back(u"packet " + n);
-            backlog.Append(NameOf(i <= 3 ? raw1 : raw2), std::nullopt, packets.back());
+            backlog.AppendLines(TLogFile(NameOf(i <= 3 ? raw1 : raw2)), std::nullopt,
+                                TLines{packets.back()});
         }
 
         EXPECT_EQ(ReadFile(raw1), Bytes(packets1));
@@ -133,16 +134,16 @@ TEST(TLogBacklog, ABatchThatCannotBeWrittenWaitsInOrder) {
     const TLogFile raw(NameOf(dir / "log.txt"));
     TLogBacklog backlog;
 
-    backlog.AppendLines(csv, u"H", std::vector<std::u16string>{u"1", u"2", u"3"});
-    backlog.AppendLines(raw, std::nullopt, std::vector<std::u16string>{u"a", u"b"});
-    backlog.Append(csv, u"H", u"4");
-    backlog.AppendLines(csv, u"H", std::vector<std::u16string>{u"5", u"6"});
+    backlog.AppendLines(csv, u"H", TLines{u"1", u"2", u"3"});
+    backlog.AppendLines(raw, std::nullopt, TLines{u"a", u"b"});
+    backlog.AppendLines(csv, u"H", TLines{u"4"});
+    backlog.AppendLines(csv, u"H", TLines{u"5", u"6"});
     EXPECT_EQ(ReadFile(dir / "log.txt"), "a\r\nb\r\n");
     EXPECT_EQ(backlog.WaitingLines(), 6u);
 
     // Once the file can be written, its next line brings the waiting ones first.
     fs::create_directory(folder);
-    backlog.Append(csv, u"H", u"7");
+    backlog.AppendLines(csv, u"H", TLines{u"7"});
     EXPECT_EQ(backlog.WaitingLines(), 0u);
     EXPECT_EQ(ReadFile(folder / "log.csv"), "H\r\n1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n7\r\n");
 }
@@ -168,11 +169,11 @@ TEST(TLogBacklog, AFullBacklogDropsTheOldestLinesWhateverTheirFile) {
         const TLogFile b(NameOf(dir / "b" / "log.csv"));
         TLogBacklog backlog(c.limits);
 
-        backlog.Append(a, u"H", u"a1");
-        backlog.Append(b, u"H", u"b1");
-        backlog.Append(a, u"H", u"a2");
-        backlog.Append(b, u"H", u"b2");
-        backlog.Append(a, u"H", u"a3");
+        backlog.AppendLines(a, u"H", TLines{u"a1"});
+        backlog.AppendLines(b, u"H", TLines{u"b1"});
+        backlog.AppendLines(a, u"H", TLines{u"a2"});
+        backlog.AppendLines(b, u"H", TLines{u"b2"});
+        backlog.AppendLines(a, u"H", TLines{u"a3"});
         EXPECT_EQ(backlog.WaitingLines(), 3u);
         EXPECT_EQ(backlog.WaitingBytes(), 3 * kShortLineFootprint);
         EXPECT_EQ(backlog.DroppedLines(), 2u);
@@ -197,8 +198,8 @@ TEST(TLogBacklog, FlushGoesOnPastAFileThatStillFails) {
     const TLogFile b(NameOf(dir / "b.txt"));
     fs::create_directory(dir / "b.txt");
     TLogBacklog backlog;
-    backlog.Append(a, std::nullopt, u"a1");
-    backlog.Append(b, std::nullopt, u"b1");
+    backlog.AppendLines(a, std::nullopt, TLines{u"a1"});
+    backlog.AppendLines(b, std::nullopt, TLines{u"b1"});
     EXPECT_EQ(backlog.LastErrorFile(), b.Name()) << "the most recent failure";
     EXPECT_EQ(backlog.LastErrorCode(), 5);
 
@@ -216,8 +217,8 @@ TEST(TLogBacklog, EveryFlushGetsSomewhereEvenWithoutTime) {
     std::vector<TLogFile> files;
     for (const char* name : {"a", "b", "c"}) {
         files.emplace_back(NameOf(dir / name / "log.txt"));
-        backlog.Append(files.back(), std::nullopt, u"x");
-        backlog.Append(files.back(), std::nullopt, u"y");
+        backlog.AppendLines(files.back(), std::nullopt, TLines{u"x"});
+        backlog.AppendLines(files.back(), std::nullopt, TLines{u"y"});
     }
     for (const char* name : {"a", "b", "c"}) {
         fs::create_directory(dir / name);
@@ -242,7 +243,7 @@ TEST(TLogBacklog, ALongBacklogIsWrittenWholeAndInOrder) {
     std::vector<std::u16string> lines;
     for (int i = 0; i < kLines; ++i) {
         lines.push_back(u"01100101M001001100M " + FromUtf8(std::to_string(i)));
-        backlog.Append(log, std::nullopt, lines.back());
+        backlog.AppendLines(log, std::nullopt, TLines{lines.back()});
     }
     EXPECT_EQ(backlog.WaitingLines(), kKept);
     EXPECT_EQ(backlog.DroppedLines(), kLines - kKept);

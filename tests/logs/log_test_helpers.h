@@ -9,6 +9,7 @@
 #include <functional>
 #include <string>
 #include <utility>
+#include <vector>
 
 inline std::u16string NameOf(const std::filesystem::path& path) {
     return FromUtf8(path.string());
@@ -26,6 +27,9 @@ inline std::pair<int, std::string> ErrorOf(const std::function<void()>& call) {
 
 inline const std::u16string CsvHeaderLine =
     u"Year,Day,Time,LSP,LS,DSP,DST,TZS,TZOffset,TZ30M,TFOM,Parity,CTQ,SBS";
+
+// Lines as the batch writers take them: a single line is a batch of one.
+using TLines = std::vector<std::u16string>;
 
 // The decoded log's record of the worked example frame.
 inline const std::u16string CsvRecordLine = u"18,028,12:34:56,0,0,0,1,1,5,0,0,1,0,45296";

@@ -220,12 +220,4 @@ TEST_F(ComPortTest, UnpluggedDeviceClosesThePortAndLeavesTheProcessIdle) {
     EXPECT_EQ(packets, std::vector<std::u16string>{u"10"});
 }
 
-TEST(ComPort, PortNamesAreSortedWithoutRegardToCase) {
-    const QStringList names = AvailablePortNames();
-    ASSERT_FALSE(names.isEmpty());
-    for (qsizetype i = 1; i < names.size(); ++i) {
-        EXPECT_LE(QString::compare(names[i - 1], names[i], Qt::CaseInsensitive), 0);
-    }
-}
-
 } // namespace

@@ -120,6 +120,22 @@ TEST_F(PortListTest, OneNodeNamedTwiceIsListedOnce) {
     EXPECT_EQ(usb1, 1);
 }
 
+TEST_F(PortListTest, EachGroupIsSortedWithoutRegardToCase) {
+    // Byte order would put every capital first.
+    for (const char* link : {"usb-b", "usb-A", "usb-C"}) {
+        fs::create_symlink("../dev/ttyUSB0", byId / link);
+    }
+    const QList<TSystemSerialPort> system = {
+        {Q(dev / "ttyacm5"), "", ""}, {Q(dev / "ttyS0"), "", ""}, {Q(dev / "ttyAMA0"), "", ""}};
+    QStringList names;
+    for (const TSerialPortEntry& entry : ListSerialPorts(Folders(), system)) {
+        names << QFileInfo(entry.Path).fileName();
+    }
+    EXPECT_EQ(names, QStringList({"usb-A", "usb-Arduino__www.arduino.cc__0043_7563-if00", "usb-b",
+                                  "usb-C", "usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0",
+                                  "ttyACM0", "ttyacm5", "ttyAMA0", "ttyS0", "ttyUSB0", "ttyUSB1"}));
+}
+
 TEST(PortListOnThisMachine, OffersOnlyDevicesThatExist) {
     for (const TSerialPortEntry& entry : ListSerialPorts()) {
         SCOPED_TRACE(entry.Path.toStdString());

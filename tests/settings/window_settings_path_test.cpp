@@ -1,6 +1,6 @@
 // Where the window program keeps its settings and, installed, its logs.
 
-#include "settings/window_settings_path.h"
+#include "settings/settings_path.h"
 
 #include <gtest/gtest.h>
 

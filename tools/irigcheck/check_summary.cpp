@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 
 void TOffsetTally::Add(double ms) {
     minMs = frames == 0 ? ms : std::min(minMs, ms);
@@ -35,17 +34,4 @@ bool TCheckSummary::HasFindings() const {
         }
     }
     return false;
-}
-
-std::string FrameTimeText(TUtcSecond second) {
-    const int64_t days = FloorDiv(second.unixSeconds, SecondsPerDay);
-    const int64_t secondOfDay = second.unixSeconds - days * SecondsPerDay;
-    const TCivilDate date = CivilFromDays(days);
-    char text[48];
-    const int n =
-        std::snprintf(text, sizeof text, "%04lld-%02d-%02dT%02d:%02d:%02dZ",
-                      static_cast<long long>(date.year), date.month, date.day,
-                      static_cast<int>(secondOfDay / 3600), static_cast<int>(secondOfDay / 60 % 60),
-                      static_cast<int>(secondOfDay % 60) + (second.leapSecond ? 1 : 0));
-    return std::string(text, static_cast<size_t>(n));
 }

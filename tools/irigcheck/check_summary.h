@@ -102,6 +102,3 @@ struct TCheckSummary {
     // boundary at all.
     bool HasFindings() const;
 };
-
-// "2016-12-31T23:59:60Z"
-std::string FrameTimeText(TUtcSecond second);

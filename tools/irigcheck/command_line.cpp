@@ -3,6 +3,7 @@
 #include "common/text.h"
 #include "settings/setting_values.h"
 #include "settings/settings_catalogue.h"
+#include "tools/irigsim/option_argument.h"
 
 #include <string_view>
 
@@ -98,13 +99,7 @@ TCheckCommandLine ParseCheckCommandLine(const std::vector<std::string>& args) {
             options.listAll = true;
             continue;
         }
-        std::string_view name = arg;
-        std::optional<std::string_view> value;
-        if (const size_t eq = arg.find('=');
-            arg.starts_with("--") && eq != std::string_view::npos) {
-            name = arg.substr(0, eq);
-            value = arg.substr(eq + 1);
-        }
+        auto [name, value] = SplitOptionArgument(arg);
         if (!TakesValue(name)) {
             return fail("unknown option " + std::string(arg));
         }

@@ -18,7 +18,7 @@ std::string Location(const TCheckSummary& summary, const std::optional<TFrameRef
     return "{\"frame\": " + std::to_string(ref->frame) +
            ", \"file\": " + JsonString(summary.files[ref->file].name) +
            ", \"line\": " + std::to_string(ref->line) +
-           ", \"utc\": " + (ref->utc ? JsonString(FrameTimeText(*ref->utc)) : "null") +
+           ", \"utc\": " + (ref->utc ? JsonString(IsoUtcText(*ref->utc)) : "null") +
            ", \"carried\": " + JsonString(ref->carried) + "}";
 }
 

@@ -28,7 +28,7 @@ std::string Place(const TCheckSummary& summary, const TFrameRef& ref) {
 // cannot be read "frame 10 carrying 24,366,23:59:81 (a.txt:210)".
 std::string FrameText(const TCheckSummary& summary, const TFrameRef& ref) {
     std::string text = "frame " + std::to_string(ref.frame);
-    text += ref.utc ? " at " + FrameTimeText(*ref.utc) : " carrying " + ref.carried;
+    text += ref.utc ? " at " + IsoUtcText(*ref.utc) : " carrying " + ref.carried;
     return text + " " + Place(summary, ref);
 }
 
@@ -76,9 +76,9 @@ std::string FormatSummaryText(const TCheckSummary& summary, size_t listLimit) {
                FrameText(summary, *summary.firstCut) + "\n";
     }
     if (summary.firstTimed && summary.lastTimed) {
-        out += "Time span: " + FrameTimeText(*summary.firstTimed->utc) + " (frame " +
+        out += "Time span: " + IsoUtcText(*summary.firstTimed->utc) + " (frame " +
                std::to_string(summary.firstTimed->frame) + ") to " +
-               FrameTimeText(*summary.lastTimed->utc) + " (frame " +
+               IsoUtcText(*summary.lastTimed->utc) + " (frame " +
                std::to_string(summary.lastTimed->frame) + ")\n";
     } else {
         out += "Time span: no frame with a readable time\n";

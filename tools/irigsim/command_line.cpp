@@ -1,5 +1,6 @@
 #include "tools/irigsim/command_line.h"
 
+#include "tools/irigsim/option_argument.h"
 #include "tools/irigsim/utc_time.h"
 
 #include <charconv>
@@ -92,15 +93,6 @@ bool ParseJump(std::string_view seconds, std::string_view atFrame, SimOptions& o
     return true;
 }
 
-// Frame numbers for the faults at explicit frames: from `lowest` on.
-bool AddFrame(std::string_view text, int64_t lowest, std::vector<int64_t>& frames) {
-    const auto frame = ParseInRange(text, lowest, INT64_MAX);
-    if (frame) {
-        frames.push_back(*frame);
-    }
-    return frame.has_value();
-}
-
 // "FRAME:BIT,BIT...": bits of the time fields flipped in one frame.
 bool AddTimeBitFlip(std::string_view text, bool parityFits, std::vector<TimeBitFlip>& flips) {
     const size_t colon = text.find(':');
@@ -137,11 +129,6 @@ bool IsPacedTime(int64_t utc) {
     return utc >= kEarliestPacedUtc && utc <= kLatestPacedUtc;
 }
 
-std::optional<int64_t> ParseMilliseconds(std::string_view text, int64_t low) {
-    constexpr int64_t kMaxMilliseconds = 3'600'000; // an hour
-    return ParseInRange(text, low, kMaxMilliseconds);
-}
-
 // "SECONDS@TIME": nothing delivered for SECONDS (1..86400) from the UTC time TIME on.
 bool AddStall(std::string_view text, std::vector<Stall>& stalls) {
     const size_t at = text.find('@');
@@ -167,6 +154,27 @@ bool AddDstChange(std::string_view text, bool announced, std::vector<DstChange>&
 
 using ValueHandler = std::function<bool(std::string_view, SimOptions&)>;
 using FlagHandler = std::function<void(SimOptions&)>;
+
+// An option naming one frame of a fault, from `lowest` on; repeated, it adds frames.
+ValueHandler FrameOption(int64_t lowest, std::vector<int64_t> DeviceFaults::*frames) {
+    return [lowest, frames](std::string_view v, SimOptions& o) {
+        const auto frame = ParseInRange(v, lowest, INT64_MAX);
+        if (frame) {
+            (o.device.*frames).push_back(*frame);
+        }
+        return frame.has_value();
+    };
+}
+
+// An option setting one of the timing model's times: milliseconds from `lowest` to an hour.
+ValueHandler MillisecondsOption(int64_t lowest, int64_t TimingModel::*milliseconds) {
+    return [lowest, milliseconds](std::string_view v, SimOptions& o) {
+        constexpr int64_t kMaxMilliseconds = 3'600'000;
+        const auto ms = ParseInRange(v, lowest, kMaxMilliseconds);
+        o.timing.*milliseconds = ms.value_or(0);
+        return ms.has_value();
+    };
+}
 
 const std::map<std::string_view, FlagHandler>& Flags() {
     static const std::map<std::string_view, FlagHandler> flags = {
@@ -304,22 +312,10 @@ const std::map<std::string_view, ValueHandler>& ValueOptions() {
          [](std::string_view v, SimOptions& o) {
              return ParseQualityTimeline(v, o.device.qualityTimeline);
          }},
-        {"--drop-frame",
-         [](std::string_view v, SimOptions& o) {
-             return AddFrame(v, 0, o.device.dropFrames);
-         }},
-        {"--repeat-frame",
-         [](std::string_view v, SimOptions& o) {
-             return AddFrame(v, 1, o.device.repeatFrames);
-         }},
-        {"--bad-parity-frame",
-         [](std::string_view v, SimOptions& o) {
-             return AddFrame(v, 0, o.device.badParityFrames);
-         }},
-        {"--bad-bcd-frame",
-         [](std::string_view v, SimOptions& o) {
-             return AddFrame(v, 0, o.device.badBcdFrames);
-         }},
+        {"--drop-frame", FrameOption(0, &DeviceFaults::dropFrames)},
+        {"--repeat-frame", FrameOption(1, &DeviceFaults::repeatFrames)},
+        {"--bad-parity-frame", FrameOption(0, &DeviceFaults::badParityFrames)},
+        {"--bad-bcd-frame", FrameOption(0, &DeviceFaults::badBcdFrames)},
         {"--flip-time",
          [](std::string_view v, SimOptions& o) {
              return AddTimeBitFlip(v, true, o.device.timeBitFlips);
@@ -341,24 +337,9 @@ const std::map<std::string_view, ValueHandler>& ValueOptions() {
              o.timing.pacing = v == "stream" ? EFramePacing::Stream : EFramePacing::Whole;
              return v == "whole" || v == "stream";
          }},
-        {"--delay",
-         [](std::string_view v, SimOptions& o) {
-             const auto ms = ParseMilliseconds(v, 0);
-             o.timing.delayMs = ms.value_or(0);
-             return ms.has_value();
-         }},
-        {"--jitter",
-         [](std::string_view v, SimOptions& o) {
-             const auto ms = ParseMilliseconds(v, 0);
-             o.timing.jitterMs = ms.value_or(0);
-             return ms.has_value();
-         }},
-        {"--chunk",
-         [](std::string_view v, SimOptions& o) {
-             const auto ms = ParseMilliseconds(v, 1);
-             o.timing.chunkMs = ms.value_or(0);
-             return ms.has_value();
-         }},
+        {"--delay", MillisecondsOption(0, &TimingModel::delayMs)},
+        {"--jitter", MillisecondsOption(0, &TimingModel::jitterMs)},
+        {"--chunk", MillisecondsOption(1, &TimingModel::chunkMs)},
         {"--stall",
          [](std::string_view v, SimOptions& o) {
              return AddStall(v, o.timing.stalls);
@@ -414,13 +395,7 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
             result.showHelp = true;
             return result;
         }
-        std::string_view name = arg;
-        std::optional<std::string_view> inlineValue;
-        if (const size_t eq = arg.find('=');
-            arg.starts_with("--") && eq != std::string_view::npos) {
-            name = arg.substr(0, eq);
-            inlineValue = arg.substr(eq + 1);
-        }
+        const auto [name, inlineValue] = SplitOptionArgument(arg);
 
         if (const auto flag = Flags().find(name); flag != Flags().end() && !inlineValue) {
             flag->second(options);
