@@ -1,5 +1,6 @@
 #include "settings/dialog/settings_dialog.h"
 
+#include "gui/core_text.h"
 #include "gui/handler_boundary.h"
 #include "gui/readable_palette.h"
 #include "logs/log_naming.h"
@@ -19,10 +20,6 @@
 #include <utility>
 
 namespace {
-
-QString Q(const std::u16string& text) {
-    return QString::fromStdU16String(text);
-}
 
 // Shown as stored: a fixed list takes an unknown stored text as an entry of its own.
 void ShowInCombo(QComboBox& combo, const QString& text) {
