@@ -135,6 +135,13 @@ QString FrameAgeText(std::optional<int64_t> ageNs) {
     return TWindowWords::tr("last frame %1 s ago").arg(seconds);
 }
 
+QString FrameAgeToolTip(int64_t staleAfterNs) {
+    return TWindowWords::tr(
+               "The time since the last frame. After %1 s without one the values are old and dim; "
+               "after %2 s the line is silent.")
+        .arg(SecondsText(staleAfterNs), SecondsText(SilenceAfterNs));
+}
+
 QString QualityText(const THealthVerdict& verdict) {
     return Q(TfomWord(verdict.fields.TFOM));
 }

@@ -7,6 +7,10 @@
 #include <QStringList>
 #include <algorithm>
 
+QString SecondsText(int64_t nanoseconds) {
+    return QString::number(static_cast<double>(nanoseconds) / 1e9);
+}
+
 QString PortFaultReason(const TPortProblem& fault) {
     switch (fault.Kind) {
     case TPortProblem::EKind::DeviceRemoved:
@@ -28,7 +32,8 @@ QString PortFaultText(const TPortStatus& status) {
     }
     const QString text = TWindowWords::tr("The serial port %1 was closed: %2")
                              .arg(Q(status.PortName), PortFaultReason(status.Fault));
-    return status.Reconnecting ? text + TWindowWords::tr("; trying to open it again every 2 s")
+    return status.Reconnecting ? text + TWindowWords::tr("; trying to open it again every %1 s")
+                                            .arg(SecondsText(ReconnectIntervalNs))
                                : text;
 }
 

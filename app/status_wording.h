@@ -7,12 +7,16 @@
 
 #include <QString>
 #include <QStringList>
+#include <cstdint>
 #include <string>
 #include <vector>
 
+// A span of time in seconds as the window writes it: "2", "1.5".
+QString SecondsText(int64_t nanoseconds);
+
 // "The serial port ttyUSB0 was closed: the device was removed", with the
-// retries while they go on, and "... is open again" once a retry opened it;
-// empty while the port is open or was closed by the user.
+// retries while they go on (every ReconnectIntervalNs), and "... is open again" once a retry opened
+// it; empty while the port is open or was closed by the user.
 QString PortFaultText(const TPortStatus& status);
 
 // Why the port was closed: "the device was removed", "the device stopped

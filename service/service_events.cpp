@@ -4,9 +4,24 @@
 #include "health/quality_words.h"
 #include "health/utc_calendar.h"
 
+#include <charconv>
 #include <system_error>
 
 namespace {
+
+// "2" for two seconds, "1.5" for one and a half.
+std::string SecondsText(int64_t nanoseconds) {
+    char text[32];
+    const auto end =
+        std::to_chars(text, text + sizeof text, static_cast<double>(nanoseconds) / NanosPerSecond)
+            .ptr;
+    return std::string(text, end);
+}
+
+// How often a port that is away is tried again.
+std::string RetryText() {
+    return "every " + SecondsText(ReconnectIntervalNs) + " s";
+}
 
 std::string Plural(uint64_t count, const char* one, const char* many) {
     return std::to_string(count) + " " + (count == 1 ? one : many);
@@ -94,7 +109,7 @@ void TSessionEventWatcher::PortEvents(const TPortStatus& port, int64_t nowNs,
             closedByFaultAtNs_ = nowNs;
             out.push_back({"port-closed", EEventLevel::Error,
                            "port " + name + " closed: " + FaultText(port.Fault) +
-                               "; trying to open it again every 2 s"});
+                               "; trying to open it again " + RetryText()});
         }
     } else if (before == EPortState::Open && samePort) {
         out.push_back({"port-closed", EEventLevel::Info, "port " + name + " closed"});
@@ -106,7 +121,7 @@ void TSessionEventWatcher::PortEvents(const TPortStatus& port, int64_t nowNs,
          !SameOpenFailure(port_->OpenFailure, port.OpenFailure))) {
         out.push_back({"port-open-failed", EEventLevel::Error,
                        "cannot open port " + name + ": " + ErrnoText(port.OpenFailure.Errno) +
-                           "; trying again every 2 s"});
+                           "; trying again " + RetryText()});
     }
 }
 

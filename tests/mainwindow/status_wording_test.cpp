@@ -73,6 +73,17 @@ TEST(StatusWording, SettingProblems) {
                            "Metrics Address \"host:\" is not [HOST:]PORT: no metrics are served"}));
 }
 
+// The retry interval the words promise is the one the session keeps.
+TEST(StatusWording, RetryIntervalFollowsTheSession) {
+    TPortStatus status{
+        EPortState::ClosedByFault, u"ttyUSB0", {TPortProblem::EKind::DeviceRemoved, 0, ""}, {}};
+    status.Reconnecting = true;
+    const QString interval = QString::number(ReconnectIntervalNs / 1'000'000'000);
+    EXPECT_EQ(PortFaultText(status), "The serial port ttyUSB0 was closed: the device was removed; "
+                                     "trying to open it again every " +
+                                         interval + " s");
+}
+
 } // namespace
 
 namespace {

@@ -229,6 +229,28 @@ TEST_F(Watcher, AFrameCutByTheOpeningIsNoEvent) {
                                               "(locked)"});
 }
 
+// What the lines promise follows the session: the retry interval it keeps,
+// and the silence the window's age shows in red.
+TEST_F(Watcher, PromisedTimesFollowTheSession) {
+    const std::string every = "every " + std::to_string(ReconnectIntervalNs / Second) + " s";
+    EXPECT_EQ(Port(OpenFailed(Closed(), ENOENT), 0),
+              Lines{"port-open-failed: cannot open port ttyUSB0: No such file or directory; "
+                    "trying again " +
+                    every});
+    EXPECT_EQ(Port(Faulted(), 1),
+              Lines{"port-closed: port ttyUSB0 closed: the device was removed; trying to open it "
+                    "again " +
+                    every});
+
+    TSessionEventWatcher fresh;
+    const int64_t opened = 100 * Second;
+    fresh.StateChanged(Open(), {}, opened);
+    EXPECT_EQ(Texts(fresh.StateChanged(Open(), {}, opened + SilenceAfterNs - 1)), Lines{});
+    EXPECT_EQ(Texts(fresh.StateChanged(Open(), {}, opened + SilenceAfterNs)),
+              Lines{"silence: no frame on port ttyUSB0 for " +
+                    std::to_string(SilenceAfterNs / Second) + " s"});
+}
+
 TEST_F(Watcher, QualityLevels) {
     const struct {
         int32_t from;
