@@ -2,6 +2,7 @@
 
 #include "gui/core_text.h"
 #include "gui/window_words.h"
+#include "settings/dialog/setting_refusal.h"
 
 #include <QFile>
 #include <QStringList>
@@ -146,42 +147,39 @@ QString OpenFailureText(const TPortStatus& status) {
     return OpenFailureText(ExplainOpenFailure(path, status.OpenFailure.Errno));
 }
 
+namespace {
+
+// What the window goes on with when a stored value cannot work; empty when
+// nothing depends on the value.
+QString WhatIsDoneInstead(ESetting setting) {
+    // What HealthSettingsOf puts in place of a value it cannot read.
+    const THealthSettings fallback;
+    switch (setting) {
+    case ESetting::LogStartMinute:
+        return TWindowWords::tr("The logs never rotate.");
+    case ESetting::ParityCheck:
+        return TWindowWords::tr("%1 is used.").arg(Q(ParitySenseText(fallback.parity)));
+    case ESetting::OffsetSign:
+        return TWindowWords::tr("%1 is used.").arg(Q(OffsetSignText(fallback.offsetSign)));
+    case ESetting::LatencyCorrectionMs:
+        return TWindowWords::tr("%1 ms is used.").arg(fallback.latencyCorrectionMs);
+    case ESetting::MetricsAddress:
+        return TWindowWords::tr("No metrics are served.");
+    default:
+        return {};
+    }
+}
+
+} // namespace
+
 QStringList SettingProblemsText(const std::vector<TSettingProblem>& problems) {
     QStringList lines;
     for (const TSettingProblem& problem : problems) {
-        const QString value = Q(problem.Value);
-        switch (problem.Setting) {
-        case ESetting::LogStartMinute:
-            lines << TWindowWords::tr("logs never rotate: Log Start Minute \"%1\" is not 00-59")
-                         .arg(value);
-            break;
-        case ESetting::LogOverlap:
-            lines << TWindowWords::tr("Log Overlap \"%1\" is not a whole number 0-59").arg(value);
-            break;
-        case ESetting::ParityCheck:
-            lines << TWindowWords::tr("Parity Check \"%1\" is not Even, Odd or None: Even is used")
-                         .arg(value);
-            break;
-        case ESetting::OffsetSign:
-            lines << TWindowWords::tr(
-                         "Offset Sign \"%1\" is not IEEE 1344 or C37.118-2005: IEEE 1344 is used")
-                         .arg(value);
-            break;
-        case ESetting::LatencyCorrectionMs:
-            lines << TWindowWords::tr(
-                         "Latency Correction (ms) \"%1\" is not a whole number of milliseconds: 0 "
-                         "is used")
-                         .arg(value);
-            break;
-        case ESetting::MetricsAddress:
-            lines << TWindowWords::tr(
-                         "Metrics Address \"%1\" is not [HOST:]PORT: no metrics are served")
-                         .arg(value);
-            break;
-        default:
-            lines << TWindowWords::tr("setting \"%1\" cannot work").arg(value);
-            break;
+        QString line = SettingRefusedText(problem.Setting, problem.Value);
+        if (const QString instead = WhatIsDoneInstead(problem.Setting); !instead.isEmpty()) {
+            line += QLatin1Char(' ') + instead;
         }
+        lines << line;
     }
     return lines;
 }

@@ -45,6 +45,7 @@ QString OpenFailureText(const TPortStatus& status);
 // The same for a failure already looked into.
 QString OpenFailureText(const TPortFailure& failure);
 
-// Stored settings that cannot work, one sentence each: 'logs never rotate: Log
-// Start Minute "7" is not 00-59'.
+// Stored settings that cannot work, one line each, with what the window does
+// instead: 'Log Start Minute "7" must be two digits, 00 to 59. The logs never
+// rotate.'
 QStringList SettingProblemsText(const std::vector<TSettingProblem>& problems);
