@@ -10,6 +10,66 @@
 
 namespace {
 
+// The time figure of merit (bits 71-74): codes 0xC to 0xE, and anything
+// outside 0..15, have no defined meaning.
+QString TfomWord(int32_t tfom) {
+    switch (tfom) {
+    case 0x0:
+        return TWindowWords::tr("locked");
+    case 0x1:
+        return TWindowWords::tr("within 1 ns");
+    case 0x2:
+        return TWindowWords::tr("within 10 ns");
+    case 0x3:
+        return TWindowWords::tr("within 100 ns");
+    case 0x4:
+        return TWindowWords::tr("within 1 \u00B5s");
+    case 0x5:
+        return TWindowWords::tr("within 10 \u00B5s");
+    case 0x6:
+        return TWindowWords::tr("within 100 \u00B5s");
+    case 0x7:
+        return TWindowWords::tr("within 1 ms");
+    case 0x8:
+        return TWindowWords::tr("within 10 ms");
+    case 0x9:
+        return TWindowWords::tr("within 100 ms");
+    case 0xA:
+        return TWindowWords::tr("within 1 s");
+    case 0xB:
+        return TWindowWords::tr("within 10 s");
+    case 0xF:
+        return TWindowWords::tr("fault: time not reliable");
+    default:
+        return TWindowWords::tr("no defined meaning");
+    }
+}
+
+// The continuous time quality (bits 76-78); anything outside 0..7 has no
+// defined meaning.
+QString CtqWord(int32_t ctq) {
+    switch (ctq) {
+    case 0:
+        return TWindowWords::tr("not used");
+    case 1:
+        return TWindowWords::tr("within 100 ns");
+    case 2:
+        return TWindowWords::tr("within 1 \u00B5s");
+    case 3:
+        return TWindowWords::tr("within 10 \u00B5s");
+    case 4:
+        return TWindowWords::tr("within 100 \u00B5s");
+    case 5:
+        return TWindowWords::tr("within 1 ms");
+    case 6:
+        return TWindowWords::tr("within 10 ms");
+    case 7:
+        return TWindowWords::tr("over 10 ms or unknown");
+    default:
+        return TWindowWords::tr("no defined meaning");
+    }
+}
+
 // Milliseconds as read at a glance: one decimal up to 100 s, whole seconds beyond.
 QString Duration(double ms, bool withSign) {
     const QString sign = withSign && ms >= 0 ? QStringLiteral("+") : QString();
@@ -143,14 +203,14 @@ QString FrameAgeToolTip(int64_t staleAfterNs) {
 }
 
 QString QualityText(const THealthVerdict& verdict) {
-    return Q(TfomWord(verdict.fields.TFOM));
+    return TfomWord(verdict.fields.TFOM);
 }
 
 QString QualityToolTip(const THealthVerdict& verdict) {
     return TWindowWords::tr("Time quality %1 (TFOM %2): %3.\nContinuous time quality (CTQ %4): %5.")
         .arg(QualityLevelWord(verdict.quality), QString::number(verdict.fields.TFOM),
-             Q(TfomWord(verdict.fields.TFOM)), QString::number(verdict.fields.CTQ),
-             Q(CtqWord(verdict.fields.CTQ)));
+             TfomWord(verdict.fields.TFOM), QString::number(verdict.fields.CTQ),
+             CtqWord(verdict.fields.CTQ));
 }
 
 QString OffsetText(const TOffsetSummary& offsets) {

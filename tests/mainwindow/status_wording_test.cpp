@@ -172,6 +172,59 @@ TEST(HealthWording, OffsetSignTheDeviceUses) {
     }
 }
 
+TEST(HealthWording, TimeQualityCodesInWords) {
+    const struct {
+        int32_t code;
+        QString word;
+    } tfoms[] = {
+        {0x0, "locked"},
+        {0x1, "within 1 ns"},
+        {0x2, "within 10 ns"},
+        {0x3, "within 100 ns"},
+        {0x4, "within 1 \u00B5s"},
+        {0x5, "within 10 \u00B5s"},
+        {0x6, "within 100 \u00B5s"},
+        {0x7, "within 1 ms"},
+        {0x8, "within 10 ms"},
+        {0x9, "within 100 ms"},
+        {0xA, "within 1 s"},
+        {0xB, "within 10 s"},
+        {0xC, "no defined meaning"},
+        {0xD, "no defined meaning"},
+        {0xE, "no defined meaning"},
+        {0xF, "fault: time not reliable"},
+        {16, "no defined meaning"},
+        {-1, "no defined meaning"},
+    };
+    for (const auto& c : tfoms) {
+        SCOPED_TRACE(c.code);
+        THealthVerdict verdict;
+        verdict.fields.TFOM = c.code;
+        verdict.quality = QualityFromTfom(c.code);
+        EXPECT_EQ(QualityText(verdict), c.word);
+        const QString tip = QualityToolTip(verdict);
+        EXPECT_TRUE(tip.contains(QStringLiteral("(TFOM %1): %2.").arg(c.code).arg(c.word)))
+            << tip.toStdString();
+    }
+    const QString ctqs[] = {"not used",          "within 100 ns",        "within 1 \u00B5s",
+                            "within 10 \u00B5s", "within 100 \u00B5s",   "within 1 ms",
+                            "within 10 ms",      "over 10 ms or unknown"};
+    for (int32_t code = -1; code <= 8; ++code) {
+        SCOPED_TRACE(code);
+        THealthVerdict verdict;
+        verdict.fields.CTQ = code;
+        const QString word = code >= 0 && code < 8 ? ctqs[code] : QString("no defined meaning");
+        EXPECT_TRUE(QualityToolTip(verdict).endsWith(
+            QStringLiteral("Continuous time quality (CTQ %1): %2.").arg(code).arg(word)))
+            << QualityToolTip(verdict).toStdString();
+    }
+    THealthVerdict degraded;
+    degraded.fields.TFOM = 5;
+    degraded.quality = QualityFromTfom(5);
+    EXPECT_TRUE(
+        QualityToolTip(degraded).startsWith("Time quality degraded (TFOM 5): within 10 \u00B5s."));
+}
+
 TEST(HealthWording, AFrameCutByTheOpeningIsNotAFailure) {
     THealthCounters counters;
     counters.frames = 5;
