@@ -17,6 +17,9 @@ QString PortStateText(const TPortStatus& status);
 
 // "last frame 3 s ago"; "no frame yet" before the first.
 QString FrameAgeText(std::optional<int64_t> ageNs);
+// What the age's colours tell: old values past `staleAfterNs`, a silent line
+// past SilenceAfterNs.
+QString FrameAgeToolTip(int64_t staleAfterNs);
 
 // The time quality in words ("locked", "within 1 ms") and its tooltip, which
 // gives both quality codes and the mark they earn.

@@ -37,7 +37,7 @@ EStatusTone ToneOfAge(std::optional<int64_t> ageNs) {
     if (!ageNs || *ageNs <= TStatusPanel::StaleAfterNs) {
         return EStatusTone::Plain;
     }
-    return *ageNs > TStatusPanel::LostAfterNs ? EStatusTone::Error : EStatusTone::Warning;
+    return *ageNs >= SilenceAfterNs ? EStatusTone::Error : EStatusTone::Warning;
 }
 
 } // namespace
@@ -53,6 +53,7 @@ TStatusPanel::TStatusPanel(QWidget* form, QWidget* parent)
     // The ranks: what stays readable longest when the window is narrow.
     connection_ = AddPiece("lblConnection", 5);
     age_ = AddPiece("lblFrameAge", 4);
+    age_->setToolTip(FrameAgeToolTip(StaleAfterNs));
     qualityMark_ = new QLabel(row);
     qualityMark_->setObjectName(QStringLiteral("lblQualityMark"));
     row_->AddWidget(qualityMark_, 6);

@@ -35,10 +35,9 @@ public:
 
     const TFieldLabels& Fields() const { return fields_; }
 
-    // Past these the last frame is old: the values dim and its age turns
-    // amber, then red.
+    // Past this the last frame is old: the values dim and its age turns
+    // amber; past SilenceAfterNs the line is silent and the age red.
     static constexpr int64_t StaleAfterNs = 2'000'000'000;
-    static constexpr int64_t LostAfterNs = 10'000'000'000;
 
 protected:
     void changeEvent(QEvent* event) override;

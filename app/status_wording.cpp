@@ -1,43 +1,41 @@
 #include "app/status_wording.h"
 
-#include <QCoreApplication>
+#include "gui/core_text.h"
+#include "gui/window_words.h"
+#include "settings/dialog/setting_refusal.h"
+
 #include <QFile>
 #include <QStringList>
 #include <algorithm>
 
-namespace {
-
-QString tr(const char* text) {
-    return QCoreApplication::translate("TfrmMain", text);
+QString SecondsText(int64_t nanoseconds) {
+    return QString::number(static_cast<double>(nanoseconds) / 1e9);
 }
-
-QString Q(const std::u16string& text) {
-    return QString::fromStdU16String(text);
-}
-
-} // namespace
 
 QString PortFaultReason(const TPortProblem& fault) {
     switch (fault.Kind) {
     case TPortProblem::EKind::DeviceRemoved:
-        return tr("the device was removed");
+        return TWindowWords::tr("the device was removed");
     case TPortProblem::EKind::StoppedAnswering:
-        return tr("the device stopped answering");
+        return TWindowWords::tr("the device stopped answering");
     default:
-        return fault.Detail.empty() ? tr("unknown error") : QString::fromStdString(fault.Detail);
+        return fault.Detail.empty() ? TWindowWords::tr("unknown error")
+                                    : QString::fromStdString(fault.Detail);
     }
 }
 
 QString PortFaultText(const TPortStatus& status) {
     if (status.State == EPortState::Open && status.Reconnected) {
-        return tr("The serial port %1 is open again.").arg(Q(status.PortName));
+        return TWindowWords::tr("The serial port %1 is open again.").arg(Q(status.PortName));
     }
     if (status.State != EPortState::ClosedByFault) {
         return {};
     }
-    const QString text = tr("The serial port %1 was closed: %2")
+    const QString text = TWindowWords::tr("The serial port %1 was closed: %2")
                              .arg(Q(status.PortName), PortFaultReason(status.Fault));
-    return status.Reconnecting ? text + tr("; trying to open it again every 2 s") : text;
+    return status.Reconnecting ? text + TWindowWords::tr("; trying to open it again every %1 s")
+                                            .arg(SecondsText(ReconnectIntervalNs))
+                               : text;
 }
 
 QString LogHealthText(const TLogHealth& health) {
@@ -46,8 +44,9 @@ QString LogHealthText(const TLogHealth& health) {
         // Name the log unless the error's own message already does.
         const QString error = QString::fromStdString(health.Error);
         const QString file = Q(health.HeldBackFile);
-        notice = tr("Log not written: %1. %2 lines waiting; they are written as soon as the log "
-                    "can be written again.")
+        notice = TWindowWords::tr(
+                     "Log not written: %1. %2 lines waiting; they are written as soon as the log "
+                     "can be written again.")
                      .arg(error.contains(file) ? error : file + QStringLiteral(": ") + error,
                           QString::number(health.WaitingLines));
     }
@@ -55,7 +54,7 @@ QString LogHealthText(const TLogHealth& health) {
         if (!notice.isEmpty()) {
             notice += QLatin1Char(' ');
         }
-        notice += tr("%1 lines lost: the backlog was full.").arg(health.LostLines);
+        notice += TWindowWords::tr("%1 lines lost: the backlog was full.").arg(health.LostLines);
     }
     return notice;
 }
@@ -65,7 +64,7 @@ QString UnwrittenLinesText(const TUnwrittenLines& unwritten) {
         return {};
     }
     QString message =
-        tr("%1 log lines could not be written (%2). They were meant for:")
+        TWindowWords::tr("%1 log lines could not be written (%2). They were meant for:")
             .arg(QString::number(unwritten.Lines), QString::fromStdString(unwritten.Error));
     for (const std::u16string& file : unwritten.Files) {
         message += QLatin1Char('\n') + Q(file);
@@ -74,11 +73,11 @@ QString UnwrittenLinesText(const TUnwrittenLines& unwritten) {
 }
 
 QString PacketFailureText(const QString& error) {
-    return tr("A packet could not be handled: %1").arg(error);
+    return TWindowWords::tr("A packet could not be handled: %1").arg(error);
 }
 
 QString MetricsFailureText(const std::string& reason) {
-    return tr("Metrics not served: %1").arg(QString::fromStdString(reason));
+    return TWindowWords::tr("Metrics not served: %1").arg(QString::fromStdString(reason));
 }
 
 namespace {
@@ -86,10 +85,10 @@ namespace {
 QString Processes(const std::vector<TPortFailure::TProcess>& processes) {
     QStringList named;
     for (const TPortFailure::TProcess& process : processes) {
-        named
-            << (process.Name.empty()
-                    ? tr("pid %1").arg(process.Pid)
-                    : tr("%1 (pid %2)").arg(QString::fromStdString(process.Name)).arg(process.Pid));
+        named << (process.Name.empty() ? TWindowWords::tr("pid %1").arg(process.Pid)
+                                       : TWindowWords::tr("%1 (pid %2)")
+                                             .arg(QString::fromStdString(process.Name))
+                                             .arg(process.Pid));
     }
     return named.join(QStringLiteral(", "));
 }
@@ -98,33 +97,35 @@ QString OpenFailureReason(const TPortFailure& failure) {
     switch (failure.Reason) {
     case TPortFailure::EReason::PermissionDenied:
         if (failure.Group.empty()) {
-            return tr("permission denied");
+            return TWindowWords::tr("permission denied");
         }
         if (!failure.GroupMayOpen) {
-            return tr("permission denied \u2014 only its owner may open it; a udev rule can give "
-                      "it to a group (GROUP=\"dialout\", MODE=\"0660\")");
+            return TWindowWords::tr(
+                "permission denied \u2014 only its owner may open it; a udev rule can give "
+                "it to a group (GROUP=\"dialout\", MODE=\"0660\")");
         }
-        return tr("permission denied \u2014 add your user to the %1 group, then log in again")
+        return TWindowWords::tr(
+                   "permission denied \u2014 add your user to the %1 group, then log in again")
             .arg(QString::fromStdString(failure.Group));
     case TPortFailure::EReason::Busy: {
         QStringList held;
         if (!failure.Holders.empty()) {
-            held << tr("in use by %1").arg(Processes(failure.Holders));
+            held << TWindowWords::tr("in use by %1").arg(Processes(failure.Holders));
         }
         const bool lockOwnerNamed = std::find(failure.Holders.begin(), failure.Holders.end(),
                                               failure.LockOwner) != failure.Holders.end();
         if (!failure.LockFile.empty() && !lockOwnerNamed) {
-            held << tr("locked by %1 (%2)")
+            held << TWindowWords::tr("locked by %1 (%2)")
                         .arg(Processes({failure.LockOwner}),
                              QFile::decodeName(failure.LockFile.c_str()));
         }
         if (held.isEmpty()) {
-            return tr("busy \u2014 another program is using it");
+            return TWindowWords::tr("busy \u2014 another program is using it");
         }
-        return tr("busy \u2014 %1").arg(held.join(QStringLiteral("; ")));
+        return TWindowWords::tr("busy \u2014 %1").arg(held.join(QStringLiteral("; ")));
     }
     case TPortFailure::EReason::NoDevice:
-        return tr("no such device; is it plugged in?");
+        return TWindowWords::tr("no such device; is it plugged in?");
     case TPortFailure::EReason::Other:
         break;
     }
@@ -134,7 +135,7 @@ QString OpenFailureReason(const TPortFailure& failure) {
 } // namespace
 
 QString OpenFailureText(const TPortFailure& failure) {
-    return tr("Can not open %1: %2")
+    return TWindowWords::tr("Can not open %1: %2")
         .arg(QFile::decodeName(failure.DevicePath.c_str()), OpenFailureReason(failure));
 }
 
@@ -146,37 +147,39 @@ QString OpenFailureText(const TPortStatus& status) {
     return OpenFailureText(ExplainOpenFailure(path, status.OpenFailure.Errno));
 }
 
+namespace {
+
+// What the window goes on with when a stored value cannot work; empty when
+// nothing depends on the value.
+QString WhatIsDoneInstead(ESetting setting) {
+    // What HealthSettingsOf puts in place of a value it cannot read.
+    const THealthSettings fallback;
+    switch (setting) {
+    case ESetting::LogStartMinute:
+        return TWindowWords::tr("The logs never rotate.");
+    case ESetting::ParityCheck:
+        return TWindowWords::tr("%1 is used.").arg(Q(ParitySenseText(fallback.parity)));
+    case ESetting::OffsetSign:
+        return TWindowWords::tr("%1 is used.").arg(Q(OffsetSignText(fallback.offsetSign)));
+    case ESetting::LatencyCorrectionMs:
+        return TWindowWords::tr("%1 ms is used.").arg(fallback.latencyCorrectionMs);
+    case ESetting::MetricsAddress:
+        return TWindowWords::tr("No metrics are served.");
+    default:
+        return {};
+    }
+}
+
+} // namespace
+
 QStringList SettingProblemsText(const std::vector<TSettingProblem>& problems) {
     QStringList lines;
     for (const TSettingProblem& problem : problems) {
-        const QString value = Q(problem.Value);
-        switch (problem.Setting) {
-        case ESetting::LogStartMinute:
-            lines << tr("logs never rotate: Log Start Minute \"%1\" is not 00-59").arg(value);
-            break;
-        case ESetting::LogOverlap:
-            lines << tr("Log Overlap \"%1\" is not a whole number 0-59").arg(value);
-            break;
-        case ESetting::ParityCheck:
-            lines << tr("Parity Check \"%1\" is not Even, Odd or None: Even is used").arg(value);
-            break;
-        case ESetting::OffsetSign:
-            lines << tr("Offset Sign \"%1\" is not IEEE 1344 or C37.118-2005: IEEE 1344 is used")
-                         .arg(value);
-            break;
-        case ESetting::LatencyCorrectionMs:
-            lines << tr("Latency Correction (ms) \"%1\" is not a whole number of milliseconds: 0 "
-                        "is used")
-                         .arg(value);
-            break;
-        case ESetting::MetricsAddress:
-            lines << tr("Metrics Address \"%1\" is not [HOST:]PORT: no metrics are served")
-                         .arg(value);
-            break;
-        default:
-            lines << tr("setting \"%1\" cannot work").arg(value);
-            break;
+        QString line = SettingRefusedText(problem.Setting, problem.Value);
+        if (const QString instead = WhatIsDoneInstead(problem.Setting); !instead.isEmpty()) {
+            line += QLatin1Char(' ') + instead;
         }
+        lines << line;
     }
     return lines;
 }

@@ -7,12 +7,16 @@
 
 #include <QString>
 #include <QStringList>
+#include <cstdint>
 #include <string>
 #include <vector>
 
+// A span of time in seconds as the window writes it: "2", "1.5".
+QString SecondsText(int64_t nanoseconds);
+
 // "The serial port ttyUSB0 was closed: the device was removed", with the
-// retries while they go on, and "... is open again" once a retry opened it;
-// empty while the port is open or was closed by the user.
+// retries while they go on (every ReconnectIntervalNs), and "... is open again" once a retry opened
+// it; empty while the port is open or was closed by the user.
 QString PortFaultText(const TPortStatus& status);
 
 // Why the port was closed: "the device was removed", "the device stopped
@@ -41,6 +45,7 @@ QString OpenFailureText(const TPortStatus& status);
 // The same for a failure already looked into.
 QString OpenFailureText(const TPortFailure& failure);
 
-// Stored settings that cannot work, one sentence each: 'logs never rotate: Log
-// Start Minute "7" is not 00-59'.
+// Stored settings that cannot work, one line each, with what the window does
+// instead: 'Log Start Minute "7" must be two digits, 00 to 59. The logs never
+// rotate.'
 QStringList SettingProblemsText(const std::vector<TSettingProblem>& problems);

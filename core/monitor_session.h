@@ -54,6 +54,8 @@ struct TPortStatus {
 };
 
 inline constexpr int64_t ReconnectIntervalNs = 2'000'000'000;
+// A port that is open yet brought no frame for this long has a silent line.
+inline constexpr int64_t SilenceAfterNs = 10'000'000'000;
 
 // Lines that could not reach their logs yet.
 struct TLogHealth {

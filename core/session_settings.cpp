@@ -1,24 +1,28 @@
 #include "core/session_settings.h"
 
+#include "settings/setting_rules.h"
 #include "settings/setting_values.h"
 
+#include <utility>
+
 std::vector<TSettingProblem> CheckStoredSettings(const TStoredRuntimeSettings& stored) {
-    std::vector<TSettingProblem> problems;
-    const auto check = [&](bool ok, ESetting setting, const std::u16string& value) {
-        if (!ok) {
-            problems.push_back({setting, value});
-        }
+    // Every stored text, in the catalogue's order: a setting without a rule passes.
+    const std::pair<ESetting, const std::u16string&> texts[] = {
+        {ESetting::ComPort, stored.PortName},
+        {ESetting::DataDirectory, stored.DataDirectory},
+        {ESetting::LogStartMinute, stored.LogStartMinute},
+        {ESetting::LogOverlap, stored.LogOverlap},
+        {ESetting::ParityCheck, stored.ParityCheck},
+        {ESetting::OffsetSign, stored.OffsetSign},
+        {ESetting::LatencyCorrectionMs, stored.LatencyCorrectionMs},
+        {ESetting::MetricsAddress, stored.MetricsAddress},
     };
-    check(IsLogStartMinute(stored.LogStartMinute), ESetting::LogStartMinute, stored.LogStartMinute);
-    check(IsLogOverlap(stored.LogOverlap), ESetting::LogOverlap, stored.LogOverlap);
-    check(ParitySenseFromText(stored.ParityCheck).has_value(), ESetting::ParityCheck,
-          stored.ParityCheck);
-    check(OffsetSignFromText(stored.OffsetSign).has_value(), ESetting::OffsetSign,
-          stored.OffsetSign);
-    check(LatencyCorrectionMs(stored.LatencyCorrectionMs).has_value(),
-          ESetting::LatencyCorrectionMs, stored.LatencyCorrectionMs);
-    check(ParseMetricsAddress(stored.MetricsAddress).Valid, ESetting::MetricsAddress,
-          stored.MetricsAddress);
+    std::vector<TSettingProblem> problems;
+    for (const auto& [setting, text] : texts) {
+        if (!Validate(setting, text).Works) {
+            problems.push_back({setting, text});
+        }
+    }
     return problems;
 }
 

@@ -14,7 +14,7 @@ layers=(
     "decode|common|"
     "health|common decode|"
     "logs|common|"
-    "settings|common logs|"
+    "settings|common decode health logs|"
     "serial|common|Core SerialPort"
     "core|common decode health logs settings serial|Core SerialPort"
     "metrics|common decode health logs settings serial core|Core Network HttpServer"

@@ -4,9 +4,42 @@
 #include "health/quality_words.h"
 #include "health/utc_calendar.h"
 
+#include <array>
+#include <charconv>
 #include <system_error>
 
 namespace {
+
+constexpr std::string_view NoDefinedMeaning = "no defined meaning";
+
+// The IEEE 1344 time figure of merit (bits 71-74) in irigmond's words; the
+// window has its own, translated.
+constexpr std::array<std::string_view, 16> TfomWords = {
+    "locked",           "within 1 ns",       "within 10 ns",       "within 100 ns",
+    "within 1 \u00B5s", "within 10 \u00B5s", "within 100 \u00B5s", "within 1 ms",
+    "within 10 ms",     "within 100 ms",     "within 1 s",         "within 10 s",
+    NoDefinedMeaning,   NoDefinedMeaning,    NoDefinedMeaning,     "fault: time not reliable",
+};
+
+std::string_view TfomWord(int32_t tfom) {
+    return tfom >= 0 && tfom < static_cast<int32_t>(TfomWords.size())
+               ? TfomWords[static_cast<size_t>(tfom)]
+               : NoDefinedMeaning;
+}
+
+// "2" for two seconds, "1.5" for one and a half.
+std::string SecondsText(int64_t nanoseconds) {
+    char text[32];
+    const auto end =
+        std::to_chars(text, text + sizeof text, static_cast<double>(nanoseconds) / NanosPerSecond)
+            .ptr;
+    return std::string(text, end);
+}
+
+// How often a port that is away is tried again.
+std::string RetryText() {
+    return "every " + SecondsText(ReconnectIntervalNs) + " s";
+}
 
 std::string Plural(uint64_t count, const char* one, const char* many) {
     return std::to_string(count) + " " + (count == 1 ? one : many);
@@ -37,7 +70,7 @@ std::string FrameText(const THealthVerdict& verdict) {
 }
 
 std::string QualityText(int32_t tfom) {
-    return std::to_string(tfom) + " (" + ToUtf8(TfomWord(tfom)) + ")";
+    return std::to_string(tfom) + " (" + std::string(TfomWord(tfom)) + ")";
 }
 
 bool SameOpenFailure(const TPortProblem& a, const TPortProblem& b) {
@@ -94,7 +127,7 @@ void TSessionEventWatcher::PortEvents(const TPortStatus& port, int64_t nowNs,
             closedByFaultAtNs_ = nowNs;
             out.push_back({"port-closed", EEventLevel::Error,
                            "port " + name + " closed: " + FaultText(port.Fault) +
-                               "; trying to open it again every 2 s"});
+                               "; trying to open it again " + RetryText()});
         }
     } else if (before == EPortState::Open && samePort) {
         out.push_back({"port-closed", EEventLevel::Info, "port " + name + " closed"});
@@ -106,7 +139,7 @@ void TSessionEventWatcher::PortEvents(const TPortStatus& port, int64_t nowNs,
          !SameOpenFailure(port_->OpenFailure, port.OpenFailure))) {
         out.push_back({"port-open-failed", EEventLevel::Error,
                        "cannot open port " + name + ": " + ErrnoText(port.OpenFailure.Errno) +
-                           "; trying again every 2 s"});
+                           "; trying again " + RetryText()});
     }
 }
 

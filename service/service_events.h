@@ -2,8 +2,8 @@
 // What irigmond tells about a running session, one line per event: the port
 // opening, closing by a fault and coming back, logs held back and written
 // again, lost lines, missing frames, time jumps, failed checks, changes of the
-// time quality, and a line that falls silent. Plain C++: fed the session's
-// state as data, it compares it with what it saw before.
+// time quality, and a line that falls silent (SilenceAfterNs). Plain C++: fed
+// the session's state as data, it compares it with what it saw before.
 
 #include "core/monitor_session.h"
 
@@ -23,9 +23,6 @@ struct TServiceEvent {
 
     friend bool operator==(const TServiceEvent&, const TServiceEvent&) = default;
 };
-
-// A line counts as silent after this long without a frame.
-inline constexpr int64_t SilenceAfterNs = 10'000'000'000;
 
 class TSessionEventWatcher {
 public:

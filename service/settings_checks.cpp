@@ -2,9 +2,11 @@
 
 #include "common/text.h"
 #include "core/session_settings.h"
+#include "settings/setting_rules.h"
 
 #include <cerrno>
 #include <fcntl.h>
+#include <span>
 #include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
@@ -13,24 +15,51 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// What a value must look like, for the message.
-const char* Expected(ESetting setting) {
-    switch (setting) {
-    case ESetting::LogStartMinute:
-        return "two digits, 00 to 59 (the logs would never rotate)";
-    case ESetting::LogOverlap:
-        return "a whole number of minutes, 0 to 59";
-    case ESetting::ParityCheck:
-        return "Even, Odd or None";
-    case ESetting::OffsetSign:
-        return "IEEE 1344 or C37.118-2005";
-    case ESetting::LatencyCorrectionMs:
-        return "whole milliseconds, -60000 to 60000";
-    case ESetting::MetricsAddress:
-        return "[HOST:]PORT, e.g. 9700 or 127.0.0.1:9700";
-    default:
-        return "another value";
+// "Even, Odd or None".
+std::string Alternatives(std::span<const std::u16string_view> texts) {
+    std::string joined;
+    for (size_t i = 0; i < texts.size(); ++i) {
+        if (i > 0) {
+            joined += i + 1 == texts.size() ? " or " : ", ";
+        }
+        joined += ToUtf8(texts[i]);
     }
+    return joined;
+}
+
+std::string TwoDigits(int32_t number) {
+    return (number < 10 ? "0" : "") + std::to_string(number);
+}
+
+// What a value must look like, from its rule.
+std::string Expected(const TValueRule& rule) {
+    const std::string range = std::to_string(rule.Minimum) + " to " + std::to_string(rule.Maximum);
+    switch (rule.Kind) {
+    case EValueKind::MinuteOfHour:
+        return "two digits, " + TwoDigits(rule.Minimum) + " to " + TwoDigits(rule.Maximum);
+    case EValueKind::WholeNumber:
+        switch (rule.Unit) {
+        case EValueUnit::Minutes:
+            return "a whole number of minutes, " + range;
+        case EValueUnit::Milliseconds:
+            return "whole milliseconds, " + range;
+        case EValueUnit::None:
+            break;
+        }
+        return "a whole number, " + range;
+    case EValueKind::OneOf:
+        return Alternatives(rule.Choices);
+    case EValueKind::ListenAddress:
+        return "[HOST:]PORT, e.g. " + Alternatives(rule.Examples);
+    case EValueKind::AnyText:
+        break;
+    }
+    return "another value";
+}
+
+// What a value that cannot work would do.
+std::string Consequence(ESetting setting) {
+    return setting == ESetting::LogStartMinute ? " (the logs would never rotate)" : "";
 }
 
 std::string KeyText(ESetting setting) {
@@ -71,7 +100,9 @@ std::vector<std::string> SettingsProblems(const TStoredRuntimeSettings& stored,
             continue;
         }
         problems.push_back(KeyText(problem.Setting) + " is '" + ToUtf8(problem.Value) +
-                           "'; it must be " + Expected(problem.Setting));
+                           "'; it must be " +
+                           Expected(Validate(problem.Setting, problem.Value).Expected) +
+                           Consequence(problem.Setting));
     }
     if (const auto problem = DataDirectoryProblem(stored.DataDirectory)) {
         problems.push_back(KeyText(ESetting::DataDirectory) + " is '" +

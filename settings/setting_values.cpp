@@ -36,12 +36,12 @@ std::optional<long> SmallNumber(std::u16string_view text) {
 
 bool IsLogOverlap(std::u16string_view text) {
     const auto value = SmallNumber(text);
-    return value && text.front() != u'-' && *value <= 59;
+    return value && text.front() != u'-' && *value <= LogOverlapMaxMinutes;
 }
 
 std::optional<int32_t> LatencyCorrectionMs(std::u16string_view text) {
     const auto value = SmallNumber(text);
-    if (!value || *value < -60000 || *value > 60000) {
+    if (!value || *value < -LatencyCorrectionLimitMs || *value > LatencyCorrectionLimitMs) {
         return std::nullopt;
     }
     return static_cast<int32_t>(*value);

@@ -6,9 +6,12 @@
 #include <string>
 #include <string_view>
 
-// A whole number of minutes, 0 to 59.
+inline constexpr int32_t LogOverlapMaxMinutes = 59;
+inline constexpr int32_t LatencyCorrectionLimitMs = 60'000;
+
+// A whole number of minutes, 0 to LogOverlapMaxMinutes.
 bool IsLogOverlap(std::u16string_view text);
-// Whole milliseconds, -60000 to 60000.
+// Whole milliseconds, within LatencyCorrectionLimitMs either way.
 std::optional<int32_t> LatencyCorrectionMs(std::u16string_view text);
 
 // "[HOST:]PORT": where the metrics are served; an empty host means every

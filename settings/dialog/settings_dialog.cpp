@@ -1,10 +1,11 @@
 #include "settings/dialog/settings_dialog.h"
 
+#include "gui/core_text.h"
 #include "gui/handler_boundary.h"
 #include "gui/readable_palette.h"
-#include "logs/log_naming.h"
+#include "settings/dialog/setting_refusal.h"
 #include "settings/dialog/settings_host.h"
-#include "settings/setting_values.h"
+#include "settings/setting_rules.h"
 #include "settings/typed_settings.h"
 #include "ui_settings_dialog.h"
 
@@ -15,14 +16,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QShowEvent>
+#include <optional>
 #include <string>
 #include <utility>
 
 namespace {
-
-QString Q(const std::u16string& text) {
-    return QString::fromStdU16String(text);
-}
 
 // Shown as stored: a fixed list takes an unknown stored text as an entry of its own.
 void ShowInCombo(QComboBox& combo, const QString& text) {
@@ -38,23 +36,15 @@ void ShowInCombo(QComboBox& combo, const QString& text) {
     combo.setCurrentIndex(index);
 }
 
-// Why a typed value can never work; empty when every value can.
-QString RefusedValue(const Ui::TfrmSettings& ui) {
-    if (!IsLogStartMinute(ui.editLogStartMinute->text().toStdU16String())) {
-        return QObject::tr("Log Start Minute must be two digits, 00 to 59.");
+// The text a line or a list shows; none for a check box.
+std::optional<QString> TextOf(const QWidget* control) {
+    if (const auto* edit = qobject_cast<const QLineEdit*>(control)) {
+        return edit->text();
     }
-    if (!IsLogOverlap(ui.editLogOverlapMinutes->text().toStdU16String())) {
-        return QObject::tr("Log overlap must be a whole number of minutes, 0 to 59.");
+    if (const auto* combo = qobject_cast<const QComboBox*>(control)) {
+        return combo->currentText();
     }
-    if (!LatencyCorrectionMs(ui.editLatencyCorrection->text().toStdU16String())) {
-        return QObject::tr(
-            "Latency correction must be a whole number of milliseconds, -60000 to 60000.");
-    }
-    if (!ParseMetricsAddress(ui.editMetricsAddress->text().toStdU16String()).Valid) {
-        return QObject::tr(
-            "Metrics address must be [HOST:]PORT, such as 9120 or 127.0.0.1:9120, or empty.");
-    }
-    return {};
+    return std::nullopt;
 }
 
 void WidenToFitText(QWidget* control) {
@@ -191,7 +181,7 @@ void TfrmSettings::btnOkClick() {
             return;
         }
         // A value that can never work is refused like a missing directory.
-        if (const QString refused = RefusedValue(*ui); !refused.isEmpty()) {
+        if (const QString refused = RefusedValue(); !refused.isEmpty()) {
             ShowWarningBox(this, refused);
             return;
         }
@@ -213,12 +203,25 @@ void TfrmSettings::StoreFields() {
         QWidget* control = Control(entry);
         if (auto* box = qobject_cast<QCheckBox*>(control)) {
             WriteFlag(store, entry.Setting, box->isChecked());
-        } else if (auto* edit = qobject_cast<QLineEdit*>(control)) {
-            WriteSetting(store, entry.Setting, edit->text().toStdU16String());
-        } else if (auto* combo = qobject_cast<QComboBox*>(control)) {
-            WriteSetting(store, entry.Setting, combo->currentText().toStdU16String());
+        } else if (const std::optional<QString> text = TextOf(control)) {
+            WriteSetting(store, entry.Setting, text->toStdU16String());
         }
     }
+}
+
+QString TfrmSettings::RefusedValue() const {
+    for (const TSettingEntry& entry : SettingsCatalogue) {
+        if (!entry.DialogControl) {
+            continue;
+        }
+        if (const std::optional<QString> text = TextOf(Control(entry))) {
+            const std::u16string value = text->toStdU16String();
+            if (!Validate(entry.Setting, value).Works) {
+                return SettingRefusedText(entry.Setting, value);
+            }
+        }
+    }
+    return {};
 }
 
 void TfrmSettings::btnCancelClick() {

@@ -40,6 +40,9 @@ private:
     QWidget* Control(const TSettingEntry& entry) const;
     void LoadFields();
     void StoreFields();
+    // Why a shown value can never work, in the catalogue's order; empty when
+    // every value can.
+    QString RefusedValue() const;
     // Every text of the dialog readable on its background, in any palette.
     void KeepTextReadable();
 

@@ -492,18 +492,24 @@ TEST_F(SettingsDialogTest, ValuesThatCanNeverWorkAreRefusedAndNothingIsWritten) 
         const char* value;
         const char* message;
     } cases[] = {
-        {"editLogStartMinute", "7", "Log Start Minute must be two digits, 00 to 59."},
-        {"editLogStartMinute", "60", "Log Start Minute must be two digits, 00 to 59."},
-        {"editLogStartMinute", " 7", "Log Start Minute must be two digits, 00 to 59."},
-        {"editLogOverlapMinutes", "abc", "Log overlap must be a whole number of minutes, 0 to 59."},
-        {"editLogOverlapMinutes", "-1", "Log overlap must be a whole number of minutes, 0 to 59."},
-        {"editLogOverlapMinutes", "60", "Log overlap must be a whole number of minutes, 0 to 59."},
+        {"editLogStartMinute", "7", "Log Start Minute \"7\" must be two digits, 00 to 59."},
+        {"editLogStartMinute", "60", "Log Start Minute \"60\" must be two digits, 00 to 59."},
+        {"editLogStartMinute", " 7", "Log Start Minute \" 7\" must be two digits, 00 to 59."},
+        {"editLogOverlapMinutes", "abc",
+         "Log Overlap \"abc\" must be a whole number of minutes, 0 to 59."},
+        {"editLogOverlapMinutes", "-1",
+         "Log Overlap \"-1\" must be a whole number of minutes, 0 to 59."},
+        {"editLogOverlapMinutes", "60",
+         "Log Overlap \"60\" must be a whole number of minutes, 0 to 59."},
         {"editLatencyCorrection", "1.5",
-         "Latency correction must be a whole number of milliseconds, -60000 to 60000."},
-        {"editMetricsAddress",
-         "host:", "Metrics address must be [HOST:]PORT, such as 9120 or 127.0.0.1:9120, or empty."},
+         "Latency Correction (ms) \"1.5\" must be a whole number of milliseconds, -60000 to "
+         "60000."},
+        {"editMetricsAddress", "host:",
+         "Metrics Address \"host:\" must be [HOST:]PORT, such as 9700 or 127.0.0.1:9700, or "
+         "empty."},
         {"editMetricsAddress", "70000",
-         "Metrics address must be [HOST:]PORT, such as 9120 or 127.0.0.1:9120, or empty."},
+         "Metrics Address \"70000\" must be [HOST:]PORT, such as 9700 or 127.0.0.1:9700, or "
+         "empty."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.control) + " = '" + c.value + "'");
@@ -520,6 +526,27 @@ TEST_F(SettingsDialogTest, ValuesThatCanNeverWorkAreRefusedAndNothingIsWritten) 
         EXPECT_EQ(host.loadSettingsCalls, 0);
         dialog->reject();
     }
+}
+
+// A stored text no rule takes is shown as it is, and refused on OK like a
+// typed one until one of the offered texts is chosen.
+TEST_F(SettingsDialogTest, AnUnknownStoredChoiceIsRefusedUntilOneIsChosen) {
+    WriteTestSettings(iniPath, {{ESetting::ParityCheck, "Sometimes"}});
+    auto dialog = OpenDialog();
+    auto* parity = Find<QComboBox>(*dialog, "cboParityCheck");
+    ASSERT_EQ(parity->currentText(), "Sometimes");
+    Find<QLineEdit>(*dialog, "editDataDirectory")->setText(QPath(temp.path()));
+    Find<QPushButton>(*dialog, "btnOk")->click();
+    ASSERT_EQ(modals.boxes.size(), 1u);
+    EXPECT_EQ(modals.boxes[0].text, "Parity Check \"Sometimes\" must be Even, Odd or None.");
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(host.loadSettingsCalls, 0);
+
+    parity->setCurrentText("Odd");
+    Find<QPushButton>(*dialog, "btnOk")->click();
+    EXPECT_EQ(modals.boxes.size(), 1u) << "nothing more to refuse";
+    EXPECT_EQ(host.store.ReadIniString(u"Health", u"Parity Check", u""), u"Odd");
+    EXPECT_EQ(host.loadSettingsCalls, 1);
 }
 
 TEST_F(SettingsDialogTest, HealthPageShowsAndStoresItsSettings) {

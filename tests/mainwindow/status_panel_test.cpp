@@ -213,6 +213,28 @@ TEST_F(StatusPanelTest, LastFrameAgesAndTheValuesDim) {
     EXPECT_TRUE(Draws(year, ValueText));
 }
 
+// The age turns red the moment the line counts as silent, as irigmond tells
+// it, and its tooltip names the limits it follows.
+TEST_F(StatusPanelTest, TheAgeTellsTheLimitsItFollows) {
+    auto window = OpenWindow();
+    const auto seconds = [](int64_t ns) {
+        return QString::number(ns / Second);
+    };
+    EXPECT_EQ(Piece(*window, "lblFrameAge")->toolTip(),
+              "The time since the last frame. After " + seconds(TStatusPanel::StaleAfterNs) +
+                  " s without one the values are old and dim; after " + seconds(SilenceAfterNs) +
+                  " s the line is silent.");
+
+    Send(*window, WorkedExampleFrame);
+    const int64_t sent = now;
+    now = sent + SilenceAfterNs - 1;
+    window->tmrFileNameChangeTimer();
+    EXPECT_EQ(Colour(*window, "lblFrameAge"), Tone(*window, EStatusTone::Warning));
+    now = sent + SilenceAfterNs;
+    window->tmrFileNameChangeTimer();
+    EXPECT_EQ(Colour(*window, "lblFrameAge"), Tone(*window, EStatusTone::Error));
+}
+
 TEST_F(StatusPanelTest, QualityOffsetAndCounts) {
     auto window = OpenWindow();
     EXPECT_EQ(Text(*window, "lblOffset"), QString("PC \u2212 IRIG: no trusted frame yet"));

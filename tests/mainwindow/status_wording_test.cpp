@@ -67,10 +67,49 @@ namespace {
 
 TEST(StatusWording, SettingProblems) {
     EXPECT_EQ(SettingProblemsText({}), QStringList());
-    EXPECT_EQ(SettingProblemsText(
-                  {{ESetting::LogStartMinute, u"7"}, {ESetting::MetricsAddress, u"host:"}}),
-              QStringList({"logs never rotate: Log Start Minute \"7\" is not 00-59",
-                           "Metrics Address \"host:\" is not [HOST:]PORT: no metrics are served"}));
+    // Each row: the stored value, and the notice's line: the words the settings
+    // dialog refuses it with, then what the window does instead.
+    const struct {
+        TSettingProblem problem;
+        QString line;
+    } cases[] = {
+        {{ESetting::LogStartMinute, u"7"},
+         "Log Start Minute \"7\" must be two digits, 00 to 59. The logs never rotate."},
+        {{ESetting::LogOverlap, u"x"},
+         "Log Overlap \"x\" must be a whole number of minutes, 0 to 59."},
+        {{ESetting::ParityCheck, u"Sometimes"},
+         "Parity Check \"Sometimes\" must be Even, Odd or None. Even is used."},
+        {{ESetting::OffsetSign, u"C37"},
+         "Offset Sign \"C37\" must be IEEE 1344 or C37.118-2005. IEEE 1344 is used."},
+        {{ESetting::LatencyCorrectionMs, u"1.5"},
+         "Latency Correction (ms) \"1.5\" must be a whole number of milliseconds, -60000 to "
+         "60000. 0 ms is used."},
+        {{ESetting::MetricsAddress, u"host:"},
+         "Metrics Address \"host:\" must be [HOST:]PORT, such as 9700 or 127.0.0.1:9700, or "
+         "empty. No metrics are served."},
+        {{ESetting::MetricsAddress, u"%1"},
+         "Metrics Address \"%1\" must be [HOST:]PORT, such as 9700 or 127.0.0.1:9700, or "
+         "empty. No metrics are served."},
+    };
+    QStringList all;
+    std::vector<TSettingProblem> problems;
+    for (const auto& c : cases) {
+        EXPECT_EQ(SettingProblemsText({c.problem}), QStringList{c.line});
+        problems.push_back(c.problem);
+        all << c.line;
+    }
+    EXPECT_EQ(SettingProblemsText(problems), all) << "one line each, in their order";
+}
+
+// The retry interval the words promise is the one the session keeps.
+TEST(StatusWording, RetryIntervalFollowsTheSession) {
+    TPortStatus status{
+        EPortState::ClosedByFault, u"ttyUSB0", {TPortProblem::EKind::DeviceRemoved, 0, ""}, {}};
+    status.Reconnecting = true;
+    const QString interval = QString::number(ReconnectIntervalNs / 1'000'000'000);
+    EXPECT_EQ(PortFaultText(status), "The serial port ttyUSB0 was closed: the device was removed; "
+                                     "trying to open it again every " +
+                                         interval + " s");
 }
 
 } // namespace
@@ -131,6 +170,59 @@ TEST(HealthWording, OffsetSignTheDeviceUses) {
         EXPECT_EQ(OffsetSignMismatchText(c.configured, c.seen), c.text);
         EXPECT_EQ(OffsetSignMismatchToolTip(c.configured, c.seen), c.toolTip);
     }
+}
+
+TEST(HealthWording, TimeQualityCodesInWords) {
+    const struct {
+        int32_t code;
+        QString word;
+    } tfoms[] = {
+        {0x0, "locked"},
+        {0x1, "within 1 ns"},
+        {0x2, "within 10 ns"},
+        {0x3, "within 100 ns"},
+        {0x4, "within 1 \u00B5s"},
+        {0x5, "within 10 \u00B5s"},
+        {0x6, "within 100 \u00B5s"},
+        {0x7, "within 1 ms"},
+        {0x8, "within 10 ms"},
+        {0x9, "within 100 ms"},
+        {0xA, "within 1 s"},
+        {0xB, "within 10 s"},
+        {0xC, "no defined meaning"},
+        {0xD, "no defined meaning"},
+        {0xE, "no defined meaning"},
+        {0xF, "fault: time not reliable"},
+        {16, "no defined meaning"},
+        {-1, "no defined meaning"},
+    };
+    for (const auto& c : tfoms) {
+        SCOPED_TRACE(c.code);
+        THealthVerdict verdict;
+        verdict.fields.TFOM = c.code;
+        verdict.quality = QualityFromTfom(c.code);
+        EXPECT_EQ(QualityText(verdict), c.word);
+        const QString tip = QualityToolTip(verdict);
+        EXPECT_TRUE(tip.contains(QStringLiteral("(TFOM %1): %2.").arg(c.code).arg(c.word)))
+            << tip.toStdString();
+    }
+    const QString ctqs[] = {"not used",          "within 100 ns",        "within 1 \u00B5s",
+                            "within 10 \u00B5s", "within 100 \u00B5s",   "within 1 ms",
+                            "within 10 ms",      "over 10 ms or unknown"};
+    for (int32_t code = -1; code <= 8; ++code) {
+        SCOPED_TRACE(code);
+        THealthVerdict verdict;
+        verdict.fields.CTQ = code;
+        const QString word = code >= 0 && code < 8 ? ctqs[code] : QString("no defined meaning");
+        EXPECT_TRUE(QualityToolTip(verdict).endsWith(
+            QStringLiteral("Continuous time quality (CTQ %1): %2.").arg(code).arg(word)))
+            << QualityToolTip(verdict).toStdString();
+    }
+    THealthVerdict degraded;
+    degraded.fields.TFOM = 5;
+    degraded.quality = QualityFromTfom(5);
+    EXPECT_TRUE(
+        QualityToolTip(degraded).startsWith("Time quality degraded (TFOM 5): within 10 \u00B5s."));
 }
 
 TEST(HealthWording, AFrameCutByTheOpeningIsNotAFailure) {

@@ -229,6 +229,64 @@ TEST_F(Watcher, AFrameCutByTheOpeningIsNoEvent) {
                                               "(locked)"});
 }
 
+TEST_F(Watcher, TimeQualityCodesInWords) {
+    const struct {
+        int32_t code;
+        const char* word;
+    } cases[] = {
+        {0x0, "locked"},
+        {0x1, "within 1 ns"},
+        {0x2, "within 10 ns"},
+        {0x3, "within 100 ns"},
+        {0x4, "within 1 \u00B5s"},
+        {0x5, "within 10 \u00B5s"},
+        {0x6, "within 100 \u00B5s"},
+        {0x7, "within 1 ms"},
+        {0x8, "within 10 ms"},
+        {0x9, "within 100 ms"},
+        {0xA, "within 1 s"},
+        {0xB, "within 10 s"},
+        {0xC, "no defined meaning"},
+        {0xD, "no defined meaning"},
+        {0xE, "no defined meaning"},
+        {0xF, "fault: time not reliable"},
+        {16, "no defined meaning"},
+        {-1, "no defined meaning"},
+    };
+    const int64_t t = 1709640000;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        TSessionEventWatcher fresh;
+        const std::vector<TServiceEvent> events = fresh.FrameChecked(Verdict(t, c.code));
+        ASSERT_EQ(events.size(), 1u);
+        EXPECT_EQ(events[0].Text, "frames arrive; the first is the frame of "
+                                  "2024-03-05T12:00:00.000Z, time quality " +
+                                      std::to_string(c.code) + " (" + c.word + ")");
+    }
+}
+
+// What the lines promise follows the session: the retry interval it keeps,
+// and the silence the window's age shows in red.
+TEST_F(Watcher, PromisedTimesFollowTheSession) {
+    const std::string every = "every " + std::to_string(ReconnectIntervalNs / Second) + " s";
+    EXPECT_EQ(Port(OpenFailed(Closed(), ENOENT), 0),
+              Lines{"port-open-failed: cannot open port ttyUSB0: No such file or directory; "
+                    "trying again " +
+                    every});
+    EXPECT_EQ(Port(Faulted(), 1),
+              Lines{"port-closed: port ttyUSB0 closed: the device was removed; trying to open it "
+                    "again " +
+                    every});
+
+    TSessionEventWatcher fresh;
+    const int64_t opened = 100 * Second;
+    fresh.StateChanged(Open(), {}, opened);
+    EXPECT_EQ(Texts(fresh.StateChanged(Open(), {}, opened + SilenceAfterNs - 1)), Lines{});
+    EXPECT_EQ(Texts(fresh.StateChanged(Open(), {}, opened + SilenceAfterNs)),
+              Lines{"silence: no frame on port ttyUSB0 for " +
+                    std::to_string(SilenceAfterNs / Second) + " s"});
+}
+
 TEST_F(Watcher, QualityLevels) {
     const struct {
         int32_t from;
