@@ -213,8 +213,11 @@ std::vector<TServiceEvent> TSessionEventWatcher::FrameChecked(const THealthVerdi
                            " missing before " + FrameText(verdict)});
     }
     if (verdict.failed.Failed(EHealthCheck::Jump)) {
-        const std::string by =
-            (verdict.jumpSeconds > 0 ? "+" : "") + std::to_string(verdict.jumpSeconds) + " s";
+        // Appended in order: GCC 12 at -O3 warns falsely on a C string put in
+        // front of a temporary string.
+        std::string by = verdict.jumpSeconds > 0 ? "+" : "";
+        by += std::to_string(verdict.jumpSeconds);
+        by += " s";
         out.push_back({"time-jump", EEventLevel::Warning,
                        "time jumped by " + by + " at " + FrameText(verdict)});
     }

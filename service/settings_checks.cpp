@@ -28,7 +28,10 @@ std::string Alternatives(std::span<const std::u16string_view> texts) {
 }
 
 std::string TwoDigits(int32_t number) {
-    return (number < 10 ? "0" : "") + std::to_string(number);
+    // Appended in order, as GCC 12 at -O3 warns falsely on "0" + temporary.
+    std::string text = number < 10 ? "0" : "";
+    text += std::to_string(number);
+    return text;
 }
 
 // What a value must look like, from its rule.
@@ -64,7 +67,11 @@ std::string Consequence(ESetting setting) {
 
 std::string KeyText(ESetting setting) {
     const TSettingEntry& entry = CatalogueEntry(setting);
-    return "[" + ToUtf8(entry.Section) + "] " + ToUtf8(entry.WrittenAs);
+    std::string text = "[";
+    text += ToUtf8(entry.Section);
+    text += "] ";
+    text += ToUtf8(entry.WrittenAs);
+    return text;
 }
 
 } // namespace

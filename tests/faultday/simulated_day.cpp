@@ -30,7 +30,9 @@ TLogTime BrokenDown(int64_t unixNs) {
 }
 
 std::string Signed(int64_t value) {
-    return (value > 0 ? "+" : "") + std::to_string(value);
+    std::string text = value > 0 ? "+" : "";
+    text += std::to_string(value);
+    return text;
 }
 
 // A frame's findings, in the words of TFindings.

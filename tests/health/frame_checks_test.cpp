@@ -63,7 +63,7 @@ TEST(FrameShape, NinetyNineCharactersWithMarkersInPlace) {
         {"stray blank", replaced(3, u' '), false},
         {"stray digit 2", replaced(3, u'2'), false},
         {"NUL character", replaced(3, u'\0'), false},
-        {"markers one place late", u"0" + frame.substr(0, 98), false},
+        {"markers one place late", std::u16string(u"0").append(frame.substr(0, 98)), false},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(HasFrameShape(c.text), c.shaped) << c.what;

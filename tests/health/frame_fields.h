@@ -93,7 +93,9 @@ inline std::u16string BuildFrame(const TFrameFields& fields) {
 // The same frame as a device sends it that puts its reference marker first
 // and leaves the end marker to the boundary packet: bits 0 to 98.
 inline std::u16string WithReferenceMarkerFirst(std::u16string_view fromBitOne) {
-    return u"M" + std::u16string(fromBitOne.substr(0, 98));
+    std::u16string text = u"M";
+    text += fromBitOne.substr(0, 98);
+    return text;
 }
 
 // A frame carrying a UTC time ("2026-12-31T23:59:59Z") with offset zero.

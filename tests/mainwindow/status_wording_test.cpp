@@ -68,34 +68,37 @@ namespace {
 TEST(StatusWording, SettingProblems) {
     EXPECT_EQ(SettingProblemsText({}), QStringList());
     // Each row: the stored value, and the notice's line: the words the settings
-    // dialog refuses it with, then what the window does instead.
+    // dialog refuses it with, then what the window does instead. Plain texts:
+    // GCC 12 at -O3 warns falsely on destroying a table of strings.
     const struct {
-        TSettingProblem problem;
-        QString line;
+        ESetting setting;
+        std::u16string_view value;
+        const char* line;
     } cases[] = {
-        {{ESetting::LogStartMinute, u"7"},
+        {ESetting::LogStartMinute, u"7",
          "Log Start Minute \"7\" must be two digits, 00 to 59. The logs never rotate."},
-        {{ESetting::LogOverlap, u"x"},
+        {ESetting::LogOverlap, u"x",
          "Log Overlap \"x\" must be a whole number of minutes, 0 to 59."},
-        {{ESetting::ParityCheck, u"Sometimes"},
+        {ESetting::ParityCheck, u"Sometimes",
          "Parity Check \"Sometimes\" must be Even, Odd or None. Even is used."},
-        {{ESetting::OffsetSign, u"C37"},
+        {ESetting::OffsetSign, u"C37",
          "Offset Sign \"C37\" must be IEEE 1344 or C37.118-2005. IEEE 1344 is used."},
-        {{ESetting::LatencyCorrectionMs, u"1.5"},
+        {ESetting::LatencyCorrectionMs, u"1.5",
          "Latency Correction (ms) \"1.5\" must be a whole number of milliseconds, -60000 to "
          "60000. 0 ms is used."},
-        {{ESetting::MetricsAddress, u"host:"},
+        {ESetting::MetricsAddress, u"host:",
          "Metrics Address \"host:\" must be [HOST:]PORT, such as 9700 or 127.0.0.1:9700, or "
          "empty. No metrics are served."},
-        {{ESetting::MetricsAddress, u"%1"},
+        {ESetting::MetricsAddress, u"%1",
          "Metrics Address \"%1\" must be [HOST:]PORT, such as 9700 or 127.0.0.1:9700, or "
          "empty. No metrics are served."},
     };
     QStringList all;
     std::vector<TSettingProblem> problems;
     for (const auto& c : cases) {
-        EXPECT_EQ(SettingProblemsText({c.problem}), QStringList{c.line});
-        problems.push_back(c.problem);
+        const TSettingProblem problem{c.setting, std::u16string(c.value)};
+        EXPECT_EQ(SettingProblemsText({problem}), QStringList{c.line});
+        problems.push_back(problem);
         all << c.line;
     }
     EXPECT_EQ(SettingProblemsText(problems), all) << "one line each, in their order";

@@ -119,7 +119,10 @@ TEST_F(SessionMetrics, PcMinusIrigRestsOnTrustedArrivalsOnly) {
 TEST_F(SessionMetrics, AFrameCutByTheOpeningHasNoQuality) {
     DeviceStream device({.timeQuality = 15}, {});
     arrival = {FirstFrameUtc * Second, 1000 * Second};
-    session.ReceiveBytes("\n" + device.Next(FirstFrameUtc).frameText.substr(40) + "\r\nM\r");
+    std::string cut = "\n";
+    cut += device.Next(FirstFrameUtc).frameText.substr(40);
+    cut += "\r\nM\r";
+    session.ReceiveBytes(cut);
     const TMetricsSnapshot snapshot = MetricsSnapshotOf(session, {}, arrival.monotonicNs, 0);
     ASSERT_EQ(snapshot.Frames, 1u);
     ASSERT_EQ(session.Health().SinceStart().cutFrames, 1u);
