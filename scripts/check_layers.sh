@@ -13,6 +13,7 @@ layers=(
     "common||"
     "decode|common|"
     "health|common decode|"
+    "demod|common|"
     "logs|common|"
     "settings|common decode health logs|"
     "serial|common|Core SerialPort"

@@ -1,0 +1,109 @@
+#include "tools/irigsim/am_signal.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <utility>
+
+namespace {
+
+constexpr double kCarrierHz = 1000.0;
+constexpr int kElementsPerFrame = 100;
+
+// The share of its element a symbol holds the mark: 2, 5 or 8 ms of 10;
+// a negative share sends no carrier at all.
+double MarkShare(char symbol) {
+    switch (symbol) {
+    case '0':
+        return 0.2;
+    case '1':
+        return 0.5;
+    case 'M':
+        return 0.8;
+    default:
+        return -1.0;
+    }
+}
+
+} // namespace
+
+AmSignal::AmSignal(const std::vector<std::string>& frameTexts, AmSignalSettings settings)
+    : settings_(std::move(settings)),
+      trueRate_(settings_.sampleRate * (1.0 + settings_.rateErrorPpm * 1e-6)),
+      random_(settings_.noiseSeed) {
+    for (const std::string& text : frameTexts) {
+        std::string frame = text.size() + 1 == kElementsPerFrame ? "M" + text : text;
+        frame.resize(kElementsPerFrame, '?');
+        elements_.push_back(std::move(frame));
+    }
+    if (settings_.snrDb) {
+        const double markPower = settings_.amplitude * settings_.amplitude / 2.0;
+        noiseSigma_ = std::sqrt(markPower / std::pow(10.0, *settings_.snrDb / 10.0));
+    }
+}
+
+double AmSignal::SignalSeconds(double sample) const {
+    return settings_.startSeconds + sample / trueRate_;
+}
+
+double AmSignal::OnTimeSample(int frame) const {
+    return (frame - settings_.startSeconds) * trueRate_;
+}
+
+int64_t AmSignal::SamplesToEnd() const {
+    return static_cast<int64_t>(std::ceil(OnTimeSample(static_cast<int>(elements_.size()))));
+}
+
+double AmSignal::Clean(double seconds) const {
+    const double frameStart = std::floor(seconds);
+    const auto frame = static_cast<int64_t>(frameStart);
+    if (frame < 0 || frame >= static_cast<int64_t>(elements_.size())) {
+        return 0.0;
+    }
+    for (const AmDropout& dropout : settings_.dropouts) {
+        if (seconds >= dropout.atSeconds && seconds < dropout.atSeconds + dropout.durationSeconds) {
+            return 0.0;
+        }
+    }
+    const double elementsIn = (seconds - frameStart) * kElementsPerFrame;
+    const int element = std::min(static_cast<int>(elementsIn), kElementsPerFrame - 1);
+    const double share = MarkShare(elements_[static_cast<size_t>(frame)][element]);
+    if (share < 0.0) {
+        return 0.0;
+    }
+    const double mark = settings_.amplitude;
+    const double level = elementsIn - element < share ? mark : mark / settings_.modulationRatio;
+    // The cycle count since the first on-time mark, taken modulo one cycle before
+    // the sine, keeps the phase exact however long the signal runs.
+    const double cycles = seconds * kCarrierHz;
+    const double phase = 2.0 * std::numbers::pi * (cycles - std::floor(cycles)) +
+                         settings_.carrierPhaseDegrees * std::numbers::pi / 180.0;
+    const double carrier = level * std::sin(phase);
+    return settings_.inverted ? -carrier : carrier;
+}
+
+void AmSignal::Generate(std::span<double> out) {
+    for (double& sample : out) {
+        sample = Clean(SignalSeconds(static_cast<double>(made_)));
+        if (noiseSigma_ > 0.0) {
+            sample += noiseSigma_ * noise_(random_);
+        }
+        ++made_;
+    }
+}
+
+std::vector<double> AmSignal::Next(size_t count) {
+    std::vector<double> out(count);
+    Generate(out);
+    return out;
+}
+
+std::vector<int16_t> ToPcm16(std::span<const double> samples) {
+    std::vector<int16_t> pcm;
+    pcm.reserve(samples.size());
+    for (const double sample : samples) {
+        const double scaled = std::round(sample * 32768.0);
+        pcm.push_back(static_cast<int16_t>(std::clamp(scaled, -32768.0, 32767.0)));
+    }
+    return pcm;
+}
