@@ -34,15 +34,6 @@ public:
     const TSettingsStore& SettingsStore() const override { return session_.Store(); }
     QList<TPortChoice> PortNames() const override;
 
-    TMonitorSession& Session() { return session_; }
-    TComPort& ComPort() { return ComPort1; }
-    bool SettingsApplied() const { return activated_; }
-    TStatusPanel& StatusPanel() { return *statusPanel_; }
-    // The health trend window while it is open.
-    TTrendWindow* TrendWindow() const { return trendWindow_; }
-    // Where Prometheus metrics are served; none while Metrics Address is empty.
-    std::optional<TListenAddress> MetricsServedAt() const { return metrics_.Bound(); }
-
     // Handlers; each runs inside the handler boundary when called by Qt.
     void FormActivate();
     void FormClose();

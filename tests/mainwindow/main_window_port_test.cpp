@@ -1,9 +1,7 @@
 // The main window's commands and packet handling on a real pseudo-terminal.
 
-#include "app/main_window.h"
+#include "mainwindow/main_window_driver.h"
 #include "settings/ini_functions.h"
-#include "support/pty_pair.h"
-#include "support/qt_wait.h"
 #include "support/temp_dir.h"
 #include "support/test_files.h"
 #include "support/test_frames.h"
@@ -29,12 +27,7 @@ protected:
                                                 {ESetting::LogHealthData, "0"}});
     }
 
-    void ShowAndActivate(TfrmMain& window) {
-        window.show();
-        window.activateWindow();
-        ASSERT_TRUE(WaitUntil([&] { return window.SettingsApplied(); }));
-        QCoreApplication::processEvents();
-    }
+    void ShowAndActivate(TestMainWindow& window) { ASSERT_TRUE(ShowUntilSettingsApplied(window)); }
 
     static QString Caption(TfrmMain& window) {
         return window.findChild<QPushButton*>("btnStart")->text();
@@ -72,7 +65,7 @@ TEST_F(MainWindowPortTest, TheCaptionAndTheMenuFollowThePort) {
         SCOPED_TRACE(c.what);
         WriteSettings(c.usable ? pty.SlavePath() : (dir / "no-such-tty").string(), c.online);
         ModalBoxAnswerer answerer;
-        TfrmMain window(nullptr, store, clock);
+        TestMainWindow window(nullptr, store, clock);
         ShowAndActivate(window);
         auto* start = window.findChild<QAction*>("Startmonitoring1");
         auto* stop = window.findChild<QAction*>("Stopmonitoring1");
@@ -103,7 +96,7 @@ TEST_F(MainWindowPortTest, TheCaptionAndTheMenuFollowThePort) {
 TEST_F(MainWindowPortTest, KeysStartStopOpenTheSettingsAndExit) {
     WriteSettings(pty.SlavePath(), false);
     ModalBoxAnswerer answerer;
-    TfrmMain window(nullptr, store, clock);
+    TestMainWindow window(nullptr, store, clock);
     ShowAndActivate(window);
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
     const struct {
@@ -146,7 +139,7 @@ TEST_F(MainWindowPortTest, KeysStartStopOpenTheSettingsAndExit) {
 
 TEST_F(MainWindowPortTest, PacketsFromTheLineAreShownAndLogged) {
     WriteSettings(pty.SlavePath(), true);
-    TfrmMain window(nullptr, store, clock);
+    TestMainWindow window(nullptr, store, clock);
     ShowAndActivate(window);
     ASSERT_TRUE(window.PortConnected());
     pty.Write("\n0110\r\n0101M\r\n" + WorkedExampleFrame.substr(9) + "\r\nM\r");
@@ -163,7 +156,7 @@ TEST_F(MainWindowPortTest, PacketsFromTheLineAreShownAndLogged) {
 TEST_F(MainWindowPortTest, LogFolderRemovedAndRecreatedDuringReception) {
     WriteSettings(pty.SlavePath(), true);
     ModalBoxAnswerer answerer;
-    TfrmMain window(nullptr, store, clock);
+    TestMainWindow window(nullptr, store, clock);
     ShowAndActivate(window);
     auto* notice = window.findChild<QLabel*>("lblNotice");
     auto* time = window.findChild<QLabel*>("lblTime");
@@ -194,7 +187,7 @@ TEST_F(MainWindowPortTest, LogFolderRemovedAndRecreatedDuringReception) {
 TEST_F(MainWindowPortTest, UnpluggedDeviceIsReportedOnce) {
     WriteSettings(pty.SlavePath(), true);
     ModalBoxAnswerer answerer;
-    TfrmMain window(nullptr, store, clock);
+    TestMainWindow window(nullptr, store, clock);
     ShowAndActivate(window);
     ASSERT_TRUE(window.PortConnected());
     pty.CloseMaster();
