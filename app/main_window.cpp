@@ -53,17 +53,19 @@ void SetShortcuts(QAction* action, QKeySequence::StandardKey standard,
 TfrmMain::TfrmMain(QWidget* parent, TSettingsStore store, TLogClock clock)
     : QMainWindow(parent), ui(std::make_unique<Ui::TfrmMain>()), ComPort1(this),
       session_(ComPort1,
-               {[this](const TDisplayTexts& texts) { ShowFrame(texts); },
-                [this](const TPortStatus& status) {
-                    // Looked into at once, while what stands in the way is still there.
-                    openFailureNotice_ = OpenFailureText(status);
-                    ShowState();
-                    ShowWarningBox(this, QStringLiteral("Can not open port!"));
-                },
-                [this] { ShowState(); },
-                [this](const THealthVerdict& verdict) {
-                    ShowVerdict(verdict);
-                }},
+               {.ShowFrame = [this](const TDisplayTexts& texts) { ShowFrame(texts); },
+                .OpenFailed =
+                    [this](const TPortStatus& status) {
+                        // Looked into at once, while what stands in the way is still there.
+                        openFailureNotice_ = OpenFailureText(status);
+                        ShowState();
+                        ShowWarningBox(this, QStringLiteral("Can not open port!"));
+                    },
+                .StateChanged = [this] { ShowState(); },
+                .FrameChecked =
+                    [this](const THealthVerdict& verdict) {
+                        ShowVerdict(verdict);
+                    }},
                std::move(store), std::move(clock)),
       metrics_([this] {
           return RenderMetricsText(MetricsSnapshotOf(session_, metricsLabels_,

@@ -36,18 +36,15 @@ void TMonitorSession::ReceiveBytes(std::string_view bytes) {
     // The moment the bytes were handed over: what the frame completed by them
     // is measured against.
     arrival_ = arrivalClock_();
-    receiving_ = true;
     try {
         framer_.ReceiveBytes(bytes);
     } catch (...) {
         // The frames of the read are judged, and the lines collected go out,
         // even when a packet's handling fails.
-        receiving_ = false;
         CheckFramesOfRead();
         WritePendingLines();
         throw;
     }
-    receiving_ = false;
     const std::vector<THealthVerdict> verdicts = CheckFramesOfRead();
     WritePendingLines();
     TellFramesChecked(verdicts);
@@ -64,12 +61,6 @@ void TMonitorSession::mainloop(const std::u16string& IRIGData) {
     // Checked once the read is done: whether another frame ended in it
     // decides whether its arrival can be trusted.
     framesOfRead_.push_back(CheckFrameAlone(IRIGData, frame, health_.Settings()));
-    if (!receiving_) {
-        // A frame handed over directly, not from a read.
-        const std::vector<THealthVerdict> verdicts = CheckFramesOfRead();
-        WritePendingLines();
-        TellFramesChecked(verdicts);
-    }
 }
 
 std::vector<THealthVerdict> TMonitorSession::CheckFramesOfRead() {

@@ -75,16 +75,17 @@ struct TUnwrittenLines {
 
 class TMonitorSession {
 public:
+    // Set up by name; an outlet left out is not called.
     struct TOutlets {
         // The fourteen value-label texts of a decoded frame.
-        std::function<void(const TDisplayTexts&)> ShowFrame;
+        std::function<void(const TDisplayTexts&)> ShowFrame{};
         // An open that the user asked for failed (the window warns).
-        std::function<void(const TPortStatus&)> OpenFailed;
+        std::function<void(const TPortStatus&)> OpenFailed{};
         // The port's state, the logs' health or the settings' problems changed.
-        std::function<void()> StateChanged;
+        std::function<void()> StateChanged{};
         // A frame's clock health, once it and the rest of its read were
         // shown, checked and logged.
-        std::function<void(const THealthVerdict&)> FrameChecked;
+        std::function<void(const THealthVerdict&)> FrameChecked{};
     };
 
     TMonitorSession(ISerialPort& port, TOutlets outlets, TSettingsStore store = {},
@@ -94,8 +95,6 @@ public:
     // Bytes read from the serial port. The lines of one read go to each log
     // in one append, before this returns.
     void ReceiveBytes(std::string_view bytes);
-    // Decodes, shows and logs one frame text.
-    void mainloop(const std::u16string& IRIGData);
 
     // Applies the stored settings. A failed reopen under a changed port name
     // raises EComPort; a failed open for going online is reported through
@@ -135,9 +134,12 @@ public:
 private:
     void RecomputeLogFileNames(const TLogClock& clock);
     void RecomputeLogFileNames() { RecomputeLogFileNames(clock_); }
+    // Decodes and shows one frame text of the read being handled, and
+    // collects its lines.
+    void mainloop(const std::u16string& IRIGData);
     void OpenPort();
     void TryReconnect();
-    // Appends each log's lines of the read (or frame) being handled, one
+    // Appends each log's lines of the read being handled, one
     // append a log.
     void WritePendingLines();
     void WriteLogLines(const TLogFile& file, std::optional<std::u16string_view> header,
@@ -172,7 +174,6 @@ private:
     std::vector<std::u16string> pendingHealth_;
     // The frames of the read being handled, checked on their own so far.
     std::vector<THealthVerdict> framesOfRead_;
-    bool receiving_ = false;
     // The user wants the port open: a fault then starts reconnecting.
     bool monitoring_ = false;
     bool reconnecting_ = false;

@@ -25,10 +25,11 @@ TMonitorService::TMonitorService(TServiceOptions options, const TEventOutput& ou
                                  QObject* parent)
     : QObject(parent), options_(std::move(options)), output_(output), port_(this),
       session_(port_,
-               {nullptr, nullptr, [this] { Watch(); },
-                [this](const THealthVerdict& verdict) {
-                    Report(watcher_.FrameChecked(verdict));
-                }},
+               {.StateChanged = [this] { Watch(); },
+                .FrameChecked =
+                    [this](const THealthVerdict& verdict) {
+                        Report(watcher_.FrameChecked(verdict));
+                    }},
                TSettingsStore(options_.Settings.Path)) {
     port_.OnBytes = [this](std::string_view bytes) {
         ReceiveBytes(bytes);

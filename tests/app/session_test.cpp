@@ -32,12 +32,13 @@ protected:
     TMonitorSession MakeSession(TLogBacklog::TLimits limits = {}) {
         return TMonitorSession(
             port,
-            {[this](const TDisplayTexts& t) { shown.push_back(t); },
-             [this](const TPortStatus& p) { openFailures.push_back(p); },
-             [this] { ++stateChanges; },
-             [this](const THealthVerdict& v) {
-                 verdicts.push_back(v);
-             }},
+            {.ShowFrame = [this](const TDisplayTexts& t) { shown.push_back(t); },
+             .OpenFailed = [this](const TPortStatus& p) { openFailures.push_back(p); },
+             .StateChanged = [this] { ++stateChanges; },
+             .FrameChecked =
+                 [this](const THealthVerdict& v) {
+                     verdicts.push_back(v);
+                 }},
             store,
             [this](bool utc) {
                 clockUtc.push_back(utc);
@@ -145,9 +146,12 @@ TEST_F(SessionTest, ToggleDoesWhatThePortStateCallsFor) {
         p.connected = c.alreadyOpen;
         p.refuseOpen = c.refuseOpen;
         size_t failures = 0;
-        TMonitorSession session(
-            p, {nullptr, [&](const TPortStatus&) { ++failures; }, nullptr, nullptr}, store,
-            [&](bool) { return now; });
+        TMonitorSession session(p,
+                                {.OpenFailed =
+                                     [&](const TPortStatus&) {
+                                         ++failures;
+                                     }},
+                                store, [&](bool) { return now; });
         for (size_t i = 0; i < c.connected.size(); ++i) {
             session.Toggle();
             EXPECT_EQ(p.connected, c.connected[i]) << i;
