@@ -126,7 +126,11 @@ void TMonitorSession::ApplySettings() {
     try {
         ComPort1.SetPort(stored.PortName);
     } catch (const EComPort& error) {
+        // The port was open, so monitoring is wanted: the new name is tried
+        // again as a start would, with the settings that ran so far.
         openFailure_ = {TPortProblem::EKind::OpenFailed, error.ErrorCode(), {}};
+        monitoring_ = true;
+        nextRetryNs_ = arrivalClock_().monotonicNs + ReconnectIntervalNs;
         NotifyStateChanged();
         throw;
     }
@@ -179,47 +183,61 @@ void TMonitorSession::Tick() {
             NotifyStateChanged();
         }
     }
-    if (reconnecting_) {
-        TryReconnect();
+    if (monitoring_ && !ComPort1.Connected()) {
+        RetryOpen();
     }
 }
 
-void TMonitorSession::TryReconnect() {
+void TMonitorSession::RetryOpen() {
     const int64_t now = arrivalClock_().monotonicNs;
-    if (now < nextReconnectNs_) {
+    if (now < nextRetryNs_) {
         return;
     }
-    nextReconnectNs_ = now + ReconnectIntervalNs;
-    try {
-        ComPort1.Open();
-    } catch (const EComPort& error) {
-        // Still gone: no box, the next try comes by itself.
-        openFailure_ = {TPortProblem::EKind::OpenFailed, error.ErrorCode(), {}};
+    nextRetryNs_ = now + ReconnectIntervalNs;
+    // A port that a fault closed goes on with its logs; one that never opened
+    // (or not under its new name) starts afresh, as a press of Start would.
+    const bool afterFault = fault_.Kind != TPortProblem::EKind::None;
+    if (!afterFault) {
+        RecomputeLogFileNames();
+    }
+    const TPortProblem before = openFailure_;
+    if (!TryOpen()) {
+        // No box: the next try comes by itself. Told only when it fails for
+        // another reason than the last time.
+        if (before.Kind != openFailure_.Kind || before.Errno != openFailure_.Errno) {
+            NotifyStateChanged();
+        }
         return;
     }
-    fault_ = {};
-    openFailure_ = {};
-    reconnecting_ = false;
-    reconnected_ = true;
-    health_.Reset();
+    reconnected_ = afterFault;
     NotifyStateChanged();
 }
 
-void TMonitorSession::OpenPort() {
+bool TMonitorSession::TryOpen() {
     try {
         ComPort1.Open();
-        monitoring_ = true;
-        reconnecting_ = false;
-        reconnected_ = false;
-        fault_ = {};
-        openFailure_ = {};
-        // A new opening is a new stream: continuity starts afresh.
-        health_.Reset();
     } catch (const EComPort& error) {
         openFailure_ = {TPortProblem::EKind::OpenFailed, error.ErrorCode(), {}};
-        if (outlets_.OpenFailed) {
-            outlets_.OpenFailed(Port());
-        }
+        return false;
+    }
+    reconnected_ = false;
+    fault_ = {};
+    openFailure_ = {};
+    // A new opening is a new stream: continuity starts afresh.
+    health_.Reset();
+    return true;
+}
+
+void TMonitorSession::OpenPort() {
+    // Wanted from now on, open or not: a port that is not there yet, or that
+    // another program holds, is tried again from Tick.
+    monitoring_ = true;
+    if (TryOpen()) {
+        return;
+    }
+    nextRetryNs_ = arrivalClock_().monotonicNs + ReconnectIntervalNs;
+    if (outlets_.OpenFailed) {
+        outlets_.OpenFailed(Port());
     }
 }
 
@@ -242,7 +260,6 @@ void TMonitorSession::Stop() {
         ComPort1.Close();
     }
     monitoring_ = false;
-    reconnecting_ = false;
     reconnected_ = false;
     NotifyStateChanged();
 }
@@ -251,13 +268,13 @@ void TMonitorSession::PortClosedByFault(TPortProblem problem) {
     fault_ = std::move(problem);
     reconnected_ = false;
     if (monitoring_) {
-        reconnecting_ = true;
-        nextReconnectNs_ = arrivalClock_().monotonicNs + ReconnectIntervalNs;
+        nextRetryNs_ = arrivalClock_().monotonicNs + ReconnectIntervalNs;
     }
     NotifyStateChanged();
 }
 
 TUnwrittenLines TMonitorSession::Shutdown() {
+    monitoring_ = false;
     if (ComPort1.Connected()) {
         ComPort1.Close();
     }
@@ -278,7 +295,7 @@ TPortStatus TMonitorSession::Port() const {
     }
     status.Fault = fault_;
     status.OpenFailure = openFailure_;
-    status.Reconnecting = reconnecting_;
+    status.Reconnecting = monitoring_;
     if (fault_.Kind != TPortProblem::EKind::None) {
         status.State = EPortState::ClosedByFault;
     }

@@ -46,10 +46,11 @@ struct TPortStatus {
     // cleared when the port opens.
     TPortProblem Fault;
     TPortProblem OpenFailure;
-    // Closed by a fault while monitoring: the port is tried again every
-    // ReconnectInterval until it opens or the user stops.
+    // Monitoring is wanted but the port is not open (missing at start, lost,
+    // busy or refused): it is tried again every ReconnectIntervalNs until it
+    // opens or the user stops.
     bool Reconnecting = false;
-    // Open again by such a retry (until the user stops or starts).
+    // Open again by a retry after a fault (until the user stops or starts).
     bool Reconnected = false;
 };
 
@@ -79,7 +80,8 @@ public:
     struct TOutlets {
         // The fourteen value-label texts of a decoded frame.
         std::function<void(const TDisplayTexts&)> ShowFrame{};
-        // An open that the user asked for failed (the window warns).
+        // An open that the user asked for failed (the window warns); a retry
+        // that fails is no such open.
         std::function<void(const TPortStatus&)> OpenFailed{};
         // The port's state, the logs' health or the settings' problems changed.
         std::function<void()> StateChanged{};
@@ -97,27 +99,28 @@ public:
     void ReceiveBytes(std::string_view bytes);
 
     // Applies the stored settings. A failed reopen under a changed port name
-    // raises EComPort; a failed open for going online is reported through
-    // OpenFailed.
+    // raises EComPort (and the new name is tried again every 2 s); a failed
+    // open for going online is reported through OpenFailed.
     void ApplySettings();
     // Opens the port (new log names first); Stop closes it and ends any
-    // reconnecting.
+    // retries.
     void Start();
     void Stop();
     // The Start/Stop button: stops while the port is open, starts otherwise
-    // (a failed start while reconnecting leaves the retries going).
+    // (a failed start while retrying leaves the retries going).
     void Toggle();
     // What Start and Stop would do now.
     bool CanStart() const { return !ComPort1.Connected(); }
-    bool CanStop() const { return ComPort1.Connected() || reconnecting_; }
+    bool CanStop() const { return ComPort1.Connected() || monitoring_; }
     // Once a second: rotation of the log names when a rotation moment has
-    // passed since the names were made, a catch-up of waiting lines, and a
-    // reopen of a port that a fault closed while monitoring.
+    // passed since the names were made, a catch-up of waiting lines, and
+    // another try of a port that monitoring wants but is not open.
     void Tick();
     // The port closed itself.
     void PortClosedByFault(TPortProblem problem);
 
-    // Closes the port and writes what the backlog still holds.
+    // Closes the port for good (no more retries) and writes what the backlog
+    // still holds.
     TUnwrittenLines Shutdown();
 
     TPortStatus Port() const;
@@ -137,8 +140,12 @@ private:
     // Decodes and shows one frame text of the read being handled, and
     // collects its lines.
     void mainloop(const std::u16string& IRIGData);
+    // An open the user asked for: a failure is told through OpenFailed, and
+    // the port is tried again from Tick.
     void OpenPort();
-    void TryReconnect();
+    // Opens the port; false, with the reason kept, when it stays closed.
+    bool TryOpen();
+    void RetryOpen();
     // Appends each log's lines of the read being handled, one
     // append a log.
     void WritePendingLines();
@@ -174,11 +181,11 @@ private:
     std::vector<std::u16string> pendingHealth_;
     // The frames of the read being handled, checked on their own so far.
     std::vector<THealthVerdict> framesOfRead_;
-    // The user wants the port open: a fault then starts reconnecting.
+    // The user wants the port open: while it is not, it is tried again every
+    // ReconnectIntervalNs.
     bool monitoring_ = false;
-    bool reconnecting_ = false;
     bool reconnected_ = false;
-    int64_t nextReconnectNs_ = 0;
+    int64_t nextRetryNs_ = 0;
     TPortProblem fault_;
     TPortProblem openFailure_;
 };

@@ -7,10 +7,6 @@
 
 namespace {
 
-// How often a port that never opened is tried again; a port that a fault
-// closed is tried again by the session itself.
-constexpr int64_t StartRetryNs = 2'000'000'000;
-
 int64_t MonotonicNs() {
     return SystemArrivalTime().monotonicNs;
 }
@@ -121,7 +117,6 @@ bool TMonitorService::Start() {
         // The retries go on; the event lines tell the port's state.
         output_.Event(EEventLevel::Error, std::string("start: ") + error.what());
     }
-    nextStartNs_ = MonotonicNs() + StartRetryNs;
     labels_ = MetricsLabelsOf(session_);
     Watch();
     tick_.start();
@@ -137,14 +132,12 @@ void TMonitorService::Reload() {
         return;
     }
     try {
-        // A new port name closes the old port and opens the new one at once.
+        // A new port name closes the old port and opens the new one at once;
+        // when that fails, the session tries the new name again every 2 s.
         session_.ApplySettings();
     } catch (const std::exception& error) {
         output_.Event(EEventLevel::Error, std::string("reload: ") + error.what());
     }
-    // Not open under the new settings: try at once, then every 2 s.
-    nextStartNs_ = 0;
-    RetryStart();
     labels_ = MetricsLabelsOf(session_);
     ServeMetrics(MetricsAddress());
     Watch();
@@ -179,26 +172,11 @@ int TMonitorService::Stop() {
 
 void TMonitorService::Tick() {
     session_.Tick();
-    RetryStart();
     Watch();
     for (const TEventLimiter::TDue& due : limiter_.TakeDue()) {
         const auto level = levels_.find(due.Kind);
         output_.Event(level == levels_.end() ? EEventLevel::Info : level->second, due.Line);
     }
-}
-
-void TMonitorService::RetryStart() {
-    // A port that was never opened, or whose new name failed to open: the
-    // session retries only a port that a fault closed.
-    if (port_.Connected() || session_.Port().Reconnecting) {
-        return;
-    }
-    const int64_t now = MonotonicNs();
-    if (now < nextStartNs_) {
-        return;
-    }
-    nextStartNs_ = now + StartRetryNs;
-    session_.Start();
 }
 
 void TMonitorService::ReceiveBytes(std::string_view bytes) {

@@ -48,7 +48,6 @@ private:
     bool CheckSettings(bool starting);
     bool ServeMetrics(const std::optional<TListenAddress>& address);
     void Tick();
-    void RetryStart();
     void ReceiveBytes(std::string_view bytes);
     void Watch();
     void Report(const std::vector<TServiceEvent>& events);
@@ -68,6 +67,5 @@ private:
     }};
     TMetricsLabels labels_;
     int64_t startedNs_ = 0;
-    int64_t nextStartNs_ = 0;
     std::optional<int> exitStatus_;
 };

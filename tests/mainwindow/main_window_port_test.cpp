@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <optional>
 
 namespace {
 
@@ -49,7 +50,8 @@ protected:
 
 TEST_F(MainWindowPortTest, TheCaptionAndTheMenuFollowThePort) {
     // Each row: the port, whether it opens at start-up, and after each press
-    // of the button whether the port is open; boxes shown in all.
+    // of the button whether the port is open; boxes shown in all. A port
+    // that cannot open is tried again until the user stops: Stop is offered.
     const struct {
         const char* what;
         bool usable;
@@ -69,16 +71,18 @@ TEST_F(MainWindowPortTest, TheCaptionAndTheMenuFollowThePort) {
         ShowAndActivate(window);
         auto* start = window.findChild<QAction*>("Startmonitoring1");
         auto* stop = window.findChild<QAction*>("Stopmonitoring1");
+        bool pressed = false;
         const auto expectState = [&](bool open) {
             EXPECT_EQ(window.PortConnected(), open);
             EXPECT_EQ(Caption(window), open ? "Stop" : "Start");
             EXPECT_EQ(start->isEnabled(), !open);
-            EXPECT_EQ(stop->isEnabled(), open);
+            EXPECT_EQ(stop->isEnabled(), open || (pressed && !c.usable));
         };
         expectState(c.online);
         for (size_t i = 0; i < c.open.size(); ++i) {
             SCOPED_TRACE(i);
             Press(window);
+            pressed = true;
             expectState(c.open[i]);
         }
         EXPECT_EQ(answerer.texts.size(), c.boxes);
@@ -89,7 +93,48 @@ TEST_F(MainWindowPortTest, TheCaptionAndTheMenuFollowThePort) {
             expectState(true);
             stop->trigger();
             expectState(false);
+        } else {
+            stop->trigger();
+            EXPECT_FALSE(stop->isEnabled()) << "Stop ends the retries";
         }
+    }
+}
+
+TEST_F(MainWindowPortTest, APortThatIsNotThereYetIsOpenedOnceItIs) {
+    // Each row: how the open is asked for. Either way one box says it failed,
+    // and the port is tried again until the device appears.
+    const struct {
+        const char* what;
+        bool online;
+    } cases[] = {
+        {"going online at start-up", true},
+        {"Start pressed", false},
+    };
+    const std::filesystem::path link = dir / "irig-tty";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(link);
+        WriteSettings(link.string(), c.online);
+        ModalBoxAnswerer answerer;
+        std::optional<PtyPair> device;
+        TestMainWindow window(nullptr, store, clock);
+        ShowAndActivate(window);
+        if (!c.online) {
+            Press(window);
+        }
+        EXPECT_EQ(answerer.texts, QStringList{"Can not open port!"});
+        EXPECT_FALSE(window.PortConnected());
+        auto* notice = window.findChild<QLabel*>("lblNotice");
+        EXPECT_TRUE(notice->text().contains("no such device")) << notice->text().toStdString();
+
+        device.emplace();
+        std::filesystem::create_symlink(device->SlavePath(), link);
+        ASSERT_TRUE(WaitUntil([&] { return window.PortConnected(); }, 15000));
+        EXPECT_EQ(Caption(window), "Stop");
+        EXPECT_FALSE(notice->text().contains("no such device")) << "gone once the port opens";
+        ASSERT_TRUE(SendFrame(window, *device, WorkedExampleFrame));
+        EXPECT_EQ(window.findChild<QLabel*>("lblTime")->text(), "12:34:56");
+        EXPECT_EQ(answerer.texts.size(), 1) << "a retry shows no box";
     }
 }
 
