@@ -122,7 +122,7 @@ void TMonitorSession::NotifyStateChanged() {
 void TMonitorSession::ApplySettings() {
     framer_.SetStopString(u"\r");
     framer_.SetStartString(u"\n");
-    const TStoredRuntimeSettings stored = ReadRuntimeSettings(store_);
+    TStoredRuntimeSettings stored = ReadRuntimeSettings(store_);
     try {
         ComPort1.SetPort(stored.PortName);
     } catch (const EComPort& error) {
@@ -137,16 +137,11 @@ void TMonitorSession::ApplySettings() {
     ComPort1.SetBaudRate(9600);
     ComPort1.SetParityNone();
     ComPort1.SetOneStopBit();
-    runtime_.DataDirectory = stored.DataDirectory;
-    runtime_.LogStartMinute = stored.LogStartMinute;
-    runtime_.UseUTC = stored.UseUTC;
-    runtime_.LogDecodedData = stored.LogDecodedData;
-    runtime_.LogRawData = stored.LogRawData;
-    runtime_.LogHealthData = stored.LogHealthData;
-    settingProblems_ = CheckStoredSettings(stored);
-    health_.ApplySettings(HealthSettingsOf(stored));
+    runtime_ = std::move(stored);
+    settingProblems_ = CheckStoredSettings(runtime_);
+    health_.ApplySettings(HealthSettingsOf(runtime_));
     RecomputeLogFileNames();
-    if (stored.GoOnlineAtStartup) {
+    if (runtime_.GoOnlineAtStartup) {
         OpenPort();
     }
     NotifyStateChanged();

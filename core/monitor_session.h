@@ -26,17 +26,6 @@
 using TArrivalClock = std::function<TArrivalTime()>;
 TArrivalTime SystemArrivalTime();
 
-// The settings the running program works with; empty and off until the
-// settings are first applied.
-struct TRuntimeSettings {
-    bool UseUTC = false;
-    bool LogDecodedData = false;
-    bool LogRawData = false;
-    bool LogHealthData = false;
-    std::u16string DataDirectory;
-    std::u16string LogStartMinute;
-};
-
 enum class EPortState { Closed, Open, ClosedByFault };
 
 struct TPortStatus {
@@ -125,7 +114,8 @@ public:
 
     TPortStatus Port() const;
     TLogHealth LogHealth() const;
-    const TRuntimeSettings& Runtime() const { return runtime_; }
+    // The stored settings as last applied; empty and off until first applied.
+    const TStoredRuntimeSettings& Runtime() const { return runtime_; }
     const std::u16string& RawLogFileName() const { return rawLog_.Name(); }
     const std::u16string& CsvLogFileName() const { return csvLog_.Name(); }
     const std::u16string& HealthLogFileName() const { return healthLog_.Name(); }
@@ -168,7 +158,7 @@ private:
     TPacketAssembler assembler_;
     TLogBacklog backlog_;
     THealthMonitor health_;
-    TRuntimeSettings runtime_;
+    TStoredRuntimeSettings runtime_;
     std::vector<TSettingProblem> settingProblems_;
     TLogFile rawLog_;
     TLogFile csvLog_;
