@@ -15,31 +15,32 @@ std::string LogFolderText(const std::u16string& dataDirectory) {
     return dataDirectory.empty() ? std::string("the working folder") : ToUtf8(dataDirectory);
 }
 
+// What the error of an open says: "Unable to open com port (Error: 2)".
+std::string OpenErrorText(const TPortStatus& port) {
+    return "Unable to open com port (Error: " + std::to_string(port.OpenFailure.Errno) + ")";
+}
+
+// "a packet could not be handled: ...", or "tick failed: ...".
+std::string ErrorLine(const std::string& what, const std::string& error) {
+    return what + (error.empty() ? std::string("unknown error") : error);
+}
+
 } // namespace
 
 TMonitorService::TMonitorService(TServiceOptions options, const TEventOutput& output,
                                  QObject* parent)
-    : QObject(parent), options_(std::move(options)), output_(output), port_(this),
-      session_(port_,
-               {.StateChanged = [this] { Watch(); },
-                .FrameChecked =
-                    [this](const THealthVerdict& verdict) {
-                        Report(watcher_.FrameChecked(verdict));
-                    }},
-               TSettingsStore(options_.Settings.Path)) {
-    port_.OnBytes = [this](std::string_view bytes) {
-        ReceiveBytes(bytes);
-    };
-    port_.OnClosedByFault = [this](const TPortProblem& problem) {
-        session_.PortClosedByFault(problem);
-    };
-    tick_.setInterval(1000);
-    connect(&tick_, &QTimer::timeout, this, [this] {
-        try {
-            Tick();
-        } catch (const std::exception& error) {
-            output_.Event(EEventLevel::Error, std::string("tick failed: ") + error.what());
-        }
+    : QObject(parent), options_(std::move(options)), output_(output),
+      core_(TSettingsStore(options_.Settings.Path), GetLogTime, this) {
+    connect(&core_, &TMonitorCore::stateChanged, this, &TMonitorService::Watch);
+    connect(&core_, &TMonitorCore::ticked, this, &TMonitorService::Tick);
+    connect(&core_, &TMonitorCore::frameChecked, this,
+            [this](const THealthVerdict& verdict) { Report(watcher_.FrameChecked(verdict)); });
+    connect(&core_, &TMonitorCore::packetFailed, this, [this](const std::string& error) {
+        Report({{"packet-failed", EEventLevel::Error,
+                 ErrorLine("a packet could not be handled: ", error)}});
+    });
+    connect(&core_, &TMonitorCore::tickFailed, this, [this](const std::string& error) {
+        output_.Event(EEventLevel::Error, ErrorLine("tick failed: ", error));
     });
 }
 
@@ -58,8 +59,8 @@ bool TMonitorService::CheckSettings(bool starting) {
             output_.Message(EEventLevel::Warning,
                             "no settings file " + path + "; using the defaults");
         }
-        for (const std::string& problem : SettingsProblems(ReadRuntimeSettings(session_.Store()),
-                                                           options_.Metrics.has_value())) {
+        for (const std::string& problem :
+             SettingsProblems(ReadRuntimeSettings(core_.Store()), options_.Metrics.has_value())) {
             problems.push_back(path + ": " + problem);
         }
     }
@@ -76,7 +77,7 @@ std::optional<TListenAddress> TMonitorService::MetricsAddress() const {
     if (options_.Metrics) {
         return options_.Metrics;
     }
-    const TStoredRuntimeSettings stored = ReadRuntimeSettings(session_.Store());
+    const TStoredRuntimeSettings stored = ReadRuntimeSettings(core_.Store());
     return ParseMetricsAddress(stored.MetricsAddress).Address;
 }
 
@@ -102,7 +103,7 @@ bool TMonitorService::Start() {
     if (!CheckSettings(true) || !ServeMetrics(MetricsAddress())) {
         return false;
     }
-    const TStoredRuntimeSettings stored = ReadRuntimeSettings(session_.Store());
+    const TStoredRuntimeSettings stored = ReadRuntimeSettings(core_.Store());
     output_.Message(EEventLevel::Info,
                     "irigmond " IRIGMON_VERSION " with " + options_.Settings.Path.string() +
                         ": port " + ToUtf8(stored.PortName) + ", logs in " +
@@ -111,15 +112,16 @@ bool TMonitorService::Start() {
                         ToUtf8(stored.LogStartMinute) + ")");
     startedNs_ = MonotonicNs();
     try {
-        session_.ApplySettings();
-        session_.Start();
+        // Nothing is open yet, so no port is reopened under a new name.
+        core_.ApplySettings();
+        // A port that does not open is tried again every 2 s; the event lines
+        // tell the port's state.
+        core_.Start();
     } catch (const std::exception& error) {
-        // The retries go on; the event lines tell the port's state.
         output_.Event(EEventLevel::Error, std::string("start: ") + error.what());
     }
-    labels_ = MetricsLabelsOf(session_);
+    labels_ = MetricsLabelsOf(core_.Session());
     Watch();
-    tick_.start();
     return true;
 }
 
@@ -133,26 +135,26 @@ void TMonitorService::Reload() {
     }
     try {
         // A new port name closes the old port and opens the new one at once;
-        // when that fails, the session tries the new name again every 2 s.
-        session_.ApplySettings();
+        // when that fails, the new name is tried again every 2 s.
+        if (!core_.ApplySettings()) {
+            output_.Event(EEventLevel::Error, "reload: " + OpenErrorText(core_.Port()));
+        }
     } catch (const std::exception& error) {
         output_.Event(EEventLevel::Error, std::string("reload: ") + error.what());
     }
-    labels_ = MetricsLabelsOf(session_);
+    labels_ = MetricsLabelsOf(core_.Session());
     ServeMetrics(MetricsAddress());
     Watch();
-    output_.Message(EEventLevel::Notice, "settings applied: port " +
-                                             ToUtf8(session_.Port().PortName) + ", next logs " +
-                                             ToUtf8(session_.CsvLogFileName()));
+    output_.Message(EEventLevel::Notice, "settings applied: port " + ToUtf8(core_.Port().PortName) +
+                                             ", next logs " + ToUtf8(core_.CsvLogFileName()));
 }
 
 int TMonitorService::Stop() {
     if (exitStatus_) {
         return *exitStatus_;
     }
-    tick_.stop();
-    const TUnwrittenLines unwritten = session_.Shutdown();
-    const uint64_t frames = session_.Health().SinceStart().frames;
+    const TUnwrittenLines unwritten = core_.Shutdown();
+    const uint64_t frames = core_.Health().SinceStart().frames;
     if (unwritten.Lines == 0) {
         output_.Message(EEventLevel::Info, "stopped after " + std::to_string(frames) +
                                                " frames; every log line is written");
@@ -171,7 +173,6 @@ int TMonitorService::Stop() {
 }
 
 void TMonitorService::Tick() {
-    session_.Tick();
     Watch();
     for (const TEventLimiter::TDue& due : limiter_.TakeDue()) {
         const auto level = levels_.find(due.Kind);
@@ -179,17 +180,8 @@ void TMonitorService::Tick() {
     }
 }
 
-void TMonitorService::ReceiveBytes(std::string_view bytes) {
-    try {
-        session_.ReceiveBytes(bytes);
-    } catch (const std::exception& error) {
-        Report({{"packet-failed", EEventLevel::Error,
-                 std::string("a packet could not be handled: ") + error.what()}});
-    }
-}
-
 void TMonitorService::Watch() {
-    Report(watcher_.StateChanged(session_.Port(), session_.LogHealth(), MonotonicNs()));
+    Report(watcher_.StateChanged(core_.Port(), core_.LogHealth(), MonotonicNs()));
 }
 
 void TMonitorService::Report(const std::vector<TServiceEvent>& events) {
@@ -202,5 +194,6 @@ void TMonitorService::Report(const std::vector<TServiceEvent>& events) {
 }
 
 std::string TMonitorService::RenderMetrics() const {
-    return RenderMetricsText(MetricsSnapshotOf(session_, labels_, MonotonicNs(), startedNs_));
+    return RenderMetricsText(
+        MetricsSnapshotOf(core_.Session(), labels_, MonotonicNs(), startedNs_));
 }
