@@ -6,7 +6,6 @@
 #include "app/str_to_int.h"
 #include "app/trend_window.h"
 #include "gui/handler_boundary.h"
-#include "metrics/session_metrics.h"
 #include "serial/port_list.h"
 #include "settings/dialog/settings_dialog.h"
 #include "settings/typed_settings.h"
@@ -57,11 +56,7 @@ void SetShortcuts(QAction* action, QKeySequence::StandardKey standard,
 
 TfrmMain::TfrmMain(QWidget* parent, TSettingsStore store, TLogClock clock)
     : QMainWindow(parent), ui(std::make_unique<Ui::TfrmMain>()),
-      core_(std::move(store), std::move(clock), this), metrics_([this] {
-          return RenderMetricsText(MetricsSnapshotOf(core_.Session(), metricsLabels_,
-                                                     SystemArrivalTime().monotonicNs, startedNs_));
-      }),
-      startedNs_(SystemArrivalTime().monotonicNs) {
+      core_(std::move(store), std::move(clock), this) {
     ui->setupUi(this);
     ApplyFonts();
     ApplyShortcuts();
@@ -198,16 +193,9 @@ void TfrmMain::LoadSettings() {
 }
 
 void TfrmMain::ServeMetrics() {
-    // Each setting read opens the settings file: read only what is needed.
-    const std::optional<TListenAddress> address =
-        ParseMetricsAddress(ReadSetting(core_.Store(), ESetting::MetricsAddress, EReader::Program))
-            .Address;
-    if (address) {
-        metricsLabels_ = MetricsLabelsOf(core_.Session());
-    }
-    const TMetricsEndpoint::TChange change = metrics_.ServeAt(address);
-    if (change.Kind != TMetricsEndpoint::EChange::Unchanged) {
-        metricsNotice_ = change.Kind == TMetricsEndpoint::EChange::Failed
+    const TMonitorMetrics::TChange change = metrics_.Serve();
+    if (change.Kind != TMonitorMetrics::EChange::Unchanged) {
+        metricsNotice_ = change.Kind == TMonitorMetrics::EChange::Failed
                              ? MetricsFailureText(change.Text)
                              : QString();
         ShowState();

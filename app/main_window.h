@@ -5,8 +5,7 @@
 #include "app/trend_window.h"
 #include "core/monitor_core.h"
 #include "core/trend_history.h"
-#include "metrics/metrics_endpoint.h"
-#include "metrics/metrics_text.h"
+#include "metrics/monitor_metrics.h"
 #include "settings/dialog/settings_host.h"
 
 #include <QMainWindow>
@@ -72,8 +71,6 @@ private:
     TTrendHistory trendHistory_;
     QPointer<TTrendWindow> trendWindow_;
     // Prometheus metrics of this window's monitor, while Metrics Address is set.
-    TMetricsEndpoint metrics_;
-    TMetricsLabels metricsLabels_;
-    int64_t startedNs_ = 0;
+    TMonitorMetrics metrics_{core_};
     QString metricsNotice_;
 };

@@ -1,7 +1,6 @@
 #include "service/monitor_service.h"
 
 #include "common/text.h"
-#include "metrics/session_metrics.h"
 #include "service/settings_checks.h"
 #include "settings/typed_settings.h"
 
@@ -73,26 +72,18 @@ bool TMonitorService::CheckSettings(bool starting) {
     return problems.empty();
 }
 
-std::optional<TListenAddress> TMonitorService::MetricsAddress() const {
-    if (options_.Metrics) {
-        return options_.Metrics;
-    }
-    const TStoredRuntimeSettings stored = ReadRuntimeSettings(core_.Store());
-    return ParseMetricsAddress(stored.MetricsAddress).Address;
-}
-
-bool TMonitorService::ServeMetrics(const std::optional<TListenAddress>& address) {
-    const TMetricsEndpoint::TChange change = metrics_.ServeAt(address);
+bool TMonitorService::ServeMetrics() {
+    const TMonitorMetrics::TChange change = metrics_.Serve(options_.Metrics);
     switch (change.Kind) {
-    case TMetricsEndpoint::EChange::Unchanged:
+    case TMonitorMetrics::EChange::Unchanged:
         break;
-    case TMetricsEndpoint::EChange::Started:
+    case TMonitorMetrics::EChange::Started:
         output_.Message(EEventLevel::Info, "metrics at http://" + change.Text + "/metrics");
         break;
-    case TMetricsEndpoint::EChange::Stopped:
+    case TMonitorMetrics::EChange::Stopped:
         output_.Message(EEventLevel::Notice, "metrics no longer served");
         break;
-    case TMetricsEndpoint::EChange::Failed:
+    case TMonitorMetrics::EChange::Failed:
         output_.Message(EEventLevel::Error, "cannot serve metrics on " + change.Text);
         return false;
     }
@@ -100,7 +91,7 @@ bool TMonitorService::ServeMetrics(const std::optional<TListenAddress>& address)
 }
 
 bool TMonitorService::Start() {
-    if (!CheckSettings(true) || !ServeMetrics(MetricsAddress())) {
+    if (!CheckSettings(true) || !ServeMetrics()) {
         return false;
     }
     const TStoredRuntimeSettings stored = ReadRuntimeSettings(core_.Store());
@@ -110,7 +101,6 @@ bool TMonitorService::Start() {
                         LogFolderText(stored.DataDirectory) + " (" +
                         (stored.UseUTC ? "UTC" : "local time") + ", new names at minute " +
                         ToUtf8(stored.LogStartMinute) + ")");
-    startedNs_ = MonotonicNs();
     try {
         // Nothing is open yet, so no port is reopened under a new name.
         core_.ApplySettings();
@@ -120,7 +110,6 @@ bool TMonitorService::Start() {
     } catch (const std::exception& error) {
         output_.Event(EEventLevel::Error, std::string("start: ") + error.what());
     }
-    labels_ = MetricsLabelsOf(core_.Session());
     Watch();
     return true;
 }
@@ -142,8 +131,7 @@ void TMonitorService::Reload() {
     } catch (const std::exception& error) {
         output_.Event(EEventLevel::Error, std::string("reload: ") + error.what());
     }
-    labels_ = MetricsLabelsOf(core_.Session());
-    ServeMetrics(MetricsAddress());
+    ServeMetrics();
     Watch();
     output_.Message(EEventLevel::Notice, "settings applied: port " + ToUtf8(core_.Port().PortName) +
                                              ", next logs " + ToUtf8(core_.CsvLogFileName()));
@@ -191,9 +179,4 @@ void TMonitorService::Report(const std::vector<TServiceEvent>& events) {
             output_.Event(event.Level, *line);
         }
     }
-}
-
-std::string TMonitorService::RenderMetrics() const {
-    return RenderMetricsText(
-        MetricsSnapshotOf(core_.Session(), labels_, MonotonicNs(), startedNs_));
 }

@@ -3,8 +3,7 @@
 // event lines, and the settings reload. Lives on the event loop's thread.
 
 #include "core/monitor_core.h"
-#include "metrics/metrics_endpoint.h"
-#include "metrics/metrics_text.h"
+#include "metrics/monitor_metrics.h"
 #include "service/event_limiter.h"
 #include "service/event_output.h"
 #include "service/service_events.h"
@@ -43,23 +42,17 @@ public:
 
 private:
     bool CheckSettings(bool starting);
-    bool ServeMetrics(const std::optional<TListenAddress>& address);
+    bool ServeMetrics();
     void Tick();
     void Watch();
     void Report(const std::vector<TServiceEvent>& events);
-    std::string RenderMetrics() const;
-    std::optional<TListenAddress> MetricsAddress() const;
 
     TServiceOptions options_;
     const TEventOutput& output_;
     TMonitorCore core_;
+    TMonitorMetrics metrics_{core_};
     TSessionEventWatcher watcher_;
     TEventLimiter limiter_;
     std::map<std::string, EEventLevel, std::less<>> levels_;
-    TMetricsEndpoint metrics_{[this] {
-        return RenderMetrics();
-    }};
-    TMetricsLabels labels_;
-    int64_t startedNs_ = 0;
     std::optional<int> exitStatus_;
 };
