@@ -6,7 +6,6 @@
 #include "app/str_to_int.h"
 #include "app/trend_window.h"
 #include "gui/handler_boundary.h"
-#include "metrics/session_metrics.h"
 #include "serial/port_list.h"
 #include "settings/dialog/settings_dialog.h"
 #include "settings/typed_settings.h"
@@ -26,6 +25,11 @@ namespace {
 
 QString Q(const std::u16string& text) {
     return QString::fromStdU16String(text);
+}
+
+// An error the core reports, as the handler boundary words one.
+QString ErrorText(const std::string& error) {
+    return error.empty() ? QStringLiteral("Unexpected error") : QString::fromStdString(error);
 }
 
 // Tahoma and Consolas where installed, else the closest installed faces.
@@ -51,25 +55,8 @@ void SetShortcuts(QAction* action, QKeySequence::StandardKey standard,
 } // namespace
 
 TfrmMain::TfrmMain(QWidget* parent, TSettingsStore store, TLogClock clock)
-    : QMainWindow(parent), ui(std::make_unique<Ui::TfrmMain>()), ComPort1(this),
-      session_(ComPort1,
-               {[this](const TDisplayTexts& texts) { ShowFrame(texts); },
-                [this](const TPortStatus& status) {
-                    // Looked into at once, while what stands in the way is still there.
-                    openFailureNotice_ = OpenFailureText(status);
-                    ShowState();
-                    ShowWarningBox(this, QStringLiteral("Can not open port!"));
-                },
-                [this] { ShowState(); },
-                [this](const THealthVerdict& verdict) {
-                    ShowVerdict(verdict);
-                }},
-               std::move(store), std::move(clock)),
-      metrics_([this] {
-          return RenderMetricsText(MetricsSnapshotOf(session_, metricsLabels_,
-                                                     SystemArrivalTime().monotonicNs, startedNs_));
-      }),
-      startedNs_(SystemArrivalTime().monotonicNs) {
+    : QMainWindow(parent), ui(std::make_unique<Ui::TfrmMain>()),
+      core_(std::move(store), std::move(clock), this) {
     ui->setupUi(this);
     ApplyFonts();
     ApplyShortcuts();
@@ -96,16 +83,18 @@ TfrmMain::TfrmMain(QWidget* parent, TSettingsStore store, TLogClock clock)
     connect(ui->About1, &QAction::triggered, this, guarded(&TfrmMain::About1Click));
     connect(ui->HealthTrend1, &QAction::triggered, this, guarded(&TfrmMain::HealthTrend1Click));
 
-    ComPort1.OnBytes = [this](std::string_view bytes) {
-        ReceiveBytes(bytes);
-    };
-    ComPort1.OnClosedByFault = [this](const TPortProblem& problem) {
-        session_.PortClosedByFault(problem);
-    };
-
-    tmrFileNameChange.setInterval(1000);
-    connect(&tmrFileNameChange, &QTimer::timeout, this, guarded(&TfrmMain::tmrFileNameChangeTimer));
-    tmrFileNameChange.start();
+    // What the core reports, shown as it comes; an error in showing it
+    // reaches the core's own boundary, which reports it in turn.
+    connect(&core_, &TMonitorCore::frameShown, this, &TfrmMain::ShowFrame);
+    connect(&core_, &TMonitorCore::frameChecked, this, &TfrmMain::ShowVerdict);
+    connect(&core_, &TMonitorCore::stateChanged, this, &TfrmMain::ShowState);
+    connect(&core_, &TMonitorCore::openFailed, this, &TfrmMain::ShowOpenFailure);
+    // A packet handled here must never open a box: boxes keep receiving and
+    // would pile up. What goes wrong is shown in the notice line instead.
+    connect(&core_, &TMonitorCore::packetFailed, this, &TfrmMain::ShowState);
+    connect(&core_, &TMonitorCore::tickFailed, this,
+            [this](const std::string& error) { ShowErrorBox(this, ErrorText(error)); });
+    connect(&core_, &TMonitorCore::ticked, this, guarded(&TfrmMain::tmrFileNameChangeTimer));
     ShowState();
 }
 
@@ -167,8 +156,8 @@ QString TfrmMain::LogFolder() const {
     // The folder the logs go to now; before the settings are first applied,
     // the one they will go to.
     const QString folder =
-        Q(activated_ ? session_.Runtime().DataDirectory
-                     : ReadSetting(session_.Store(), ESetting::DataDirectory, EReader::Program));
+        Q(activated_ ? core_.Applied().DataDirectory
+                     : ReadSetting(core_.Store(), ESetting::DataDirectory, EReader::Program));
     // A log's name is this text followed by the file's own name, so its
     // folder is the text up to the last "/", from the working folder.
     const QString upToSlash = folder.left(folder.lastIndexOf(QLatin1Char('/')) + 1);
@@ -176,7 +165,7 @@ QString TfrmMain::LogFolder() const {
 }
 
 bool TfrmMain::PortConnected() const {
-    return ComPort1.Connected();
+    return core_.PortConnected();
 }
 
 QList<TPortChoice> TfrmMain::PortNames() const {
@@ -188,32 +177,25 @@ QList<TPortChoice> TfrmMain::PortNames() const {
 }
 
 void TfrmMain::LoadSettings() {
-    std::optional<std::string> openError;
-    try {
-        session_.ApplySettings();
-    } catch (const EComPort& error) {
-        // The reopen under a new name failed: say why, in the user's words.
-        openError =
-            std::string(error.what()) + ". " + OpenFailureText(session_.Port()).toStdString();
+    QString reopenFailure;
+    if (!core_.ApplySettings()) {
+        // The port could not be opened under its new name: said at once,
+        // while what stands in the way is still there.
+        const TPortStatus port = core_.Port();
+        reopenFailure = tr("Unable to open com port (Error: %1). %2")
+                            .arg(QString::number(port.OpenFailure.Errno), OpenFailureText(port));
     }
     ServeMetrics();
-    if (openError) {
-        throw std::runtime_error(*openError);
+    if (!reopenFailure.isEmpty()) {
+        // Raised, so that the settings dialog shows it and stays open.
+        throw std::runtime_error(reopenFailure.toStdString());
     }
 }
 
 void TfrmMain::ServeMetrics() {
-    // Each setting read opens the settings file: read only what is needed.
-    const std::optional<TListenAddress> address =
-        ParseMetricsAddress(
-            ReadSetting(session_.Store(), ESetting::MetricsAddress, EReader::Program))
-            .Address;
-    if (address) {
-        metricsLabels_ = MetricsLabelsOf(session_);
-    }
-    const TMetricsEndpoint::TChange change = metrics_.ServeAt(address);
-    if (change.Kind != TMetricsEndpoint::EChange::Unchanged) {
-        metricsNotice_ = change.Kind == TMetricsEndpoint::EChange::Failed
+    const TMonitorMetrics::TChange change = metrics_.Serve();
+    if (change.Kind != TMonitorMetrics::EChange::Unchanged) {
+        metricsNotice_ = change.Kind == TMonitorMetrics::EChange::Failed
                              ? MetricsFailureText(change.Text)
                              : QString();
         ShowState();
@@ -239,7 +221,7 @@ QMargins TfrmMain::FrameMargins() const {
 }
 
 void TfrmMain::FormActivate() {
-    const TSettingsStore& store = session_.Store();
+    const TSettingsStore& store = core_.Store();
     if (RememberWindowPosition(store)) {
         // Each value is applied before the next is converted: a bad one stops here.
         const TStoredGeometry stored = ReadWindowGeometry(store);
@@ -268,11 +250,11 @@ void TfrmMain::closeEvent(QCloseEvent* event) {
 }
 
 void TfrmMain::FormClose() {
-    const QString unwritten = UnwrittenLinesText(session_.Shutdown());
+    const QString unwritten = UnwrittenLinesText(core_.Shutdown());
     if (!unwritten.isEmpty()) {
         ShowErrorBox(this, unwritten);
     }
-    const TSettingsStore& store = session_.Store();
+    const TSettingsStore& store = core_.Store();
     if (!RememberWindowPosition(store)) {
         return;
     }
@@ -283,20 +265,21 @@ void TfrmMain::FormClose() {
 }
 
 void TfrmMain::btnStartClick() {
-    session_.Toggle();
+    core_.Toggle();
 }
 
 void TfrmMain::Startmonitoring1Click() {
-    session_.Start();
+    core_.Start();
 }
 
 void TfrmMain::Stopmonitoring1Click() {
-    session_.Stop();
+    core_.Stop();
 }
 
 void TfrmMain::tmrFileNameChangeTimer() {
+    // The core's tick has rotated the logs and tried the port; the last
+    // frame ages.
     statusPanel_->Tick();
-    session_.Tick();
 }
 
 void TfrmMain::Settings1Click() {
@@ -304,11 +287,10 @@ void TfrmMain::Settings1Click() {
 }
 
 void TfrmMain::About1Click() {
-    QString text =
-        tr("irigmon %1\nIRIG-B time-code monitor\n\nSettings file: %2\nLog folder: %3")
-            .arg(QStringLiteral(IRIGMON_VERSION),
-                 QDir::cleanPath(QString::fromStdString(session_.Store().Path().string())),
-                 LogFolder());
+    QString text = tr("irigmon %1\nIRIG-B time-code monitor\n\nSettings file: %2\nLog folder: %3")
+                       .arg(QStringLiteral(IRIGMON_VERSION),
+                            QDir::cleanPath(QString::fromStdString(core_.Store().Path().string())),
+                            LogFolder());
     if (const std::optional<TListenAddress> served = metrics_.Bound()) {
         text += tr("\nMetrics: http://%1/metrics")
                     .arg(QString::fromStdString(ListenAddressText(*served)));
@@ -342,7 +324,7 @@ void TfrmMain::ShowVerdict(const THealthVerdict& verdict) {
     if (const std::optional<TTrendPoint> point = TrendPointOf(verdict)) {
         trendHistory_.Add(*point);
     }
-    statusPanel_->ShowFrame(verdict, session_.Health());
+    statusPanel_->ShowFrame(verdict, core_.Health());
     if (trendWindow_) {
         trendWindow_->Refresh();
     }
@@ -355,37 +337,34 @@ void TfrmMain::ShowFrame(const TDisplayTexts& texts) {
     }
 }
 
-void TfrmMain::ReceiveBytes(std::string_view bytes) {
-    // A packet handled here must never open a box: boxes keep receiving and
-    // would pile up. What goes wrong is shown in the notice line instead.
-    try {
-        session_.ReceiveBytes(bytes);
-        if (!packetNotice_.isEmpty()) {
-            packetNotice_.clear();
-            ShowState();
-        }
-    } catch (const std::exception& error) {
-        packetNotice_ = PacketFailureText(ErrorMessage(error));
-        ShowState();
-    }
+void TfrmMain::ShowOpenFailure(const TPortStatus& status) {
+    // Looked into at once, while what stands in the way is still there.
+    openFailureNotice_ = OpenFailureText(status);
+    ShowState();
+    ShowWarningBox(this, QStringLiteral("Can not open port!"));
 }
 
 void TfrmMain::ShowState() {
     // The caption says what a press does; the menu offers only what would do something.
-    ui->btnStart->setText(ComPort1.Connected() ? tr("Stop") : tr("Start"));
-    ui->Startmonitoring1->setEnabled(session_.CanStart());
-    ui->Stopmonitoring1->setEnabled(session_.CanStop());
-    statusPanel_->ShowPort(session_.Port());
-    if (ComPort1.Connected()) {
+    const TPortStatus port = core_.Port();
+    const bool open = port.State == EPortState::Open;
+    ui->btnStart->setText(open ? tr("Stop") : tr("Start"));
+    ui->Startmonitoring1->setEnabled(core_.CanStart());
+    ui->Stopmonitoring1->setEnabled(core_.CanStop());
+    statusPanel_->ShowPort(port);
+    if (open) {
         openFailureNotice_.clear();
     }
+    const std::optional<std::string>& packetError = core_.PacketError();
     QStringList lines;
-    for (const QString& line : {PortFaultText(session_.Port()), openFailureNotice_, packetNotice_,
-                                LogHealthText(session_.LogHealth()), metricsNotice_}) {
+    for (const QString& line :
+         {PortFaultText(port), openFailureNotice_,
+          packetError ? PacketFailureText(ErrorText(*packetError)) : QString(),
+          LogHealthText(core_.LogHealth()), metricsNotice_}) {
         if (!line.isEmpty()) {
             lines << line;
         }
     }
-    lines << SettingProblemsText(session_.SettingProblems());
+    lines << SettingProblemsText(core_.SettingProblems());
     ui->lblNotice->setText(lines.join(QLatin1Char('\n')));
 }

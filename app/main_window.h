@@ -1,18 +1,15 @@
 #pragma once
 // The main window: shows the decoded fields and forwards the user's commands.
-// The work itself is done by TMonitorSession; the port is a TComPort.
+// The work itself is done by TMonitorCore; the window words what it reports.
 
 #include "app/trend_window.h"
-#include "core/monitor_session.h"
+#include "core/monitor_core.h"
 #include "core/trend_history.h"
-#include "metrics/metrics_endpoint.h"
-#include "metrics/metrics_text.h"
-#include "serial/com_port.h"
+#include "metrics/monitor_metrics.h"
 #include "settings/dialog/settings_host.h"
 
 #include <QMainWindow>
 #include <QPointer>
-#include <QTimer>
 #include <memory>
 
 namespace Ui {
@@ -31,17 +28,8 @@ public:
     // ISettingsHost
     bool PortConnected() const override;
     void LoadSettings() override;
-    const TSettingsStore& SettingsStore() const override { return session_.Store(); }
+    const TSettingsStore& SettingsStore() const override { return core_.Store(); }
     QList<TPortChoice> PortNames() const override;
-
-    TMonitorSession& Session() { return session_; }
-    TComPort& ComPort() { return ComPort1; }
-    bool SettingsApplied() const { return activated_; }
-    TStatusPanel& StatusPanel() { return *statusPanel_; }
-    // The health trend window while it is open.
-    TTrendWindow* TrendWindow() const { return trendWindow_; }
-    // Where Prometheus metrics are served; none while Metrics Address is empty.
-    std::optional<TListenAddress> MetricsServedAt() const { return metrics_.Bound(); }
 
     // Handlers; each runs inside the handler boundary when called by Qt.
     void FormActivate();
@@ -66,7 +54,7 @@ private:
     void ShowFrame(const TDisplayTexts& texts);
     void ShowState();
     void ShowVerdict(const THealthVerdict& verdict);
-    void ReceiveBytes(std::string_view bytes);
+    void ShowOpenFailure(const TPortStatus& status);
     void ApplyFonts();
     void ApplyShortcuts();
     void ColourNotice();
@@ -74,20 +62,15 @@ private:
     QMargins FrameMargins() const;
 
     std::unique_ptr<Ui::TfrmMain> ui;
-    TComPort ComPort1;
-    TMonitorSession session_;
-    QTimer tmrFileNameChange;
+    TMonitorCore core_;
     bool activated_ = false;
-    QString packetNotice_;
     // Why the last open the user asked for failed; cleared once the port opens.
     QString openFailureNotice_;
     TStatusPanel* statusPanel_ = nullptr;
     // Filled on every frame; drawn only while the trend window is open.
     TTrendHistory trendHistory_;
     QPointer<TTrendWindow> trendWindow_;
-    // Prometheus metrics of this window's session, while Metrics Address is set.
-    TMetricsEndpoint metrics_;
-    TMetricsLabels metricsLabels_;
-    int64_t startedNs_ = 0;
+    // Prometheus metrics of this window's monitor, while Metrics Address is set.
+    TMonitorMetrics metrics_{core_};
     QString metricsNotice_;
 };

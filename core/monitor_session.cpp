@@ -36,18 +36,15 @@ void TMonitorSession::ReceiveBytes(std::string_view bytes) {
     // The moment the bytes were handed over: what the frame completed by them
     // is measured against.
     arrival_ = arrivalClock_();
-    receiving_ = true;
     try {
         framer_.ReceiveBytes(bytes);
     } catch (...) {
         // The frames of the read are judged, and the lines collected go out,
         // even when a packet's handling fails.
-        receiving_ = false;
         CheckFramesOfRead();
         WritePendingLines();
         throw;
     }
-    receiving_ = false;
     const std::vector<THealthVerdict> verdicts = CheckFramesOfRead();
     WritePendingLines();
     TellFramesChecked(verdicts);
@@ -64,12 +61,6 @@ void TMonitorSession::mainloop(const std::u16string& IRIGData) {
     // Checked once the read is done: whether another frame ended in it
     // decides whether its arrival can be trusted.
     framesOfRead_.push_back(CheckFrameAlone(IRIGData, frame, health_.Settings()));
-    if (!receiving_) {
-        // A frame handed over directly, not from a read.
-        const std::vector<THealthVerdict> verdicts = CheckFramesOfRead();
-        WritePendingLines();
-        TellFramesChecked(verdicts);
-    }
 }
 
 std::vector<THealthVerdict> TMonitorSession::CheckFramesOfRead() {
@@ -131,27 +122,26 @@ void TMonitorSession::NotifyStateChanged() {
 void TMonitorSession::ApplySettings() {
     framer_.SetStopString(u"\r");
     framer_.SetStartString(u"\n");
-    const TStoredRuntimeSettings stored = ReadRuntimeSettings(store_);
+    TStoredRuntimeSettings stored = ReadRuntimeSettings(store_);
     try {
         ComPort1.SetPort(stored.PortName);
     } catch (const EComPort& error) {
+        // The port was open, so monitoring is wanted: the new name is tried
+        // again as a start would, with the settings that ran so far.
         openFailure_ = {TPortProblem::EKind::OpenFailed, error.ErrorCode(), {}};
+        monitoring_ = true;
+        nextRetryNs_ = arrivalClock_().monotonicNs + ReconnectIntervalNs;
         NotifyStateChanged();
         throw;
     }
     ComPort1.SetBaudRate(9600);
     ComPort1.SetParityNone();
     ComPort1.SetOneStopBit();
-    runtime_.DataDirectory = stored.DataDirectory;
-    runtime_.LogStartMinute = stored.LogStartMinute;
-    runtime_.UseUTC = stored.UseUTC;
-    runtime_.LogDecodedData = stored.LogDecodedData;
-    runtime_.LogRawData = stored.LogRawData;
-    runtime_.LogHealthData = stored.LogHealthData;
-    settingProblems_ = CheckStoredSettings(stored);
-    health_.ApplySettings(HealthSettingsOf(stored));
+    runtime_ = std::move(stored);
+    settingProblems_ = CheckStoredSettings(runtime_);
+    health_.ApplySettings(HealthSettingsOf(runtime_));
     RecomputeLogFileNames();
-    if (stored.GoOnlineAtStartup) {
+    if (runtime_.GoOnlineAtStartup) {
         OpenPort();
     }
     NotifyStateChanged();
@@ -188,47 +178,61 @@ void TMonitorSession::Tick() {
             NotifyStateChanged();
         }
     }
-    if (reconnecting_) {
-        TryReconnect();
+    if (monitoring_ && !ComPort1.Connected()) {
+        RetryOpen();
     }
 }
 
-void TMonitorSession::TryReconnect() {
+void TMonitorSession::RetryOpen() {
     const int64_t now = arrivalClock_().monotonicNs;
-    if (now < nextReconnectNs_) {
+    if (now < nextRetryNs_) {
         return;
     }
-    nextReconnectNs_ = now + ReconnectIntervalNs;
-    try {
-        ComPort1.Open();
-    } catch (const EComPort& error) {
-        // Still gone: no box, the next try comes by itself.
-        openFailure_ = {TPortProblem::EKind::OpenFailed, error.ErrorCode(), {}};
+    nextRetryNs_ = now + ReconnectIntervalNs;
+    // A port that a fault closed goes on with its logs; one that never opened
+    // (or not under its new name) starts afresh, as a press of Start would.
+    const bool afterFault = fault_.Kind != TPortProblem::EKind::None;
+    if (!afterFault) {
+        RecomputeLogFileNames();
+    }
+    const TPortProblem before = openFailure_;
+    if (!TryOpen()) {
+        // No box: the next try comes by itself. Told only when it fails for
+        // another reason than the last time.
+        if (before.Kind != openFailure_.Kind || before.Errno != openFailure_.Errno) {
+            NotifyStateChanged();
+        }
         return;
     }
-    fault_ = {};
-    openFailure_ = {};
-    reconnecting_ = false;
-    reconnected_ = true;
-    health_.Reset();
+    reconnected_ = afterFault;
     NotifyStateChanged();
 }
 
-void TMonitorSession::OpenPort() {
+bool TMonitorSession::TryOpen() {
     try {
         ComPort1.Open();
-        monitoring_ = true;
-        reconnecting_ = false;
-        reconnected_ = false;
-        fault_ = {};
-        openFailure_ = {};
-        // A new opening is a new stream: continuity starts afresh.
-        health_.Reset();
     } catch (const EComPort& error) {
         openFailure_ = {TPortProblem::EKind::OpenFailed, error.ErrorCode(), {}};
-        if (outlets_.OpenFailed) {
-            outlets_.OpenFailed(Port());
-        }
+        return false;
+    }
+    reconnected_ = false;
+    fault_ = {};
+    openFailure_ = {};
+    // A new opening is a new stream: continuity starts afresh.
+    health_.Reset();
+    return true;
+}
+
+void TMonitorSession::OpenPort() {
+    // Wanted from now on, open or not: a port that is not there yet, or that
+    // another program holds, is tried again from Tick.
+    monitoring_ = true;
+    if (TryOpen()) {
+        return;
+    }
+    nextRetryNs_ = arrivalClock_().monotonicNs + ReconnectIntervalNs;
+    if (outlets_.OpenFailed) {
+        outlets_.OpenFailed(Port());
     }
 }
 
@@ -251,7 +255,6 @@ void TMonitorSession::Stop() {
         ComPort1.Close();
     }
     monitoring_ = false;
-    reconnecting_ = false;
     reconnected_ = false;
     NotifyStateChanged();
 }
@@ -260,13 +263,13 @@ void TMonitorSession::PortClosedByFault(TPortProblem problem) {
     fault_ = std::move(problem);
     reconnected_ = false;
     if (monitoring_) {
-        reconnecting_ = true;
-        nextReconnectNs_ = arrivalClock_().monotonicNs + ReconnectIntervalNs;
+        nextRetryNs_ = arrivalClock_().monotonicNs + ReconnectIntervalNs;
     }
     NotifyStateChanged();
 }
 
 TUnwrittenLines TMonitorSession::Shutdown() {
+    monitoring_ = false;
     if (ComPort1.Connected()) {
         ComPort1.Close();
     }
@@ -287,7 +290,7 @@ TPortStatus TMonitorSession::Port() const {
     }
     status.Fault = fault_;
     status.OpenFailure = openFailure_;
-    status.Reconnecting = reconnecting_;
+    status.Reconnecting = monitoring_;
     if (fault_.Kind != TPortProblem::EKind::None) {
         status.State = EPortState::ClosedByFault;
     }

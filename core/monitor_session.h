@@ -26,17 +26,6 @@
 using TArrivalClock = std::function<TArrivalTime()>;
 TArrivalTime SystemArrivalTime();
 
-// The settings the running program works with; empty and off until the
-// settings are first applied.
-struct TRuntimeSettings {
-    bool UseUTC = false;
-    bool LogDecodedData = false;
-    bool LogRawData = false;
-    bool LogHealthData = false;
-    std::u16string DataDirectory;
-    std::u16string LogStartMinute;
-};
-
 enum class EPortState { Closed, Open, ClosedByFault };
 
 struct TPortStatus {
@@ -46,10 +35,11 @@ struct TPortStatus {
     // cleared when the port opens.
     TPortProblem Fault;
     TPortProblem OpenFailure;
-    // Closed by a fault while monitoring: the port is tried again every
-    // ReconnectInterval until it opens or the user stops.
+    // Monitoring is wanted but the port is not open (missing at start, lost,
+    // busy or refused): it is tried again every ReconnectIntervalNs until it
+    // opens or the user stops.
     bool Reconnecting = false;
-    // Open again by such a retry (until the user stops or starts).
+    // Open again by a retry after a fault (until the user stops or starts).
     bool Reconnected = false;
 };
 
@@ -77,16 +67,18 @@ struct TUnwrittenLines {
 
 class TMonitorSession {
 public:
+    // Set up by name; an outlet left out is not called.
     struct TOutlets {
         // The fourteen value-label texts of a decoded frame.
-        std::function<void(const TDisplayTexts&)> ShowFrame;
-        // An open that the user asked for failed (the window warns).
-        std::function<void(const TPortStatus&)> OpenFailed;
+        std::function<void(const TDisplayTexts&)> ShowFrame{};
+        // An open that the user asked for failed (the window warns); a retry
+        // that fails is no such open.
+        std::function<void(const TPortStatus&)> OpenFailed{};
         // The port's state, the logs' health or the settings' problems changed.
-        std::function<void()> StateChanged;
+        std::function<void()> StateChanged{};
         // A frame's clock health, once it and the rest of its read were
         // shown, checked and logged.
-        std::function<void(const THealthVerdict&)> FrameChecked;
+        std::function<void(const THealthVerdict&)> FrameChecked{};
     };
 
     TMonitorSession(ISerialPort& port, TOutlets outlets, TSettingsStore store = {},
@@ -96,36 +88,36 @@ public:
     // Bytes read from the serial port. The lines of one read go to each log
     // in one append, before this returns.
     void ReceiveBytes(std::string_view bytes);
-    // Decodes, shows and logs one frame text.
-    void mainloop(const std::u16string& IRIGData);
 
     // Applies the stored settings. A failed reopen under a changed port name
-    // raises EComPort; a failed open for going online is reported through
-    // OpenFailed.
+    // raises EComPort (and the new name is tried again every 2 s); a failed
+    // open for going online is reported through OpenFailed.
     void ApplySettings();
     // Opens the port (new log names first); Stop closes it and ends any
-    // reconnecting.
+    // retries.
     void Start();
     void Stop();
     // The Start/Stop button: stops while the port is open, starts otherwise
-    // (a failed start while reconnecting leaves the retries going).
+    // (a failed start while retrying leaves the retries going).
     void Toggle();
     // What Start and Stop would do now.
     bool CanStart() const { return !ComPort1.Connected(); }
-    bool CanStop() const { return ComPort1.Connected() || reconnecting_; }
+    bool CanStop() const { return ComPort1.Connected() || monitoring_; }
     // Once a second: rotation of the log names when a rotation moment has
-    // passed since the names were made, a catch-up of waiting lines, and a
-    // reopen of a port that a fault closed while monitoring.
+    // passed since the names were made, a catch-up of waiting lines, and
+    // another try of a port that monitoring wants but is not open.
     void Tick();
     // The port closed itself.
     void PortClosedByFault(TPortProblem problem);
 
-    // Closes the port and writes what the backlog still holds.
+    // Closes the port for good (no more retries) and writes what the backlog
+    // still holds.
     TUnwrittenLines Shutdown();
 
     TPortStatus Port() const;
     TLogHealth LogHealth() const;
-    const TRuntimeSettings& Runtime() const { return runtime_; }
+    // The stored settings as last applied; empty and off until first applied.
+    const TStoredRuntimeSettings& Runtime() const { return runtime_; }
     const std::u16string& RawLogFileName() const { return rawLog_.Name(); }
     const std::u16string& CsvLogFileName() const { return csvLog_.Name(); }
     const std::u16string& HealthLogFileName() const { return healthLog_.Name(); }
@@ -137,9 +129,16 @@ public:
 private:
     void RecomputeLogFileNames(const TLogClock& clock);
     void RecomputeLogFileNames() { RecomputeLogFileNames(clock_); }
+    // Decodes and shows one frame text of the read being handled, and
+    // collects its lines.
+    void mainloop(const std::u16string& IRIGData);
+    // An open the user asked for: a failure is told through OpenFailed, and
+    // the port is tried again from Tick.
     void OpenPort();
-    void TryReconnect();
-    // Appends each log's lines of the read (or frame) being handled, one
+    // Opens the port; false, with the reason kept, when it stays closed.
+    bool TryOpen();
+    void RetryOpen();
+    // Appends each log's lines of the read being handled, one
     // append a log.
     void WritePendingLines();
     void WriteLogLines(const TLogFile& file, std::optional<std::u16string_view> header,
@@ -161,7 +160,7 @@ private:
     TPacketAssembler assembler_;
     TLogBacklog backlog_;
     THealthMonitor health_;
-    TRuntimeSettings runtime_;
+    TStoredRuntimeSettings runtime_;
     std::vector<TSettingProblem> settingProblems_;
     TLogFile rawLog_;
     TLogFile csvLog_;
@@ -174,12 +173,11 @@ private:
     std::vector<std::u16string> pendingHealth_;
     // The frames of the read being handled, checked on their own so far.
     std::vector<THealthVerdict> framesOfRead_;
-    bool receiving_ = false;
-    // The user wants the port open: a fault then starts reconnecting.
+    // The user wants the port open: while it is not, it is tried again every
+    // ReconnectIntervalNs.
     bool monitoring_ = false;
-    bool reconnecting_ = false;
     bool reconnected_ = false;
-    int64_t nextReconnectNs_ = 0;
+    int64_t nextRetryNs_ = 0;
     TPortProblem fault_;
     TPortProblem openFailure_;
 };

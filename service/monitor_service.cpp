@@ -1,15 +1,10 @@
 #include "service/monitor_service.h"
 
 #include "common/text.h"
-#include "metrics/session_metrics.h"
 #include "service/settings_checks.h"
 #include "settings/typed_settings.h"
 
 namespace {
-
-// How often a port that never opened is tried again; a port that a fault
-// closed is tried again by the session itself.
-constexpr int64_t StartRetryNs = 2'000'000'000;
 
 int64_t MonotonicNs() {
     return SystemArrivalTime().monotonicNs;
@@ -19,30 +14,32 @@ std::string LogFolderText(const std::u16string& dataDirectory) {
     return dataDirectory.empty() ? std::string("the working folder") : ToUtf8(dataDirectory);
 }
 
+// What the error of an open says: "Unable to open com port (Error: 2)".
+std::string OpenErrorText(const TPortStatus& port) {
+    return "Unable to open com port (Error: " + std::to_string(port.OpenFailure.Errno) + ")";
+}
+
+// "a packet could not be handled: ...", or "tick failed: ...".
+std::string ErrorLine(const std::string& what, const std::string& error) {
+    return what + (error.empty() ? std::string("unknown error") : error);
+}
+
 } // namespace
 
 TMonitorService::TMonitorService(TServiceOptions options, const TEventOutput& output,
                                  QObject* parent)
-    : QObject(parent), options_(std::move(options)), output_(output), port_(this),
-      session_(port_,
-               {nullptr, nullptr, [this] { Watch(); },
-                [this](const THealthVerdict& verdict) {
-                    Report(watcher_.FrameChecked(verdict));
-                }},
-               TSettingsStore(options_.Settings.Path)) {
-    port_.OnBytes = [this](std::string_view bytes) {
-        ReceiveBytes(bytes);
-    };
-    port_.OnClosedByFault = [this](const TPortProblem& problem) {
-        session_.PortClosedByFault(problem);
-    };
-    tick_.setInterval(1000);
-    connect(&tick_, &QTimer::timeout, this, [this] {
-        try {
-            Tick();
-        } catch (const std::exception& error) {
-            output_.Event(EEventLevel::Error, std::string("tick failed: ") + error.what());
-        }
+    : QObject(parent), options_(std::move(options)), output_(output),
+      core_(TSettingsStore(options_.Settings.Path), GetLogTime, this) {
+    connect(&core_, &TMonitorCore::stateChanged, this, &TMonitorService::Watch);
+    connect(&core_, &TMonitorCore::ticked, this, &TMonitorService::Tick);
+    connect(&core_, &TMonitorCore::frameChecked, this,
+            [this](const THealthVerdict& verdict) { Report(watcher_.FrameChecked(verdict)); });
+    connect(&core_, &TMonitorCore::packetFailed, this, [this](const std::string& error) {
+        Report({{"packet-failed", EEventLevel::Error,
+                 ErrorLine("a packet could not be handled: ", error)}});
+    });
+    connect(&core_, &TMonitorCore::tickFailed, this, [this](const std::string& error) {
+        output_.Event(EEventLevel::Error, ErrorLine("tick failed: ", error));
     });
 }
 
@@ -61,8 +58,8 @@ bool TMonitorService::CheckSettings(bool starting) {
             output_.Message(EEventLevel::Warning,
                             "no settings file " + path + "; using the defaults");
         }
-        for (const std::string& problem : SettingsProblems(ReadRuntimeSettings(session_.Store()),
-                                                           options_.Metrics.has_value())) {
+        for (const std::string& problem :
+             SettingsProblems(ReadRuntimeSettings(core_.Store()), options_.Metrics.has_value())) {
             problems.push_back(path + ": " + problem);
         }
     }
@@ -75,26 +72,18 @@ bool TMonitorService::CheckSettings(bool starting) {
     return problems.empty();
 }
 
-std::optional<TListenAddress> TMonitorService::MetricsAddress() const {
-    if (options_.Metrics) {
-        return options_.Metrics;
-    }
-    const TStoredRuntimeSettings stored = ReadRuntimeSettings(session_.Store());
-    return ParseMetricsAddress(stored.MetricsAddress).Address;
-}
-
-bool TMonitorService::ServeMetrics(const std::optional<TListenAddress>& address) {
-    const TMetricsEndpoint::TChange change = metrics_.ServeAt(address);
+bool TMonitorService::ServeMetrics() {
+    const TMonitorMetrics::TChange change = metrics_.Serve(options_.Metrics);
     switch (change.Kind) {
-    case TMetricsEndpoint::EChange::Unchanged:
+    case TMonitorMetrics::EChange::Unchanged:
         break;
-    case TMetricsEndpoint::EChange::Started:
+    case TMonitorMetrics::EChange::Started:
         output_.Message(EEventLevel::Info, "metrics at http://" + change.Text + "/metrics");
         break;
-    case TMetricsEndpoint::EChange::Stopped:
+    case TMonitorMetrics::EChange::Stopped:
         output_.Message(EEventLevel::Notice, "metrics no longer served");
         break;
-    case TMetricsEndpoint::EChange::Failed:
+    case TMonitorMetrics::EChange::Failed:
         output_.Message(EEventLevel::Error, "cannot serve metrics on " + change.Text);
         return false;
     }
@@ -102,28 +91,26 @@ bool TMonitorService::ServeMetrics(const std::optional<TListenAddress>& address)
 }
 
 bool TMonitorService::Start() {
-    if (!CheckSettings(true) || !ServeMetrics(MetricsAddress())) {
+    if (!CheckSettings(true) || !ServeMetrics()) {
         return false;
     }
-    const TStoredRuntimeSettings stored = ReadRuntimeSettings(session_.Store());
+    const TStoredRuntimeSettings stored = ReadRuntimeSettings(core_.Store());
     output_.Message(EEventLevel::Info,
                     "irigmond " IRIGMON_VERSION " with " + options_.Settings.Path.string() +
                         ": port " + ToUtf8(stored.PortName) + ", logs in " +
                         LogFolderText(stored.DataDirectory) + " (" +
                         (stored.UseUTC ? "UTC" : "local time") + ", new names at minute " +
                         ToUtf8(stored.LogStartMinute) + ")");
-    startedNs_ = MonotonicNs();
     try {
-        session_.ApplySettings();
-        session_.Start();
+        // Nothing is open yet, so no port is reopened under a new name.
+        core_.ApplySettings();
+        // A port that does not open is tried again every 2 s; the event lines
+        // tell the port's state.
+        core_.Start();
     } catch (const std::exception& error) {
-        // The retries go on; the event lines tell the port's state.
         output_.Event(EEventLevel::Error, std::string("start: ") + error.what());
     }
-    nextStartNs_ = MonotonicNs() + StartRetryNs;
-    labels_ = MetricsLabelsOf(session_);
     Watch();
-    tick_.start();
     return true;
 }
 
@@ -136,29 +123,26 @@ void TMonitorService::Reload() {
         return;
     }
     try {
-        // A new port name closes the old port and opens the new one at once.
-        session_.ApplySettings();
+        // A new port name closes the old port and opens the new one at once;
+        // when that fails, the new name is tried again every 2 s.
+        if (!core_.ApplySettings()) {
+            output_.Event(EEventLevel::Error, "reload: " + OpenErrorText(core_.Port()));
+        }
     } catch (const std::exception& error) {
         output_.Event(EEventLevel::Error, std::string("reload: ") + error.what());
     }
-    // Not open under the new settings: try at once, then every 2 s.
-    nextStartNs_ = 0;
-    RetryStart();
-    labels_ = MetricsLabelsOf(session_);
-    ServeMetrics(MetricsAddress());
+    ServeMetrics();
     Watch();
-    output_.Message(EEventLevel::Notice, "settings applied: port " +
-                                             ToUtf8(session_.Port().PortName) + ", next logs " +
-                                             ToUtf8(session_.CsvLogFileName()));
+    output_.Message(EEventLevel::Notice, "settings applied: port " + ToUtf8(core_.Port().PortName) +
+                                             ", next logs " + ToUtf8(core_.CsvLogFileName()));
 }
 
 int TMonitorService::Stop() {
     if (exitStatus_) {
         return *exitStatus_;
     }
-    tick_.stop();
-    const TUnwrittenLines unwritten = session_.Shutdown();
-    const uint64_t frames = session_.Health().SinceStart().frames;
+    const TUnwrittenLines unwritten = core_.Shutdown();
+    const uint64_t frames = core_.Health().SinceStart().frames;
     if (unwritten.Lines == 0) {
         output_.Message(EEventLevel::Info, "stopped after " + std::to_string(frames) +
                                                " frames; every log line is written");
@@ -177,8 +161,6 @@ int TMonitorService::Stop() {
 }
 
 void TMonitorService::Tick() {
-    session_.Tick();
-    RetryStart();
     Watch();
     for (const TEventLimiter::TDue& due : limiter_.TakeDue()) {
         const auto level = levels_.find(due.Kind);
@@ -186,31 +168,8 @@ void TMonitorService::Tick() {
     }
 }
 
-void TMonitorService::RetryStart() {
-    // A port that was never opened, or whose new name failed to open: the
-    // session retries only a port that a fault closed.
-    if (port_.Connected() || session_.Port().Reconnecting) {
-        return;
-    }
-    const int64_t now = MonotonicNs();
-    if (now < nextStartNs_) {
-        return;
-    }
-    nextStartNs_ = now + StartRetryNs;
-    session_.Start();
-}
-
-void TMonitorService::ReceiveBytes(std::string_view bytes) {
-    try {
-        session_.ReceiveBytes(bytes);
-    } catch (const std::exception& error) {
-        Report({{"packet-failed", EEventLevel::Error,
-                 std::string("a packet could not be handled: ") + error.what()}});
-    }
-}
-
 void TMonitorService::Watch() {
-    Report(watcher_.StateChanged(session_.Port(), session_.LogHealth(), MonotonicNs()));
+    Report(watcher_.StateChanged(core_.Port(), core_.LogHealth(), MonotonicNs()));
 }
 
 void TMonitorService::Report(const std::vector<TServiceEvent>& events) {
@@ -220,8 +179,4 @@ void TMonitorService::Report(const std::vector<TServiceEvent>& events) {
             output_.Event(event.Level, *line);
         }
     }
-}
-
-std::string TMonitorService::RenderMetrics() const {
-    return RenderMetricsText(MetricsSnapshotOf(session_, labels_, MonotonicNs(), startedNs_));
 }

@@ -1,19 +1,15 @@
 #pragma once
-// irigmond's running program: the monitor session on a serial port, its
-// once-a-second tick, the event lines, the settings reload and the metrics
-// endpoint. Lives on the event loop's thread.
+// irigmond's running program: the monitor core and its metrics, worded as
+// event lines, and the settings reload. Lives on the event loop's thread.
 
-#include "core/monitor_session.h"
-#include "metrics/metrics_endpoint.h"
-#include "metrics/metrics_text.h"
-#include "serial/com_port.h"
+#include "core/monitor_core.h"
+#include "metrics/monitor_metrics.h"
 #include "service/event_limiter.h"
 #include "service/event_output.h"
 #include "service/service_events.h"
 #include "settings/settings_path.h"
 
 #include <QObject>
-#include <QTimer>
 #include <map>
 #include <memory>
 #include <optional>
@@ -46,28 +42,17 @@ public:
 
 private:
     bool CheckSettings(bool starting);
-    bool ServeMetrics(const std::optional<TListenAddress>& address);
+    bool ServeMetrics();
     void Tick();
-    void RetryStart();
-    void ReceiveBytes(std::string_view bytes);
     void Watch();
     void Report(const std::vector<TServiceEvent>& events);
-    std::string RenderMetrics() const;
-    std::optional<TListenAddress> MetricsAddress() const;
 
     TServiceOptions options_;
     const TEventOutput& output_;
-    TComPort port_;
-    TMonitorSession session_;
+    TMonitorCore core_;
+    TMonitorMetrics metrics_{core_};
     TSessionEventWatcher watcher_;
     TEventLimiter limiter_;
     std::map<std::string, EEventLevel, std::less<>> levels_;
-    QTimer tick_;
-    TMetricsEndpoint metrics_{[this] {
-        return RenderMetrics();
-    }};
-    TMetricsLabels labels_;
-    int64_t startedNs_ = 0;
-    int64_t nextStartNs_ = 0;
     std::optional<int> exitStatus_;
 };

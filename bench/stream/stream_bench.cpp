@@ -46,8 +46,10 @@ double Run(const std::string& stream, const std::filesystem::path& folder, bool 
                                      {ESetting::LogHealthData, logs}});
     NoPort port;
     framesShown = 0;
-    TMonitorSession session(
-        port, {[&](const TDisplayTexts&) { ++framesShown; }, nullptr, nullptr, nullptr}, store);
+    const auto countFrame = [&](const TDisplayTexts&) {
+        ++framesShown;
+    };
+    TMonitorSession session(port, {.ShowFrame = countFrame}, store);
     session.ApplySettings();
     constexpr size_t Block = 32;
     const auto start = std::chrono::steady_clock::now();

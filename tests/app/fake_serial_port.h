@@ -4,6 +4,7 @@
 
 #include "serial/serial_port.h"
 
+#include <cerrno>
 #include <string>
 #include <vector>
 
@@ -29,7 +30,7 @@ public:
             return;
         }
         if (refuseOpen) {
-            throw EComPort(2);
+            throw EComPort(refusal);
         }
         connected = true;
     }
@@ -43,5 +44,7 @@ public:
     int baudRate = 9600;
     bool connected = false;
     bool refuseOpen = false;
+    // The error number a refused open gives.
+    int refusal = ENOENT;
     std::vector<std::string> calls;
 };

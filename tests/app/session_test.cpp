@@ -32,12 +32,13 @@ protected:
     TMonitorSession MakeSession(TLogBacklog::TLimits limits = {}) {
         return TMonitorSession(
             port,
-            {[this](const TDisplayTexts& t) { shown.push_back(t); },
-             [this](const TPortStatus& p) { openFailures.push_back(p); },
-             [this] { ++stateChanges; },
-             [this](const THealthVerdict& v) {
-                 verdicts.push_back(v);
-             }},
+            {.ShowFrame = [this](const TDisplayTexts& t) { shown.push_back(t); },
+             .OpenFailed = [this](const TPortStatus& p) { openFailures.push_back(p); },
+             .StateChanged = [this] { ++stateChanges; },
+             .FrameChecked =
+                 [this](const THealthVerdict& v) {
+                     verdicts.push_back(v);
+                 }},
             store,
             [this](bool utc) {
                 clockUtc.push_back(utc);
@@ -129,29 +130,34 @@ TEST_F(SessionTest, FailedReopenUnderANewNameLeavesTheOldRuntimeValues) {
 
 TEST_F(SessionTest, ToggleDoesWhatThePortStateCallsFor) {
     // Each row: the port's state before the presses, whether it opens, the
-    // port's state after each press, and how many opens failed.
+    // port's state after each press, how many opens failed, and whether a
+    // failed open is being tried again (Stop then ends it).
     const struct {
         bool alreadyOpen;
         bool refuseOpen;
         std::vector<bool> connected;
         size_t failures;
+        bool retrying;
     } cases[] = {
-        {false, false, {true, false, true}, 0},
-        {true, false, {false, true}, 0},
-        {false, true, {false, false}, 2},
+        {false, false, {true, false, true}, 0, false},
+        {true, false, {false, true}, 0, false},
+        {false, true, {false, false}, 2, true},
     };
     for (const auto& c : cases) {
         TFakeSerialPort p;
         p.connected = c.alreadyOpen;
         p.refuseOpen = c.refuseOpen;
         size_t failures = 0;
-        TMonitorSession session(
-            p, {nullptr, [&](const TPortStatus&) { ++failures; }, nullptr, nullptr}, store,
-            [&](bool) { return now; });
+        TMonitorSession session(p,
+                                {.OpenFailed =
+                                     [&](const TPortStatus&) {
+                                         ++failures;
+                                     }},
+                                store, [&](bool) { return now; });
         for (size_t i = 0; i < c.connected.size(); ++i) {
             session.Toggle();
             EXPECT_EQ(p.connected, c.connected[i]) << i;
-            EXPECT_EQ(session.CanStop(), c.connected[i]) << i;
+            EXPECT_EQ(session.CanStop(), c.connected[i] || c.retrying) << i;
             EXPECT_EQ(session.CanStart(), !c.connected[i]) << i;
         }
         EXPECT_EQ(failures, c.failures);
@@ -203,6 +209,121 @@ TEST_F(SessionTest, PortClosedByAFaultIsReopenedEveryTwoSeconds) {
     session.Stop();
     EXPECT_EQ(after(5), 0);
     EXPECT_FALSE(session.Port().Reconnecting);
+}
+
+TEST_F(SessionTest, APortThatIsNotOpenIsTriedEveryTwoSecondsUntilItOpensOrTheUserStops) {
+    enum class EWanted { Start, Toggle, GoOnline, NewName, Fault };
+    // Each row: how monitoring came to be wanted, why the port stays closed,
+    // the boxes that shows, and whether a fault closed it.
+    const struct {
+        const char* what;
+        EWanted wanted;
+        int refusal;
+        size_t boxes;
+        bool afterFault;
+    } cases[] = {
+        {"missing at start, Start pressed", EWanted::Start, ENOENT, 1, false},
+        {"busy, the button pressed", EWanted::Toggle, EBUSY, 1, false},
+        {"missing when going online at start-up", EWanted::GoOnline, ENOENT, 1, false},
+        {"refused under a new name", EWanted::NewName, EACCES, 0, false},
+        {"lost while monitoring", EWanted::Fault, ENOENT, 0, true},
+    };
+    const auto settings = [&](const std::string& portName, bool online) {
+        WriteTestSettings(dir / "irigmon.ini",
+                          {{ESetting::ComPort, portName},
+                           {ESetting::DataDirectory, (dir / "logs").string() + "/"},
+                           {ESetting::LogHealthData, "0"},
+                           {ESetting::GoOnlineAtStartup, online ? "1" : "0"}});
+    };
+    for (const bool userStops : {false, true}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (userStops ? ", then the user stops" : ""));
+            settings("ttyUSB0", c.wanted == EWanted::GoOnline);
+            now = {2024, 3, 5, 14, 57, 0, 0};
+            TFakeSerialPort p;
+            p.refusal = c.refusal;
+            size_t boxes = 0;
+            TMonitorSession session(
+                p,
+                {.OpenFailed =
+                     [&](const TPortStatus&) {
+                         ++boxes;
+                     }},
+                store, [&](bool) { return now; }, {}, [&] { return arrival; });
+            const auto after = [&](int seconds) {
+                arrival.monotonicNs += seconds * int64_t{1'000'000'000};
+                p.calls.clear();
+                session.Tick();
+                return std::count(p.calls.begin(), p.calls.end(), "Open");
+            };
+
+            if (c.wanted == EWanted::NewName || c.wanted == EWanted::Fault) {
+                session.ApplySettings();
+                session.Start();
+                ASSERT_TRUE(p.connected);
+            }
+            p.refuseOpen = true;
+            switch (c.wanted) {
+            case EWanted::Start:
+                session.ApplySettings();
+                session.Start();
+                break;
+            case EWanted::Toggle:
+                session.ApplySettings();
+                session.Toggle();
+                break;
+            case EWanted::GoOnline:
+                session.ApplySettings();
+                break;
+            case EWanted::NewName:
+                settings("ttyUSB7", false);
+                EXPECT_THROW(session.ApplySettings(), EComPort);
+                break;
+            case EWanted::Fault:
+                p.connected = false;
+                session.PortClosedByFault({TPortProblem::EKind::DeviceRemoved, ENODEV, ""});
+                break;
+            }
+            EXPECT_FALSE(p.connected);
+            EXPECT_EQ(boxes, c.boxes);
+            EXPECT_TRUE(session.Port().Reconnecting);
+            EXPECT_TRUE(session.CanStop()) << "Stop ends the retries";
+
+            EXPECT_EQ(after(1), 0);
+            EXPECT_EQ(after(1), 1);
+            EXPECT_EQ(session.Port().OpenFailure.Errno, c.refusal);
+            // Start pressed while retrying asks again: its box, and the
+            // retries go on from there without one.
+            session.Start();
+            EXPECT_EQ(boxes, c.boxes + 1);
+            EXPECT_EQ(after(1), 0);
+            EXPECT_EQ(after(1), 1);
+            EXPECT_EQ(boxes, c.boxes + 1) << "a retry shows no box";
+            EXPECT_TRUE(session.Port().Reconnecting);
+
+            if (userStops) {
+                session.Stop();
+                EXPECT_EQ(after(5), 0);
+                EXPECT_FALSE(session.Port().Reconnecting);
+                EXPECT_FALSE(session.CanStop());
+                continue;
+            }
+            const std::u16string names = session.RawLogFileName();
+            now = {2024, 3, 5, 15, 20, 0, 0};
+            p.refuseOpen = false;
+            EXPECT_EQ(after(2), 1);
+            EXPECT_TRUE(p.connected);
+            EXPECT_EQ(session.Port().State, EPortState::Open);
+            EXPECT_EQ(session.Port().PortName,
+                      c.wanted == EWanted::NewName ? u"ttyUSB7" : u"ttyUSB0");
+            EXPECT_EQ(session.Port().Reconnected, c.afterFault);
+            // A lost port goes on with its logs; one that never opened starts
+            // them afresh, as Start would.
+            EXPECT_EQ(session.RawLogFileName() == names, c.afterFault);
+            EXPECT_EQ(after(2), 0) << "open: no more tries";
+            EXPECT_EQ(boxes, c.boxes + 1);
+        }
+    }
 }
 
 TEST_F(SessionTest, RotationAtTheFirstTickPastTheStartMinute) {

@@ -102,9 +102,9 @@ TSimulatedDay::TSimulatedDay(const TDayPlan& plan) : plan_(plan) {
     WriteFlag(store, ESetting::LogHealthData, true);
     WriteFlag(store, ESetting::GoOnlineAtStartup, false);
     // Only the verdicts are of interest here.
-    TMonitorSession::TOutlets outlets{nullptr, nullptr, nullptr, [this](const THealthVerdict& v) {
-                                          Note(v);
-                                      }};
+    TMonitorSession::TOutlets outlets{.FrameChecked = [this](const THealthVerdict& v) {
+        Note(v);
+    }};
     session_.emplace(
         port_, std::move(outlets), store, [this](bool) { return BrokenDown(RealtimeNs(nowNs_)); },
         TLogBacklog::TLimits{},

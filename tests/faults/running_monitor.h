@@ -3,11 +3,10 @@
 // to the simulator on a pseudo-terminal, logging into a folder of its own.
 // Checks that it is alive, responsive, idle and has lost no line.
 
-#include "app/main_window.h"
+#include "mainwindow/main_window_driver.h"
 #include "settings/ini_functions.h"
 #include "support/cpu_time.h"
 #include "support/expected_record.h"
-#include "support/qt_wait.h"
 #include "support/simulator_on_pty.h"
 #include "support/temp_dir.h"
 #include "support/test_files.h"
@@ -51,15 +50,14 @@ protected:
     bool SimulatorDone() { return simulator->Finished(); }
 
     void StartWindow() {
-        window = std::make_unique<TfrmMain>(nullptr, TSettingsStore(dir / "irigmon.ini"), clock);
-        window->show();
-        window->activateWindow();
-        ASSERT_TRUE(WaitUntil([&] { return window->SettingsApplied(); }));
-        QCoreApplication::processEvents();
+        window =
+            std::make_unique<TestMainWindow>(nullptr, TSettingsStore(dir / "irigmon.ini"), clock);
+        ASSERT_TRUE(ShowUntilSettingsApplied(*window));
     }
 
     QString Notice() const { return window->findChild<QLabel*>("lblNotice")->text(); }
-    bool LinesWaiting() const { return window->Session().LogHealth().WaitingLines > 0; }
+    // The notice tells of lines that wait for their log.
+    bool LinesWaiting() const { return Notice().contains("lines waiting"); }
     std::filesystem::path Log(const std::string& ext) const {
         return logs / ("241231,2359,0,Richmond,Vantor,ACME" + ext);
     }
@@ -104,6 +102,6 @@ protected:
         return TLogTime{2024, 12, 31, 23, 59, 0, 0};
     };
     std::unique_ptr<SimulatorOnPty> simulator;
-    std::unique_ptr<TfrmMain> window;
+    std::unique_ptr<TestMainWindow> window;
     ModalBoxAnswerer answerer;
 };

@@ -51,7 +51,7 @@ TEST_P(SettingsFileFaults, MonitorStartsAndRuns) {
         // Nothing readable: the defaults apply and COM1 cannot be opened here.
         ASSERT_TRUE(WaitUntil([&] { return !answerer.texts.isEmpty(); }));
         EXPECT_EQ(answerer.texts, QStringList{"Can not open port!"});
-        EXPECT_TRUE(window->Session().Runtime().LogRawData);
+        EXPECT_EQ(StatusText(*window, "lblConnection"), "COM1 closed");
     } else {
         // The records show the port was opened; the simulator may be gone by
         // the time a slow start (a large file, a sanitizer build) is over.

@@ -37,7 +37,7 @@ TEST(MainWindowEndToEnd, SimulatorFramesReachLabelsAndLogs) {
     TfrmMain window(nullptr, store, clock);
     window.show();
     window.activateWindow();
-    ASSERT_TRUE(WaitUntil([&] { return window.SettingsApplied() && window.PortConnected(); }));
+    ASSERT_TRUE(WaitUntil([&] { return window.PortConnected(); }));
 
     const auto csv = logs / "241231,2359,0,Richmond,Vantor,ACME.csv";
     const auto raw = logs / "241231,2359,0,Richmond,Vantor,ACME.txt";

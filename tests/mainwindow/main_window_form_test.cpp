@@ -3,10 +3,9 @@
 // notice's colour in any palette, the About box, the log folder command and
 // the metrics it serves.
 
-#include "app/main_window.h"
 #include "gui/readable_palette.h"
+#include "mainwindow/main_window_driver.h"
 #include "service/http_get.h"
-#include "support/qt_wait.h"
 #include "support/temp_dir.h"
 #include "support/test_settings.h"
 
@@ -44,11 +43,13 @@ protected:
         WriteTestSettings(dir / "irigmon.ini", settings);
     }
 
-    static void Show(TfrmMain& window) {
-        window.show();
-        window.activateWindow();
-        ASSERT_TRUE(WaitUntil([&] { return window.SettingsApplied(); }));
-        QCoreApplication::processEvents();
+    static void Show(TestMainWindow& window) { ASSERT_TRUE(ShowUntilSettingsApplied(window)); }
+
+    // The About box's text.
+    static QString About(TfrmMain& window) {
+        ModalBoxAnswerer answerer;
+        window.About1Click();
+        return answerer.texts.size() == 1 ? answerer.texts.front() : QString();
     }
 
     TempDir dir;
@@ -61,7 +62,7 @@ protected:
 
 TEST_F(MainWindowFormTest, CaptionsKeepClearOfEachOtherAndStayOverTheirValues) {
     WriteSettings();
-    TfrmMain window(nullptr, store, clock);
+    TestMainWindow window(nullptr, store, clock);
     Show(window);
     const std::pair<const char*, const char*> columns[] = {
         {"Label1", "lblYear"},   {"Label2", "lblDay"},   {"Label3", "lblTime"},
@@ -87,7 +88,7 @@ TEST_F(MainWindowFormTest, CaptionsKeepClearOfEachOtherAndStayOverTheirValues) {
 
 TEST_F(MainWindowFormTest, TheFieldsStayTogetherAtAnySize) {
     WriteSettings();
-    TfrmMain window(nullptr, store, clock);
+    TestMainWindow window(nullptr, store, clock);
     Show(window);
     auto* fields = window.findChild<QWidget*>("pnlFields");
     auto* year = window.findChild<QLabel*>("lblYear");
@@ -111,7 +112,7 @@ TEST_F(MainWindowFormTest, TheFieldsStayTogetherAtAnySize) {
 
 TEST_F(MainWindowFormTest, TheNoticeReadsInALightAndADarkPalette) {
     WriteSettings();
-    TfrmMain window(nullptr, store, clock);
+    TestMainWindow window(nullptr, store, clock);
     Show(window);
     auto* notice = window.findChild<QLabel*>("lblNotice");
     const QPalette light(QColor(0xef, 0xef, 0xef), QColor(0xf7, 0xf7, 0xf7));
@@ -129,7 +130,7 @@ TEST_F(MainWindowFormTest, TheNoticeReadsInALightAndADarkPalette) {
 
 TEST_F(MainWindowFormTest, AboutNamesTheVersionTheSettingsFileAndTheLogFolder) {
     WriteSettings();
-    TfrmMain window(nullptr, store, clock);
+    TestMainWindow window(nullptr, store, clock);
     Show(window);
     ModalBoxAnswerer answerer;
     window.About1Click();
@@ -158,7 +159,7 @@ TEST_F(MainWindowFormTest, OpenLogFolderHandsTheFolderToTheDesktop) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         WriteSettings({{ESetting::DataDirectory, c.folder}});
-        TfrmMain window(nullptr, store, clock);
+        TestMainWindow window(nullptr, store, clock);
         Show(window);
         TUrlCatcher desktop;
         ModalBoxAnswerer answerer;
@@ -181,26 +182,23 @@ TEST_F(MainWindowFormTest, OpenLogFolderHandsTheFolderToTheDesktop) {
 TEST_F(MainWindowFormTest, ServesMetricsWhileTheSettingAsks) {
     const uint16_t port = FreeTcpPort();
     const std::string address = "127.0.0.1:" + std::to_string(port);
+    const QString servedAt = QString::fromStdString("Metrics: http://" + address + "/metrics");
     WriteSettings({{ESetting::MetricsAddress, address}});
-    TfrmMain window(nullptr, store, clock);
+    TestMainWindow window(nullptr, store, clock);
     Show(window);
-    ASSERT_TRUE(window.MetricsServedAt());
 
     // The client waits on its own thread while the window's event loop serves it.
-    auto scrape = std::async(std::launch::async, [&] { return HttpGet(port, "/metrics"); });
-    ASSERT_TRUE(WaitUntil(
-        [&] { return scrape.wait_for(std::chrono::seconds(0)) == std::future_status::ready; },
-        15000));
-    const THttpReply reply = scrape.get();
+    const auto scrape = [&] {
+        auto reply = std::async(std::launch::async, [&] { return HttpGet(port, "/metrics"); });
+        EXPECT_TRUE(WaitUntil(
+            [&] { return reply.wait_for(std::chrono::seconds(0)) == std::future_status::ready; },
+            15000));
+        return reply.get();
+    };
+    const THttpReply reply = scrape();
     EXPECT_EQ(reply.Status, 200);
     EXPECT_NE(reply.Body.find("irigmon_up{"), std::string::npos) << reply.Body;
-
-    ModalBoxAnswerer answerer;
-    window.About1Click();
-    ASSERT_EQ(answerer.texts.size(), 1);
-    EXPECT_TRUE(answerer.texts.front().contains(
-        QString::fromStdString("Metrics: http://" + address + "/metrics")))
-        << answerer.texts.front().toStdString();
+    EXPECT_TRUE(About(window).contains(servedAt)) << About(window).toStdString();
 
     // An address another program holds: the old one stays, and the window says why.
     QTcpServer holder;
@@ -208,8 +206,8 @@ TEST_F(MainWindowFormTest, ServesMetricsWhileTheSettingAsks) {
     const std::string taken = "127.0.0.1:" + std::to_string(holder.serverPort());
     WriteSettings({{ESetting::MetricsAddress, taken}});
     window.LoadSettings();
-    ASSERT_TRUE(window.MetricsServedAt());
-    EXPECT_EQ(window.MetricsServedAt()->Port, port);
+    EXPECT_TRUE(About(window).contains(servedAt)) << About(window).toStdString();
+    EXPECT_EQ(scrape().Status, 200);
     const QString notice = window.findChild<QLabel*>("lblNotice")->text();
     EXPECT_TRUE(notice.contains(QString::fromStdString("Metrics not served: " + taken)))
         << notice.toStdString();
@@ -217,7 +215,7 @@ TEST_F(MainWindowFormTest, ServesMetricsWhileTheSettingAsks) {
     // Emptied: nothing served and nothing to say.
     WriteSettings({{ESetting::MetricsAddress, ""}});
     window.LoadSettings();
-    EXPECT_FALSE(window.MetricsServedAt());
+    EXPECT_FALSE(About(window).contains("Metrics:")) << About(window).toStdString();
     EXPECT_FALSE(window.findChild<QLabel*>("lblNotice")->text().contains("Metrics"));
 }
 

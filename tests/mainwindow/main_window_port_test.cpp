@@ -1,9 +1,7 @@
 // The main window's commands and packet handling on a real pseudo-terminal.
 
-#include "app/main_window.h"
+#include "mainwindow/main_window_driver.h"
 #include "settings/ini_functions.h"
-#include "support/pty_pair.h"
-#include "support/qt_wait.h"
 #include "support/temp_dir.h"
 #include "support/test_files.h"
 #include "support/test_frames.h"
@@ -14,6 +12,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <optional>
 
 namespace {
 
@@ -29,12 +28,7 @@ protected:
                                                 {ESetting::LogHealthData, "0"}});
     }
 
-    void ShowAndActivate(TfrmMain& window) {
-        window.show();
-        window.activateWindow();
-        ASSERT_TRUE(WaitUntil([&] { return window.SettingsApplied(); }));
-        QCoreApplication::processEvents();
-    }
+    void ShowAndActivate(TestMainWindow& window) { ASSERT_TRUE(ShowUntilSettingsApplied(window)); }
 
     static QString Caption(TfrmMain& window) {
         return window.findChild<QPushButton*>("btnStart")->text();
@@ -56,7 +50,8 @@ protected:
 
 TEST_F(MainWindowPortTest, TheCaptionAndTheMenuFollowThePort) {
     // Each row: the port, whether it opens at start-up, and after each press
-    // of the button whether the port is open; boxes shown in all.
+    // of the button whether the port is open; boxes shown in all. A port
+    // that cannot open is tried again until the user stops: Stop is offered.
     const struct {
         const char* what;
         bool usable;
@@ -72,20 +67,22 @@ TEST_F(MainWindowPortTest, TheCaptionAndTheMenuFollowThePort) {
         SCOPED_TRACE(c.what);
         WriteSettings(c.usable ? pty.SlavePath() : (dir / "no-such-tty").string(), c.online);
         ModalBoxAnswerer answerer;
-        TfrmMain window(nullptr, store, clock);
+        TestMainWindow window(nullptr, store, clock);
         ShowAndActivate(window);
         auto* start = window.findChild<QAction*>("Startmonitoring1");
         auto* stop = window.findChild<QAction*>("Stopmonitoring1");
+        bool pressed = false;
         const auto expectState = [&](bool open) {
             EXPECT_EQ(window.PortConnected(), open);
             EXPECT_EQ(Caption(window), open ? "Stop" : "Start");
             EXPECT_EQ(start->isEnabled(), !open);
-            EXPECT_EQ(stop->isEnabled(), open);
+            EXPECT_EQ(stop->isEnabled(), open || (pressed && !c.usable));
         };
         expectState(c.online);
         for (size_t i = 0; i < c.open.size(); ++i) {
             SCOPED_TRACE(i);
             Press(window);
+            pressed = true;
             expectState(c.open[i]);
         }
         EXPECT_EQ(answerer.texts.size(), c.boxes);
@@ -96,14 +93,55 @@ TEST_F(MainWindowPortTest, TheCaptionAndTheMenuFollowThePort) {
             expectState(true);
             stop->trigger();
             expectState(false);
+        } else {
+            stop->trigger();
+            EXPECT_FALSE(stop->isEnabled()) << "Stop ends the retries";
         }
+    }
+}
+
+TEST_F(MainWindowPortTest, APortThatIsNotThereYetIsOpenedOnceItIs) {
+    // Each row: how the open is asked for. Either way one box says it failed,
+    // and the port is tried again until the device appears.
+    const struct {
+        const char* what;
+        bool online;
+    } cases[] = {
+        {"going online at start-up", true},
+        {"Start pressed", false},
+    };
+    const std::filesystem::path link = dir / "irig-tty";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(link);
+        WriteSettings(link.string(), c.online);
+        ModalBoxAnswerer answerer;
+        std::optional<PtyPair> device;
+        TestMainWindow window(nullptr, store, clock);
+        ShowAndActivate(window);
+        if (!c.online) {
+            Press(window);
+        }
+        EXPECT_EQ(answerer.texts, QStringList{"Can not open port!"});
+        EXPECT_FALSE(window.PortConnected());
+        auto* notice = window.findChild<QLabel*>("lblNotice");
+        EXPECT_TRUE(notice->text().contains("no such device")) << notice->text().toStdString();
+
+        device.emplace();
+        std::filesystem::create_symlink(device->SlavePath(), link);
+        ASSERT_TRUE(WaitUntil([&] { return window.PortConnected(); }, 15000));
+        EXPECT_EQ(Caption(window), "Stop");
+        EXPECT_FALSE(notice->text().contains("no such device")) << "gone once the port opens";
+        ASSERT_TRUE(SendFrame(window, *device, WorkedExampleFrame));
+        EXPECT_EQ(window.findChild<QLabel*>("lblTime")->text(), "12:34:56");
+        EXPECT_EQ(answerer.texts.size(), 1) << "a retry shows no box";
     }
 }
 
 TEST_F(MainWindowPortTest, KeysStartStopOpenTheSettingsAndExit) {
     WriteSettings(pty.SlavePath(), false);
     ModalBoxAnswerer answerer;
-    TfrmMain window(nullptr, store, clock);
+    TestMainWindow window(nullptr, store, clock);
     ShowAndActivate(window);
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
     const struct {
@@ -146,7 +184,7 @@ TEST_F(MainWindowPortTest, KeysStartStopOpenTheSettingsAndExit) {
 
 TEST_F(MainWindowPortTest, PacketsFromTheLineAreShownAndLogged) {
     WriteSettings(pty.SlavePath(), true);
-    TfrmMain window(nullptr, store, clock);
+    TestMainWindow window(nullptr, store, clock);
     ShowAndActivate(window);
     ASSERT_TRUE(window.PortConnected());
     pty.Write("\n0110\r\n0101M\r\n" + WorkedExampleFrame.substr(9) + "\r\nM\r");
@@ -163,7 +201,7 @@ TEST_F(MainWindowPortTest, PacketsFromTheLineAreShownAndLogged) {
 TEST_F(MainWindowPortTest, LogFolderRemovedAndRecreatedDuringReception) {
     WriteSettings(pty.SlavePath(), true);
     ModalBoxAnswerer answerer;
-    TfrmMain window(nullptr, store, clock);
+    TestMainWindow window(nullptr, store, clock);
     ShowAndActivate(window);
     auto* notice = window.findChild<QLabel*>("lblNotice");
     auto* time = window.findChild<QLabel*>("lblTime");
@@ -194,7 +232,7 @@ TEST_F(MainWindowPortTest, LogFolderRemovedAndRecreatedDuringReception) {
 TEST_F(MainWindowPortTest, UnpluggedDeviceIsReportedOnce) {
     WriteSettings(pty.SlavePath(), true);
     ModalBoxAnswerer answerer;
-    TfrmMain window(nullptr, store, clock);
+    TestMainWindow window(nullptr, store, clock);
     ShowAndActivate(window);
     ASSERT_TRUE(window.PortConnected());
     pty.CloseMaster();

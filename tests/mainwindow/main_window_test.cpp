@@ -1,7 +1,6 @@
-#include "app/main_window.h"
 #include "gui/handler_boundary.h"
+#include "mainwindow/main_window_driver.h"
 #include "settings/ini_functions.h"
-#include "support/qt_wait.h"
 #include "support/temp_dir.h"
 #include "support/test_files.h"
 #include "support/test_frames.h"
@@ -9,20 +8,10 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace {
-
-// Counts how often the settings get applied.
-class CountingMainWindow : public TfrmMain {
-public:
-    using TfrmMain::TfrmMain;
-    void LoadSettings() override {
-        ++loadSettingsCalls;
-        TfrmMain::LoadSettings();
-    }
-    int loadSettingsCalls = 0;
-};
 
 class MainWindowTest : public ::testing::Test {
 protected:
@@ -32,13 +21,8 @@ protected:
     std::string Settings() const { return ReadFile(dir / "irigmon.ini"); }
 
     // Shows the window the way the program starts it and waits for the
-    // settings to be applied (or the activation handler to end early).
-    void ShowAndActivate(TfrmMain& window) {
-        window.show();
-        window.activateWindow();
-        ASSERT_TRUE(WaitUntil([&] { return window.SettingsApplied(); }));
-        QCoreApplication::processEvents();
-    }
+    // settings to be applied.
+    void ShowAndActivate(TestMainWindow& window) { ASSERT_TRUE(ShowUntilSettingsApplied(window)); }
 
     static QString Text(TfrmMain& window, const char* name) {
         return window.findChild<QLabel*>(name)->text();
@@ -46,6 +30,7 @@ protected:
 
     TempDir dir;
     TSettingsStore store{dir / "irigmon.ini"};
+    PtyPair pty;
     TLogTime now{2024, 3, 5, 14, 57, 0, 0};
     TLogClock clock = [this](bool) {
         return now;
@@ -83,11 +68,14 @@ TEST_F(MainWindowTest, LaidOutAsDesigned) {
 
 TEST_F(MainWindowTest, FirstActivationAppliesTheSettingsOnce) {
     WriteSettings({{ESetting::GoOnlineAtStartup, "0"}, {ESetting::RememberWindowPosition, "0"}});
-    CountingMainWindow window(nullptr, store, clock);
-    EXPECT_FALSE(window.Session().Runtime().LogRawData) << "nothing applied before activation";
+    TestMainWindow window(nullptr, store, clock);
+    // The port the settings name (the default, COM1) in place of the one the
+    // window starts with.
+    EXPECT_EQ(StatusText(window, "lblConnection"), "COM8 closed")
+        << "nothing applied before activation";
     ShowAndActivate(window);
     EXPECT_EQ(window.loadSettingsCalls, 1);
-    EXPECT_TRUE(window.Session().Runtime().LogRawData);
+    EXPECT_EQ(StatusText(window, "lblConnection"), "COM1 closed");
 
     // Back from a modal box: no second run.
     {
@@ -106,7 +94,7 @@ TEST_F(MainWindowTest, RememberWindowPositionRules) {
                    {ESetting::WindowWidth, "700"},
                    {ESetting::WindowHeight, "450"}});
     {
-        TfrmMain window(nullptr, store, clock);
+        TestMainWindow window(nullptr, store, clock);
         ShowAndActivate(window);
         EXPECT_EQ(window.frameGeometry(), QRect(60, 50, 700, 450));
         window.move(70, 80);
@@ -122,7 +110,7 @@ TEST_F(MainWindowTest, RememberWindowPositionRules) {
                    {ESetting::WindowLeft, "60"}});
     const std::string before = Settings();
     {
-        TfrmMain window(nullptr, store, clock);
+        TestMainWindow window(nullptr, store, clock);
         const QSize designed = window.size();
         ShowAndActivate(window);
         EXPECT_EQ(window.size(), designed);
@@ -135,24 +123,26 @@ TEST_F(MainWindowTest, RememberWindowPositionRules) {
 TEST_F(MainWindowTest, BadStoredTopShowsTheErrorAndLeavesTheSettingsUnapplied) {
     WriteSettings({{ESetting::GoOnlineAtStartup, "0"}, {ESetting::WindowTop, "abc"}});
     ModalBoxAnswerer answerer;
-    TfrmMain window(nullptr, store, clock);
-    ShowAndActivate(window);
+    TestMainWindow window(nullptr, store, clock);
+    window.show();
+    window.activateWindow();
     ASSERT_TRUE(WaitUntil([&] { return !answerer.texts.isEmpty(); }));
     EXPECT_EQ(answerer.texts, QStringList{"'abc' is not a valid integer value."});
     EXPECT_EQ(answerer.titles.front(), ApplicationTitle());
-    EXPECT_FALSE(window.Session().Runtime().LogRawData);
-    EXPECT_TRUE(window.Session().RawLogFileName().empty());
-    EXPECT_EQ(window.ComPort().Port(), u"COM8");
+    EXPECT_EQ(window.loadSettingsCalls, 0);
+    EXPECT_EQ(StatusText(window, "lblConnection"), "COM8 closed") << "the port stays as it was";
 }
 
 TEST_F(MainWindowTest, WorkedExampleFrameFillsTheLabels) {
-    WriteSettings({{ESetting::GoOnlineAtStartup, "0"},
+    WriteSettings({{ESetting::ComPort, pty.SlavePath()},
+                   {ESetting::RememberWindowPosition, "0"},
                    {ESetting::LogRawData, "0"},
                    {ESetting::LogDecodedData, "0"},
                    {ESetting::LogHealthData, "0"}});
-    TfrmMain window(nullptr, store, clock);
+    TestMainWindow window(nullptr, store, clock);
     ShowAndActivate(window);
-    window.Session().ReceiveBytes("\n" + WorkedExampleFrame + "\r\nM\r");
+    ASSERT_TRUE(window.PortConnected());
+    ASSERT_TRUE(SendFrame(window, pty, WorkedExampleFrame));
     const std::pair<const char*, const char*> expected[] = {
         {"lblYear", "18"},    {"lblTime", "12:34:56"}, {"lblDay", "028"}, {"lblLSP", "0"},
         {"lblLS", "0"},       {"lblDSP", "0"},         {"lblDST", "1"},   {"lblTZS", "1"},
@@ -165,16 +155,24 @@ TEST_F(MainWindowTest, WorkedExampleFrameFillsTheLabels) {
 }
 
 TEST_F(MainWindowTest, TimerRotatesTheLogNamesAtTheStartMinute) {
-    WriteSettings({{ESetting::GoOnlineAtStartup, "0"}, {ESetting::LogStartMinute, "58"}});
-    TfrmMain window(nullptr, store, clock);
+    const std::filesystem::path logs = dir / "logs";
+    std::filesystem::create_directory(logs);
+    WriteSettings({{ESetting::ComPort, pty.SlavePath()},
+                   {ESetting::RememberWindowPosition, "0"},
+                   {ESetting::DataDirectory, logs.string() + "/"},
+                   {ESetting::LogStartMinute, "58"}});
+    TestMainWindow window(nullptr, store, clock);
     ShowAndActivate(window);
-    EXPECT_EQ(window.Session().RawLogFileName(), u"240305,1457,0,Richmond,Vantor,ACME.txt");
+    // The device sends a packet every 100 ms; the raw log shows the name in use.
+    QTimer device;
+    QObject::connect(&device, &QTimer::timeout, [&] { pty.Write("\nA\r"); });
+    device.start(100);
+    const auto raw = [&](const char* time) {
+        return logs / ("240305," + std::string(time) + ",0,Richmond,Vantor,ACME.txt");
+    };
+    ASSERT_TRUE(WaitUntil([&] { return std::filesystem::exists(raw("1457")); }));
     now = {2024, 3, 5, 14, 58, 0, 0};
-    ASSERT_TRUE(WaitUntil(
-        [&] {
-            return window.Session().RawLogFileName() == u"240305,1458,0,Richmond,Vantor,ACME.txt";
-        },
-        3000));
+    ASSERT_TRUE(WaitUntil([&] { return std::filesystem::exists(raw("1458")); }, 3000));
 }
 
 } // namespace

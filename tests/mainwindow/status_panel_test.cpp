@@ -1,12 +1,10 @@
 // The status bar and the fields' marks: what the window tells about the
 // port, the age of the last frame and the checks of each frame.
 
-#include "app/main_window.h"
 #include "app/status_colours.h"
 #include "app/status_panel.h"
 #include "gui/readable_palette.h"
-#include "support/pty_pair.h"
-#include "support/qt_wait.h"
+#include "mainwindow/main_window_driver.h"
 #include "support/temp_dir.h"
 #include "support/test_files.h"
 #include "support/test_frames.h"
@@ -44,26 +42,37 @@ protected:
     }
 
     // The window with its port open on a pseudo-terminal and a clock the test moves.
-    std::unique_ptr<TfrmMain> OpenWindow(bool online = true, std::vector<TestSetting> more = {}) {
-        WriteSettings(pty.SlavePath(), online, std::move(more));
-        auto window = std::make_unique<TfrmMain>(nullptr, store, clock);
-        window->StatusPanel().SetMonotonicClock([this] { return now; });
-        window->show();
-        window->activateWindow();
-        EXPECT_TRUE(WaitUntil([&] { return window->SettingsApplied(); }));
-        QCoreApplication::processEvents();
+    std::unique_ptr<TestMainWindow> OpenWindow(bool online = true,
+                                               std::vector<TestSetting> more = {}) {
+        WriteSettings(pty->SlavePath(), online, std::move(more));
+        auto window = std::make_unique<TestMainWindow>(nullptr, store, clock);
+        Panel(*window).SetMonotonicClock([this] { return now; });
+        EXPECT_TRUE(ShowUntilSettingsApplied(*window));
         return window;
     }
 
-    static void Send(TfrmMain& window, const std::string& frame) {
-        window.Session().ReceiveBytes("\n" + frame + "\r\nM\r");
+    static TStatusPanel& Panel(TfrmMain& window) {
+        return *static_cast<TStatusPanel*>(window.statusBar());
+    }
+
+    // A frame sent on the line, and seen by the window.
+    void Send(TfrmMain& window, const std::string& frame) {
+        ASSERT_TRUE(SendFrame(window, *pty, frame));
     }
 
     // `count` seconds of the simulated device from `firstUtc` on, each in a read of its own.
-    static void Play(TfrmMain& window, DeviceStream& device, int64_t firstUtc, int count) {
+    void Play(TfrmMain& window, DeviceStream& device, int64_t firstUtc, int count) {
         for (int64_t second = firstUtc; second < firstUtc + count; ++second) {
-            window.Session().ReceiveBytes(device.Next(second).bytes);
+            ASSERT_TRUE(SendFrames(window, *pty, device.Next(second).bytes));
         }
+    }
+
+    // The port tells its owner why it closed, as it does after a fault.
+    static void PortClosedByFault(TfrmMain& window, const TPortProblem& problem) {
+        auto* port = window.findChild<TComPort*>();
+        ASSERT_NE(port, nullptr);
+        ASSERT_FALSE(port->Connected());
+        port->OnClosedByFault(problem);
     }
 
     static QLabel* Piece(TfrmMain& window, const char* name) {
@@ -106,7 +115,7 @@ protected:
 
     TempDir dir;
     TSettingsStore store{dir / "irigmon.ini"};
-    PtyPair pty;
+    std::unique_ptr<PtyPair> pty = std::make_unique<PtyPair>();
     int64_t now = 500 * Second;
     TLogClock clock = [](bool) {
         return TLogTime{2024, 3, 5, 14, 57, 0, 0};
@@ -116,7 +125,7 @@ protected:
 TEST_F(StatusPanelTest, SitsUnderTheUnchangedClientArea) {
     auto window = OpenWindow(false);
     EXPECT_EQ(window->centralWidget()->size(), QSize(588, 309));
-    EXPECT_EQ(window->statusBar(), &window->StatusPanel());
+    EXPECT_NE(qobject_cast<TStatusPanel*>(window->statusBar()), nullptr);
     EXPECT_GE(window->statusBar()->geometry().top(), window->centralWidget()->geometry().bottom());
     EXPECT_EQ(window->statusBar()->geometry().bottom(), window->rect().bottom());
     // Every caption says what its field means.
@@ -128,16 +137,16 @@ TEST_F(StatusPanelTest, SitsUnderTheUnchangedClientArea) {
 
 TEST_F(StatusPanelTest, ConnectionPieceFollowsThePort) {
     auto window = OpenWindow();
-    const QString port = QString::fromStdString(pty.SlavePath());
+    const QString port = QString::fromStdString(pty->SlavePath());
     EXPECT_EQ(Text(*window, "lblConnection"), port + " open");
     EXPECT_EQ(Colour(*window, "lblConnection"), Tone(*window, EStatusTone::Good));
 
     window->Stopmonitoring1Click();
     EXPECT_EQ(Text(*window, "lblConnection"), port + " closed");
     EXPECT_EQ(Colour(*window, "lblConnection"), Tone(*window, EStatusTone::Plain));
-    EXPECT_TRUE(window->StatusPanel().Fields().Dimmed()) << "a closed port's values are old";
+    EXPECT_TRUE(Panel(*window).Fields().Dimmed()) << "a closed port's values are old";
 
-    window->Session().PortClosedByFault({TPortProblem::EKind::DeviceRemoved, 0, ""});
+    PortClosedByFault(*window, {TPortProblem::EKind::DeviceRemoved, 0, ""});
     EXPECT_EQ(Text(*window, "lblConnection"), port + " closed: the device was removed");
     EXPECT_EQ(Piece(*window, "lblConnection")->toolTip(),
               "The serial port " + port + " was closed: the device was removed");
@@ -154,9 +163,9 @@ TEST_F(StatusPanelTest, LongTextsGiveWayInsteadOfWideningTheWindow) {
     }
 
     window->Stopmonitoring1Click();
-    window->Session().PortClosedByFault(
-        {TPortProblem::EKind::Other, 0,
-         "Input/output error while reading from the adapter behind the docking station"});
+    PortClosedByFault(
+        *window, {TPortProblem::EKind::Other, 0,
+                  "Input/output error while reading from the adapter behind the docking station"});
     QCoreApplication::processEvents();
     EXPECT_EQ(window->centralWidget()->size(), QSize(588, 309));
     EXPECT_LE(window->minimumSizeHint().width(), 588);
@@ -177,7 +186,7 @@ TEST_F(StatusPanelTest, LastFrameAgesAndTheValuesDim) {
     auto window = OpenWindow();
     QLabel* year = window->findChild<QLabel*>("lblYear");
     EXPECT_EQ(Text(*window, "lblFrameAge"), "no frame yet");
-    EXPECT_TRUE(window->StatusPanel().Fields().Dimmed());
+    EXPECT_TRUE(Panel(*window).Fields().Dimmed());
 
     Send(*window, WorkedExampleFrame);
     // Each row: time since the frame, the words, their tone, whether the values dim.
@@ -202,14 +211,14 @@ TEST_F(StatusPanelTest, LastFrameAgesAndTheValuesDim) {
         window->tmrFileNameChangeTimer();
         EXPECT_EQ(Text(*window, "lblFrameAge"), step.text);
         EXPECT_EQ(Colour(*window, "lblFrameAge"), Tone(*window, step.tone));
-        EXPECT_EQ(window->StatusPanel().Fields().Dimmed(), step.dimmed);
+        EXPECT_EQ(Panel(*window).Fields().Dimmed(), step.dimmed);
         EXPECT_TRUE(Draws(year, step.dimmed ? ValueDimmedText : ValueText));
     }
 
     // A new frame makes everything fresh again.
     Send(*window, WorkedExampleFrame);
     EXPECT_EQ(Text(*window, "lblFrameAge"), "last frame 0 s ago");
-    EXPECT_FALSE(window->StatusPanel().Fields().Dimmed());
+    EXPECT_FALSE(Panel(*window).Fields().Dimmed());
     EXPECT_TRUE(Draws(year, ValueText));
 }
 
@@ -399,10 +408,13 @@ TEST_F(StatusPanelTest, ColoursFollowALightOrDarkPalette) {
                                               std::tuple{"dark, then light", dark, light}}) {
         SCOPED_TRACE(name);
         QApplication::setPalette(first);
+        pty = std::make_unique<PtyPair>();
         auto window = OpenWindow();
-        window->Session().Stop();
-        window->Session().PortClosedByFault({TPortProblem::EKind::StoppedAnswering, 0, ""});
+        // The device stops answering: its line hangs up.
         Send(*window, WorkedExampleFrame);
+        pty->CloseMaster();
+        ASSERT_TRUE(WaitUntil([&] { return !window->PortConnected(); }));
+        window->Stopmonitoring1Click();
         now += 20 * Second;
         window->tmrFileNameChangeTimer();
         expectReadable(*window);

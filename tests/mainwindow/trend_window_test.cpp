@@ -1,9 +1,8 @@
 // The health trend window: opened from the View menu, drawn from the frames
 // the window has seen, live while open, gone when closed, saved as a picture.
 
-#include "app/main_window.h"
 #include "app/trend_window.h"
-#include "support/qt_wait.h"
+#include "mainwindow/main_window_driver.h"
 #include "support/temp_dir.h"
 #include "support/test_files.h"
 #include "support/test_frames.h"
@@ -23,22 +22,24 @@ namespace {
 class TrendWindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        WriteTestSettings(dir / "irigmon.ini", {{ESetting::GoOnlineAtStartup, "0"},
+        WriteTestSettings(dir / "irigmon.ini", {{ESetting::ComPort, pty.SlavePath()},
                                                 {ESetting::RememberWindowPosition, "0"},
                                                 {ESetting::LogRawData, "0"},
                                                 {ESetting::LogDecodedData, "0"},
                                                 {ESetting::LogHealthData, "0"}});
-        window.show();
-        window.activateWindow();
-        ASSERT_TRUE(WaitUntil([&] { return window.SettingsApplied(); }));
+        ASSERT_TRUE(ShowUntilSettingsApplied(window));
+        ASSERT_TRUE(window.PortConnected());
     }
 
-    void Send(const std::string& frame) { window.Session().ReceiveBytes("\n" + frame + "\r\nM\r"); }
+    // What the device sends, each in a read of its own, and seen by the window.
+    void Send(const std::string& frame) { ASSERT_TRUE(SendFrame(window, pty, frame)); }
+    void Send(const SentFrame& frame) { ASSERT_TRUE(SendFrames(window, pty, frame.bytes)); }
 
+    TTrendWindow* Trend() { return window.findChild<TTrendWindow*>(); }
     TTrendWindow* Open() {
         window.findChild<QAction*>("HealthTrend1")->trigger();
         QCoreApplication::processEvents();
-        return window.TrendWindow();
+        return Trend();
     }
 
     // How many points each series holds, by name.
@@ -52,20 +53,21 @@ protected:
 
     TempDir dir;
     TSettingsStore store{dir / "irigmon.ini"};
-    TfrmMain window{nullptr, store, [](bool) {
-                        return TLogTime{2024, 3, 5, 14, 57, 0, 0};
-                    }};
+    PtyPair pty;
+    TestMainWindow window{nullptr, store, [](bool) {
+                              return TLogTime{2024, 3, 5, 14, 57, 0, 0};
+                          }};
 };
 
 TEST_F(TrendWindowTest, ShowsTheFramesSeenBeforeAndWhileOpen) {
-    EXPECT_EQ(window.TrendWindow(), nullptr) << "nothing is made before it is asked for";
+    EXPECT_EQ(Trend(), nullptr) << "nothing is made before it is asked for";
     // Seconds that follow on; the second frame fails parity, the third is cut short.
     DeviceStream device({}, {}, {.badParityFrames = {1}});
     auto next = [&, second = FirstFrameUtc]() mutable {
         return device.Next(second++);
     };
-    window.Session().ReceiveBytes(next().bytes);
-    window.Session().ReceiveBytes(next().bytes);
+    Send(next());
+    Send(next());
     Send(next().frameText.substr(0, 90));
 
     TTrendWindow* trend = Open();
@@ -83,7 +85,7 @@ TEST_F(TrendWindowTest, ShowsTheFramesSeenBeforeAndWhileOpen) {
     EXPECT_EQ(Points(*trend), afterThree);
 
     // Live while open.
-    window.Session().ReceiveBytes(next().bytes);
+    Send(next());
     EXPECT_EQ(Points(*trend)["TFOM"], 4);
     EXPECT_EQ(Points(*trend)["Failed checks"], 2);
     EXPECT_EQ(Points(*trend)[QString("PC \u2212 IRIG (ms)")], 1);
@@ -92,8 +94,8 @@ TEST_F(TrendWindowTest, ShowsTheFramesSeenBeforeAndWhileOpen) {
     trend->close();
     // The test runs no outer event loop: the deferred deletion is delivered here.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_EQ(window.TrendWindow(), nullptr);
-    window.Session().ReceiveBytes(next().bytes);
+    EXPECT_EQ(Trend(), nullptr);
+    Send(next());
     trend = Open();
     ASSERT_NE(trend, nullptr);
     EXPECT_EQ(Points(*trend)["TFOM"], 5);
@@ -109,9 +111,10 @@ TEST_F(TrendWindowTest, AFrameCutByTheOpeningDrawsNothing) {
     DeviceStream device({.timeQuality = 4}, {});
     Send(device.Next(FirstFrameUtc).frameText.substr(40));
     for (int64_t second = FirstFrameUtc + 1; second < FirstFrameUtc + 4; ++second) {
-        window.Session().ReceiveBytes(device.Next(second).bytes);
+        Send(device.Next(second));
     }
-    ASSERT_EQ(window.Session().Health().SinceStart().cutFrames, 1u);
+    ASSERT_TRUE(StatusPiece(window, "lblCounters")->toolTip().contains("1 cut short"))
+        << StatusPiece(window, "lblCounters")->toolTip().toStdString();
     TTrendWindow* trend = Open();
     ASSERT_NE(trend, nullptr);
     const std::map<QString, qsizetype> points = {
@@ -125,13 +128,17 @@ TEST_F(TrendWindowTest, AFrameCutByTheOpeningDrawsNothing) {
 }
 
 TEST_F(TrendWindowTest, TimeAxisEndsAtTheNewestFrame) {
+    const qint64 beforeMs = QDateTime::currentMSecsSinceEpoch();
     Send(WorkedExampleFrame);
+    const qint64 afterMs = QDateTime::currentMSecsSinceEpoch();
     TTrendWindow* trend = Open();
     ASSERT_NE(trend, nullptr);
     const auto* axis = qobject_cast<QDateTimeAxis*>(trend->Chart()->axes(Qt::Horizontal).front());
     ASSERT_NE(axis, nullptr);
-    const qint64 newestMs = window.Session().Health().LastVerdict()->arrival.realtimeNs / 1'000'000;
-    EXPECT_EQ(axis->max().toMSecsSinceEpoch(), newestMs);
+    // The frame's arrival, on the system's clock.
+    const qint64 newestMs = axis->max().toMSecsSinceEpoch();
+    EXPECT_GE(newestMs, beforeMs);
+    EXPECT_LE(newestMs, afterMs);
     // Less than an hour held: a few minutes, not an hour of empty plot.
     EXPECT_EQ(axis->min().toMSecsSinceEpoch(), newestMs - 5 * 60'000);
 }

@@ -1,0 +1,109 @@
+#include "core/monitor_core.h"
+
+#include <exception>
+#include <utility>
+
+namespace {
+
+// Runs a step; the message of the error it raised, if it raised one (empty
+// for an error that is no std::exception).
+template <class Step> std::optional<std::string> Attempt(Step&& step) {
+    try {
+        std::forward<Step>(step)();
+    } catch (const std::exception& error) {
+        return error.what();
+    } catch (...) {
+        return std::string();
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+TMonitorCore::TMonitorCore(TSettingsStore store, TLogClock clock, QObject* parent)
+    : QObject(parent), port_(this),
+      session_(port_,
+               {.ShowFrame = [this](const TDisplayTexts& texts) { emit frameShown(texts); },
+                .OpenFailed = [this](const TPortStatus& status) { emit openFailed(status); },
+                .StateChanged = [this] { emit stateChanged(); },
+                .FrameChecked =
+                    [this](const THealthVerdict& verdict) {
+                        emit frameChecked(verdict);
+                    }},
+               std::move(store), std::move(clock)) {
+    port_.OnBytes = [this](std::string_view bytes) {
+        ReceiveBytes(bytes);
+    };
+    port_.OnClosedByFault = [this](const TPortProblem& problem) {
+        PortClosedByFault(problem);
+    };
+    tick_.setInterval(1000);
+    connect(&tick_, &QTimer::timeout, this, &TMonitorCore::Tick);
+    tick_.start();
+}
+
+TMonitorCore::~TMonitorCore() = default;
+
+bool TMonitorCore::ApplySettings() {
+    try {
+        session_.ApplySettings();
+    } catch (const EComPort&) {
+        return false;
+    }
+    return true;
+}
+
+void TMonitorCore::Start() {
+    session_.Start();
+}
+
+void TMonitorCore::Stop() {
+    session_.Stop();
+}
+
+void TMonitorCore::Toggle() {
+    session_.Toggle();
+}
+
+TUnwrittenLines TMonitorCore::Shutdown() {
+    tick_.stop();
+    return session_.Shutdown();
+}
+
+void TMonitorCore::ReceiveBytes(std::string_view bytes) {
+    std::optional<std::string> failure = Attempt([&] { session_.ReceiveBytes(bytes); });
+    Tell([&] {
+        if (failure) {
+            packetError_ = std::move(failure);
+            emit packetFailed(*packetError_);
+        } else if (packetError_) {
+            packetError_.reset();
+            emit stateChanged();
+        }
+    });
+}
+
+void TMonitorCore::Tick() {
+    // What ages with time ages even when the session's own tick failed.
+    const std::optional<std::string> sessionFailure = Attempt([this] { session_.Tick(); });
+    const std::optional<std::string> tickedFailure = Attempt([this] { emit ticked(); });
+    Tell([&] {
+        for (const std::optional<std::string>& failure : {sessionFailure, tickedFailure}) {
+            if (failure) {
+                emit tickFailed(*failure);
+            }
+        }
+    });
+}
+
+void TMonitorCore::PortClosedByFault(const TPortProblem& problem) {
+    Tell([&] { session_.PortClosedByFault(problem); });
+}
+
+void TMonitorCore::Tell(const std::function<void()>& tell) noexcept {
+    try {
+        tell();
+    } catch (...) {
+        // Nothing may reach Qt's event delivery.
+    }
+}
