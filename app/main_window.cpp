@@ -5,6 +5,7 @@
 #include "app/status_wording.h"
 #include "app/str_to_int.h"
 #include "app/trend_window.h"
+#include "gui/core_text.h"
 #include "gui/handler_boundary.h"
 #include "serial/port_list.h"
 #include "settings/dialog/settings_dialog.h"
@@ -22,10 +23,6 @@
 #include <algorithm>
 
 namespace {
-
-QString Q(const std::u16string& text) {
-    return QString::fromStdU16String(text);
-}
 
 // An error the core reports, as the handler boundary words one.
 QString ErrorText(const std::string& error) {
