@@ -58,7 +58,7 @@ TFieldSet FieldsOutOfRange(const TDecodedFrame& frame) {
 } // namespace
 
 TFieldSet FieldsMarkedBy(const THealthVerdict& verdict) {
-    const THealthChecks& failed = verdict.failed;
+    const THealthChecks& failed = verdict.Failed;
     TFieldSet fields;
     if (failed.Failed(EHealthCheck::Shape)) {
         fields.set();
@@ -68,7 +68,7 @@ TFieldSet FieldsMarkedBy(const THealthVerdict& verdict) {
         fields.set(Index(EValueLabel::Parity));
     }
     if (failed.Failed(EHealthCheck::Bcd)) {
-        TFieldSet outOfRange = FieldsOutOfRange(verdict.fields);
+        TFieldSet outOfRange = FieldsOutOfRange(verdict.Fields);
         if (outOfRange.none()) {
             outOfRange.set(Index(EValueLabel::Year))
                 .set(Index(EValueLabel::Day))
@@ -100,7 +100,7 @@ TFieldLabels::TFieldLabels(QWidget* form) {
 
 void TFieldLabels::ShowChecks(const THealthVerdict& verdict) {
     const TFieldSet marked = FieldsMarkedBy(verdict);
-    const QString failedText = FailedChecksText(verdict.failed);
+    const QString failedText = FailedChecksText(verdict.Failed);
     if (marked == marked_ && failedText == failedText_) {
         return;
     }

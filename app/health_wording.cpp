@@ -103,7 +103,7 @@ QString SenseWord(EObservedParity observed) {
 
 // A frame cut by the port's opening is not good, yet it failed no check.
 uint64_t FailedFrames(const THealthCounters& counters) {
-    return counters.frames - counters.goodFrames - counters.cutFrames;
+    return counters.Frames - counters.GoodFrames - counters.CutFrames;
 }
 
 bool OffsetSignMismatch(EOffsetSign configured, std::optional<EOffsetSign> seen) {
@@ -203,27 +203,27 @@ QString FrameAgeToolTip(int64_t staleAfterNs) {
 }
 
 QString QualityText(const THealthVerdict& verdict) {
-    return TfomWord(verdict.fields.TFOM);
+    return TfomWord(verdict.Fields.TFOM);
 }
 
 QString QualityToolTip(const THealthVerdict& verdict) {
     return TWindowWords::tr("Time quality %1 (TFOM %2): %3.\nContinuous time quality (CTQ %4): %5.")
-        .arg(QualityLevelWord(verdict.quality), QString::number(verdict.fields.TFOM),
-             TfomWord(verdict.fields.TFOM), QString::number(verdict.fields.CTQ),
-             CtqWord(verdict.fields.CTQ));
+        .arg(QualityLevelWord(verdict.Quality), QString::number(verdict.Fields.TFOM),
+             TfomWord(verdict.Fields.TFOM), QString::number(verdict.Fields.CTQ),
+             CtqWord(verdict.Fields.CTQ));
 }
 
 QString OffsetText(const TOffsetSummary& offsets) {
-    if (offsets.frames == 0) {
+    if (offsets.Frames == 0) {
         return TWindowWords::tr("PC \u2212 IRIG: no trusted frame yet");
     }
     // One figure has no spread to speak of.
-    if (offsets.frames == 1) {
-        return TWindowWords::tr("PC \u2212 IRIG %1 (1 frame)").arg(Duration(offsets.meanMs, true));
+    if (offsets.Frames == 1) {
+        return TWindowWords::tr("PC \u2212 IRIG %1 (1 frame)").arg(Duration(offsets.MeanMs, true));
     }
     return TWindowWords::tr("PC \u2212 IRIG %1 \u00B1 %2 (MAD %3, %4 frames)")
-        .arg(Duration(offsets.meanMs, true), Duration(offsets.jitterMs, false),
-             Duration(offsets.madMs, false), QString::number(offsets.frames));
+        .arg(Duration(offsets.MeanMs, true), Duration(offsets.JitterMs, false),
+             Duration(offsets.MadMs, false), QString::number(offsets.Frames));
 }
 
 QString OffsetToolTip(const TOffsetSummary& offsets, int32_t latencyCorrectionMs) {
@@ -233,13 +233,13 @@ QString OffsetToolTip(const TOffsetSummary& offsets, int32_t latencyCorrectionMs
         "frames whose time failed a check or did not follow on.");
     const QString correction =
         TWindowWords::tr("The latency correction of %1 ms is taken off.").arg(latencyCorrectionMs);
-    if (offsets.frames == 0) {
+    if (offsets.Frames == 0) {
         return TWindowWords::tr(
                    "The PC's clock minus the time the frames carry: no frame whose arrival can "
                    "be trusted has come yet.\n%1\n%2")
             .arg(leftOut, correction);
     }
-    if (offsets.frames == 1) {
+    if (offsets.Frames == 1) {
         return TWindowWords::tr(
                    "The PC's clock minus the time the frames carry: one frame whose arrival can "
                    "be trusted so far; the spread shows from the second on.\n%1\n%2")
@@ -250,12 +250,12 @@ QString OffsetToolTip(const TOffsetSummary& offsets, int32_t latencyCorrectionMs
                "over the last %1 frames whose arrival can be trusted. MAD is their median absolute "
                "deviation: half of the figures lie within it of their median, and one outlier "
                "cannot move it.\n%2\n%3")
-        .arg(QString::number(offsets.frames), leftOut, correction);
+        .arg(QString::number(offsets.Frames), leftOut, correction);
 }
 
 QString CountersText(const THealthCounters& sinceStart) {
     return TWindowWords::tr("%1 frames, %2 missing, %3 failed")
-        .arg(QString::number(sinceStart.frames), QString::number(sinceStart.missingFrames),
+        .arg(QString::number(sinceStart.Frames), QString::number(sinceStart.MissingFrames),
              QString::number(FailedFrames(sinceStart)));
 }
 
@@ -263,11 +263,11 @@ QString CountersToolTip(const THealthCounters& sinceStart, const THealthCounters
     const auto lines = [](const THealthCounters& counters) {
         QString text =
             TWindowWords::tr("%1 frames, %2 missing, %3 with a failed check")
-                .arg(QString::number(counters.frames), QString::number(counters.missingFrames),
+                .arg(QString::number(counters.Frames), QString::number(counters.MissingFrames),
                      QString::number(FailedFrames(counters)));
-        if (counters.cutFrames > 0) {
+        if (counters.CutFrames > 0) {
             text +=
-                TWindowWords::tr(", %1 cut short by the port's opening").arg(counters.cutFrames);
+                TWindowWords::tr(", %1 cut short by the port's opening").arg(counters.CutFrames);
         }
         for (size_t i = 0; i < HealthCheckCount; ++i) {
             const auto check = static_cast<EHealthCheck>(i);

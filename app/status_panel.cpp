@@ -100,8 +100,8 @@ void TStatusPanel::ShowFrame(const THealthVerdict& verdict, const THealthMonitor
 
     // A frame cut by the port's opening has its quality bits in unknown
     // places: the quality stays as the last whole frame told it.
-    if (!verdict.cutByStart) {
-        const EStatusTone qualityTone = ToneOf(verdict.quality);
+    if (!verdict.CutByStart) {
+        const EStatusTone qualityTone = ToneOf(verdict.Quality);
         if (qualityTone != qualityTone_) {
             qualityTone_ = qualityTone;
             PaintQualityMark();
@@ -115,20 +115,20 @@ void TStatusPanel::ShowFrame(const THealthVerdict& verdict, const THealthMonitor
 
     const TOffsetSummary offsets = health.OffsetStatistics();
     offset_->setText(OffsetText(offsets));
-    offset_->setToolTip(OffsetToolTip(offsets, health.Settings().latencyCorrectionMs));
+    offset_->setToolTip(OffsetToolTip(offsets, health.Settings().LatencyCorrectionMs));
 
     counters_->setText(CountersText(health.SinceStart()));
     counters_->setToolTip(CountersToolTip(health.SinceStart(), health.ThisHour()));
 
     // Only a frame whose shape could be read tells the device's parity sense.
-    if (verdict.observedParity != EObservedParity::Unknown) {
-        const EParitySense configured = health.Settings().parity;
-        parity_->setText(ParityMismatchText(configured, verdict.observedParity));
-        parity_->setToolTip(ParityMismatchToolTip(configured, verdict.observedParity));
+    if (verdict.ObservedParity != EObservedParity::Unknown) {
+        const EParitySense configured = health.Settings().Parity;
+        parity_->setText(ParityMismatchText(configured, verdict.ObservedParity));
+        parity_->setToolTip(ParityMismatchToolTip(configured, verdict.ObservedParity));
         parity_->setVisible(!parity_->text().isEmpty());
     }
     // As the last frame that could tell it: one with an offset and a trusted time.
-    const EOffsetSign configured = health.Settings().offsetSign;
+    const EOffsetSign configured = health.Settings().OffsetSign;
     const std::optional<EOffsetSign> seen = health.OffsetSignSeen();
     offsetSign_->setText(OffsetSignMismatchText(configured, seen));
     offsetSign_->setToolTip(OffsetSignMismatchToolTip(configured, seen));

@@ -158,11 +158,11 @@ QString WhatIsDoneInstead(ESetting setting) {
     case ESetting::LogStartMinute:
         return TWindowWords::tr("The logs never rotate.");
     case ESetting::ParityCheck:
-        return TWindowWords::tr("%1 is used.").arg(Q(ParitySenseText(fallback.parity)));
+        return TWindowWords::tr("%1 is used.").arg(Q(ParitySenseText(fallback.Parity)));
     case ESetting::OffsetSign:
-        return TWindowWords::tr("%1 is used.").arg(Q(OffsetSignText(fallback.offsetSign)));
+        return TWindowWords::tr("%1 is used.").arg(Q(OffsetSignText(fallback.OffsetSign)));
     case ESetting::LatencyCorrectionMs:
-        return TWindowWords::tr("%1 ms is used.").arg(fallback.latencyCorrectionMs);
+        return TWindowWords::tr("%1 ms is used.").arg(fallback.LatencyCorrectionMs);
     case ESetting::MetricsAddress:
         return TWindowWords::tr("No metrics are served.");
     default:

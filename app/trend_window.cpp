@@ -134,19 +134,19 @@ void TTrendWindow::Rebuild() {
     double high = -low;
     for (size_t i = 0; i < history_.Size(); ++i) {
         const TTrendPoint& point = history_[i];
-        const double x = static_cast<double>(point.realtimeNs) / NanosPerMs;
-        if (point.pcMinusIrigNs) {
-            const double ms = static_cast<double>(*point.pcMinusIrigNs) / NanosPerMs;
+        const double x = static_cast<double>(point.RealtimeNs) / NanosPerMs;
+        if (point.PcMinusIrigNs) {
+            const double ms = static_cast<double>(*point.PcMinusIrigNs) / NanosPerMs;
             offsets.append({x, ms});
             low = std::min(low, ms);
             high = std::max(high, ms);
         }
-        tfoms.append({x, static_cast<double>(point.tfom)});
-        ctqs.append({x, static_cast<double>(point.ctq)});
-        if (point.missingBefore > 0) {
+        tfoms.append({x, static_cast<double>(point.Tfom)});
+        ctqs.append({x, static_cast<double>(point.Ctq)});
+        if (point.MissingBefore > 0) {
             missing.append({x, MissingRow});
         }
-        if (point.checksFailed) {
+        if (point.ChecksFailed) {
             failed.append({x, FailedRow});
         }
     }
@@ -160,10 +160,10 @@ void TTrendWindow::Rebuild() {
     // points there are, and at least a few minutes.
     const qint64 endMs = history_.Empty()
                              ? QDateTime::currentMSecsSinceEpoch()
-                             : static_cast<qint64>(history_.Newest().realtimeNs / 1'000'000);
+                             : static_cast<qint64>(history_.Newest().RealtimeNs / 1'000'000);
     const qint64 spanMs = history_.SpanNs() / 1'000'000;
     const qint64 heldMs =
-        history_.Empty() ? 0 : endMs - static_cast<qint64>(history_[0].realtimeNs / 1'000'000);
+        history_.Empty() ? 0 : endMs - static_cast<qint64>(history_[0].RealtimeNs / 1'000'000);
     const qint64 shownMs = std::clamp(heldMs, std::min(MinimumShownMs, spanMs), spanMs);
     timeAxis_->setRange(QDateTime::fromMSecsSinceEpoch(endMs - shownMs),
                         QDateTime::fromMSecsSinceEpoch(endMs));

@@ -68,7 +68,7 @@ std::vector<THealthVerdict> TMonitorSession::CheckFramesOfRead() {
     std::vector<THealthVerdict> verdicts = std::move(framesOfRead_);
     framesOfRead_.clear();
     TArrivalTime arrival = arrival_;
-    arrival.sharedRead = verdicts.size() > 1;
+    arrival.SharedRead = verdicts.size() > 1;
     for (THealthVerdict& verdict : verdicts) {
         verdict = health_.Check(std::move(verdict), arrival);
         if (runtime_.LogHealthData) {
@@ -130,7 +130,7 @@ void TMonitorSession::ApplySettings() {
         // again as a start would, with the settings that ran so far.
         openFailure_ = {TPortProblem::EKind::OpenFailed, error.ErrorCode(), {}};
         monitoring_ = true;
-        nextRetryNs_ = arrivalClock_().monotonicNs + ReconnectIntervalNs;
+        nextRetryNs_ = arrivalClock_().MonotonicNs + ReconnectIntervalNs;
         NotifyStateChanged();
         throw;
     }
@@ -184,7 +184,7 @@ void TMonitorSession::Tick() {
 }
 
 void TMonitorSession::RetryOpen() {
-    const int64_t now = arrivalClock_().monotonicNs;
+    const int64_t now = arrivalClock_().MonotonicNs;
     if (now < nextRetryNs_) {
         return;
     }
@@ -230,7 +230,7 @@ void TMonitorSession::OpenPort() {
     if (TryOpen()) {
         return;
     }
-    nextRetryNs_ = arrivalClock_().monotonicNs + ReconnectIntervalNs;
+    nextRetryNs_ = arrivalClock_().MonotonicNs + ReconnectIntervalNs;
     if (outlets_.OpenFailed) {
         outlets_.OpenFailed(Port());
     }
@@ -263,7 +263,7 @@ void TMonitorSession::PortClosedByFault(TPortProblem problem) {
     fault_ = std::move(problem);
     reconnected_ = false;
     if (monitoring_) {
-        nextRetryNs_ = arrivalClock_().monotonicNs + ReconnectIntervalNs;
+        nextRetryNs_ = arrivalClock_().MonotonicNs + ReconnectIntervalNs;
     }
     NotifyStateChanged();
 }

@@ -28,10 +28,10 @@ std::vector<TSettingProblem> CheckStoredSettings(const TStoredRuntimeSettings& s
 
 THealthSettings HealthSettingsOf(const TStoredRuntimeSettings& stored) {
     THealthSettings settings;
-    settings.parity = ParitySenseFromText(stored.ParityCheck).value_or(settings.parity);
-    settings.offsetSign = OffsetSignFromText(stored.OffsetSign).value_or(settings.offsetSign);
-    settings.latencyCorrectionMs =
-        LatencyCorrectionMs(stored.LatencyCorrectionMs).value_or(settings.latencyCorrectionMs);
+    settings.Parity = ParitySenseFromText(stored.ParityCheck).value_or(settings.Parity);
+    settings.OffsetSign = OffsetSignFromText(stored.OffsetSign).value_or(settings.OffsetSign);
+    settings.LatencyCorrectionMs =
+        LatencyCorrectionMs(stored.LatencyCorrectionMs).value_or(settings.LatencyCorrectionMs);
     return settings;
 }
 

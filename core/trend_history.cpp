@@ -3,15 +3,15 @@
 #include <algorithm>
 
 std::optional<TTrendPoint> TrendPointOf(const THealthVerdict& verdict) {
-    if (verdict.cutByStart) {
+    if (verdict.CutByStart) {
         return std::nullopt;
     }
     const std::optional<int64_t> offsetNs =
-        verdict.offsetCounted ? verdict.pcMinusIrigNs : std::nullopt;
+        verdict.OffsetCounted ? verdict.PcMinusIrigNs : std::nullopt;
     return TTrendPoint{
-        verdict.arrival.realtimeNs, verdict.arrival.monotonicNs, offsetNs,
-        verdict.fields.TFOM,        verdict.fields.CTQ,          verdict.missingBefore,
-        !verdict.failed.None()};
+        verdict.Arrival.RealtimeNs, verdict.Arrival.MonotonicNs, offsetNs,
+        verdict.Fields.TFOM,        verdict.Fields.CTQ,          verdict.MissingBefore,
+        !verdict.Failed.None()};
 }
 
 TTrendHistory::TTrendHistory(int64_t spanNs, size_t capacity)
@@ -21,7 +21,7 @@ void TTrendHistory::Add(const TTrendPoint& point) {
     if (points_.empty()) {
         points_.resize(capacity_);
     }
-    while (size_ > 0 && point.monotonicNs - (*this)[0].monotonicNs > spanNs_) {
+    while (size_ > 0 && point.MonotonicNs - (*this)[0].MonotonicNs > spanNs_) {
         DropOldest();
     }
     if (size_ == capacity_) {

@@ -13,16 +13,16 @@ struct TTrendPoint {
     // The frame's arrival on the real-time clock (UTC nanoseconds since 1970),
     // where it is drawn, and on the monotonic clock, which ages it: a PC clock
     // that is set back or forward neither keeps nor drops points.
-    int64_t realtimeNs = 0;
-    int64_t monotonicNs = 0;
+    int64_t RealtimeNs = 0;
+    int64_t MonotonicNs = 0;
     // Only a figure that went into the PC - IRIG mean: a frame whose arrival
     // cannot be trusted would draw a spike the PC's clock never made.
-    std::optional<int64_t> pcMinusIrigNs;
-    int32_t tfom = 0;
-    int32_t ctq = 0;
-    int64_t missingBefore = 0;
+    std::optional<int64_t> PcMinusIrigNs;
+    int32_t Tfom = 0;
+    int32_t Ctq = 0;
+    int64_t MissingBefore = 0;
     // A check failed; a frame cut by the port's opening failed none.
-    bool checksFailed = false;
+    bool ChecksFailed = false;
 
     friend bool operator==(const TTrendPoint&, const TTrendPoint&) = default;
 };

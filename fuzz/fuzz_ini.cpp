@@ -291,7 +291,7 @@ bool OnlyLinesAdded(std::u16string_view before, std::u16string_view after) {
 
 // One write to the document with every check on it. Returns whether the
 // store took it.
-bool CheckedSet(IniDocument& document, const TKeyName& name, std::u16string_view value,
+bool CheckedSet(TIniDocument& document, const TKeyName& name, std::u16string_view value,
                 std::vector<TKeyName>& probes) {
     const std::u16string textBefore(document.Text());
     std::vector<std::optional<std::u16string>> before;
@@ -343,9 +343,9 @@ bool CheckedSet(IniDocument& document, const TKeyName& name, std::u16string_view
 }
 
 // The document as the next call of the store sees it: its bytes read again.
-IniDocument CheckedReparse(const IniDocument& document) {
+TIniDocument CheckedReparse(const TIniDocument& document) {
     const std::string bytes = document.Bytes();
-    IniDocument again(bytes);
+    TIniDocument again(bytes);
     FUZZ_CHECK(document.IsUtf8() || std::all_of(document.Text().begin(), document.Text().end(),
                                                 [](char16_t c) { return c <= 0xFF; }),
                "a Latin-1 file holds text beyond Latin-1: " + Show(document.Text()));
@@ -387,7 +387,7 @@ std::optional<std::string> FileBytes(const fs::path& path) {
 }
 
 void RunInMemory(std::string_view fileBytes, TInputReader& in) {
-    IniDocument document(fileBytes);
+    TIniDocument document(fileBytes);
     FUZZ_CHECK(document.Bytes() == fileBytes,
                "an untouched file changes: " + Show(std::u16string(document.Text())));
     std::vector<TKeyName> probes = DefaultProbes();
@@ -418,7 +418,7 @@ void RunOnFile(std::string_view fileBytes, bool noFile, TInputReader& in) {
     }
     const TSettingsStore store(path);
 
-    IniDocument expected(noFile ? std::string_view() : fileBytes);
+    TIniDocument expected(noFile ? std::string_view() : fileBytes);
     std::vector<TKeyName> probes = DefaultProbes();
     AddNamesOfFile(expected.Text(), probes);
     const std::u16string missing = u"\x01missing";

@@ -9,8 +9,8 @@
 
 // What a frame said about daylight saving time (bits 62 and 63).
 struct TDaylightSaving {
-    bool pending = false;
-    bool active = false;
+    bool Pending = false;
+    bool Active = false;
 };
 
 inline TDaylightSaving DaylightSavingOf(const TDecodedFrame& frame) {

@@ -5,11 +5,11 @@
 
 TUtcSecond AdvanceUtc(TUtcSecond from, int64_t seconds, ELeapAnnounced leap) {
     // From a leap second itself, the next second is 00:00:00.
-    if (from.leapSecond || leap == ELeapAnnounced::None) {
-        return {from.unixSeconds + seconds, false};
+    if (from.LeapSecond || leap == ELeapAnnounced::None) {
+        return {from.UnixSeconds + seconds, false};
     }
-    const int64_t midnight = (FloorDiv(from.unixSeconds, SecondsPerDay) + 1) * SecondsPerDay;
-    const int64_t plain = from.unixSeconds + seconds;
+    const int64_t midnight = (FloorDiv(from.UnixSeconds, SecondsPerDay) + 1) * SecondsPerDay;
+    const int64_t plain = from.UnixSeconds + seconds;
     if (leap == ELeapAnnounced::Insertion) {
         if (plain < midnight) {
             return {plain, false};
@@ -24,15 +24,15 @@ TUtcSecond AdvanceUtc(TUtcSecond from, int64_t seconds, ELeapAnnounced leap) {
 }
 
 int64_t SecondsAfter(TUtcSecond expected, TUtcSecond actual) {
-    const int64_t plain = actual.unixSeconds - expected.unixSeconds;
-    if (actual.leapSecond == expected.leapSecond) {
+    const int64_t plain = actual.UnixSeconds - expected.UnixSeconds;
+    if (actual.LeapSecond == expected.LeapSecond) {
         return plain;
     }
-    if (actual.leapSecond) {
+    if (actual.LeapSecond) {
         // 23:59:60 lies one second after 23:59:59 and before 00:00:00.
-        return expected.unixSeconds <= actual.unixSeconds ? plain + 1 : plain;
+        return expected.UnixSeconds <= actual.UnixSeconds ? plain + 1 : plain;
     }
-    return actual.unixSeconds <= expected.unixSeconds ? plain - 1 : plain;
+    return actual.UnixSeconds <= expected.UnixSeconds ? plain - 1 : plain;
 }
 
 std::optional<int64_t> ClockSecondsBetween(TUtcSecond from, ELeapAnnounced leap, TUtcSecond to) {
@@ -58,7 +58,7 @@ constexpr int64_t DelayWindowSeconds = 600;
 
 std::optional<int64_t> TContinuityTracker::CountedOn(const TReference& from, TUtcSecond time,
                                                      int64_t received, int64_t latestCount) {
-    const std::optional<int64_t> counted = ClockSecondsBetween(from.time, from.leap, time);
+    const std::optional<int64_t> counted = ClockSecondsBetween(from.Time, from.leap, time);
     if (counted &&
         (*counted == 1 || *counted <= received || from.count + *counted <= latestCount)) {
         return counted;
@@ -85,7 +85,7 @@ TContinuityStep TContinuityTracker::Next(TUtcSecond time, ELeapAnnounced leap, i
     int64_t count = 0;
     std::optional<int64_t> counted;
     if ((counted = CountedOn(from, time, received, latestCount))) {
-        step.missingFrames = std::max<int64_t>(0, *counted - received);
+        step.MissingFrames = std::max<int64_t>(0, *counted - received);
         count = from.count + *counted;
     } else if (beforeJump_ &&
                (counted = CountedOn(beforeJump_->reference, time, beforeJump_->received + received,
@@ -93,20 +93,20 @@ TContinuityStep TContinuityTracker::Next(TUtcSecond time, ELeapAnnounced leap, i
         // A frame that jumped, such as a repeated one, and then the clock's
         // own time again: the frames before the jump are the run this one
         // follows.
-        step.missingFrames = std::max<int64_t>(0, *counted - beforeJump_->received - received);
+        step.MissingFrames = std::max<int64_t>(0, *counted - beforeJump_->received - received);
         count = beforeJump_->reference.count + *counted;
     } else {
         // Measured from where the time should be when the frame came with the
         // floor's delay (and at least a second a frame received); the delay
         // floor is learned anew from the jumped frame on.
         const int64_t elapsed = std::max(received, latestCount - from.count);
-        step.jumpSeconds = SecondsAfter(AdvanceUtc(from.time, elapsed, from.leap), time);
+        step.JumpSeconds = SecondsAfter(AdvanceUtc(from.Time, elapsed, from.leap), time);
         count = from.count + elapsed;
         delays_.clear();
         jumpedFrom = TBeforeJump{from, received};
     }
     NoteDelay(count, arrivalNs - count * NanosPerSecond);
-    step.late = arrivalNs - count * NanosPerSecond > DelayFloorNs() + ArrivalToleranceNs;
+    step.Late = arrivalNs - count * NanosPerSecond > DelayFloorNs() + ArrivalToleranceNs;
     reference_ = TReference{time, leap, count};
     beforeJump_ = jumpedFrom;
     return step;

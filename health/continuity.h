@@ -44,13 +44,13 @@ inline constexpr int64_t ArrivalToleranceNs = NanosPerSecond / 2;
 
 struct TContinuityStep {
     // Frames that should have arrived before this one and did not.
-    int64_t missingFrames = 0;
+    int64_t MissingFrames = 0;
     // How far the frame's time lies from where it should be; empty when it
     // follows on, or when there is nothing to compare it with.
-    std::optional<int64_t> jumpSeconds;
+    std::optional<int64_t> JumpSeconds;
     // It arrived more than ArrivalToleranceNs later than the delay floor: a
     // stall or a buffer held it back.
-    bool late = false;
+    bool Late = false;
 };
 
 class TContinuityTracker {
@@ -68,7 +68,7 @@ public:
 
 private:
     struct TReference {
-        TUtcSecond time;
+        TUtcSecond Time;
         ELeapAnnounced leap;
         // Seconds the device counted from the run's first frame to this one.
         int64_t count;

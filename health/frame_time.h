@@ -23,5 +23,5 @@ ELeapAnnounced LeapAnnouncedBy(const TDecodedFrame& frame);
 // The instant the second begins on a POSIX clock, which repeats 23:59:59
 // during a leap second.
 inline int64_t PosixNanoseconds(TUtcSecond second) {
-    return second.unixSeconds * NanosPerSecond;
+    return second.UnixSeconds * NanosPerSecond;
 }

@@ -17,36 +17,36 @@ constexpr int64_t NanosPerMilli = 1'000'000;
 THealthVerdict CheckFrameAlone(std::u16string_view frameText, const TDecodedFrame& fields,
                                const THealthSettings& settings) {
     THealthVerdict verdict;
-    verdict.fields = fields;
-    verdict.quality = QualityFromTfom(fields.TFOM);
+    verdict.Fields = fields;
+    verdict.Quality = QualityFromTfom(fields.TFOM);
     // A text of another shape puts its bits in unknown places: nothing else
     // in it can be judged.
     const std::optional<TFrameBits> shaped = ReadShapedFrame(frameText);
     if (!shaped) {
-        verdict.failed.Fail(EHealthCheck::Shape);
-        verdict.shortText = frameText.size() < FrameTextLength;
+        verdict.Failed.Fail(EHealthCheck::Shape);
+        verdict.ShortText = frameText.size() < FrameTextLength;
         return verdict;
     }
     const TFrameBits& bits = *shaped;
-    verdict.observedParity = ParityOf(bits);
-    if (!ParityMatches(settings.parity, verdict.observedParity)) {
-        verdict.failed.Fail(EHealthCheck::Parity);
+    verdict.ObservedParity = ParityOf(bits);
+    if (!ParityMatches(settings.Parity, verdict.ObservedParity)) {
+        verdict.Failed.Fail(EHealthCheck::Parity);
     }
-    const bool timeValid = TimeFieldsValid(bits, fields, settings.offsetSign);
+    const bool timeValid = TimeFieldsValid(bits, fields, settings.OffsetSign);
     if (!timeValid || !UnassignedBitsClear(bits)) {
-        verdict.failed.Fail(EHealthCheck::Bcd);
+        verdict.Failed.Fail(EHealthCheck::Bcd);
     }
     if (!SbsMatches(fields)) {
-        verdict.failed.Fail(EHealthCheck::Sbs);
+        verdict.Failed.Fail(EHealthCheck::Sbs);
     }
     if (timeValid) {
-        verdict.frameUtc = FrameUtcTime(fields, settings.offsetSign);
+        verdict.FrameUtc = FrameUtcTime(fields, settings.OffsetSign);
     }
     return verdict;
 }
 
 bool TimeTrusted(const THealthVerdict& alone) {
-    return alone.frameUtc && alone.failed.None();
+    return alone.FrameUtc && alone.Failed.None();
 }
 
 THealthMonitor::THealthMonitor(const THealthSettings& settings) : settings_(settings) {}
@@ -56,17 +56,17 @@ THealthVerdict THealthMonitor::Check(std::u16string_view frameText, const TArriv
 }
 
 THealthVerdict THealthMonitor::Check(THealthVerdict verdict, const TArrivalTime& arrival) {
-    verdict.arrival = arrival;
-    const TDecodedFrame& fields = verdict.fields;
+    verdict.Arrival = arrival;
+    const TDecodedFrame& fields = verdict.Fields;
     const bool first = !runStarted_;
     runStarted_ = true;
-    verdict.arrivalKind = first                ? EArrivalKind::First
-                          : arrival.sharedRead ? EArrivalKind::Shared
+    verdict.ArrivalKind = first                ? EArrivalKind::First
+                          : arrival.SharedRead ? EArrivalKind::Shared
                                                : EArrivalKind::Trusted;
     // The port opened while the device was in the middle of a frame.
-    if (first && verdict.shortText) {
-        verdict.failed = {};
-        verdict.cutByStart = true;
+    if (first && verdict.ShortText) {
+        verdict.Failed = {};
+        verdict.CutByStart = true;
     }
 
     if (!TimeTrusted(verdict)) {
@@ -74,37 +74,37 @@ THealthVerdict THealthMonitor::Check(THealthVerdict verdict, const TArrivalTime&
         continuity_.Unreadable();
     } else {
         const TContinuityStep step =
-            continuity_.Next(*verdict.frameUtc, LeapAnnouncedBy(fields), arrival.monotonicNs);
-        verdict.missingBefore = step.missingFrames;
-        if (step.jumpSeconds) {
-            verdict.failed.Fail(EHealthCheck::Jump);
-            verdict.jumpSeconds = *step.jumpSeconds;
+            continuity_.Next(*verdict.FrameUtc, LeapAnnouncedBy(fields), arrival.MonotonicNs);
+        verdict.MissingBefore = step.MissingFrames;
+        if (step.JumpSeconds) {
+            verdict.Failed.Fail(EHealthCheck::Jump);
+            verdict.JumpSeconds = *step.JumpSeconds;
         }
-        if (step.late && verdict.arrivalKind == EArrivalKind::Trusted) {
-            verdict.arrivalKind = EArrivalKind::Late;
+        if (step.Late && verdict.ArrivalKind == EArrivalKind::Trusted) {
+            verdict.ArrivalKind = EArrivalKind::Late;
         }
 
         const TDaylightSaving daylightSaving = DaylightSavingOf(fields);
         if (!DaylightSavingChangeRegular(previousDaylightSaving_, daylightSaving, fields.Seconds) ||
-            !LeapSecondAnnouncementRegular(fields, *verdict.frameUtc)) {
-            verdict.failed.Fail(EHealthCheck::Announcement);
+            !LeapSecondAnnouncementRegular(fields, *verdict.FrameUtc)) {
+            verdict.Failed.Fail(EHealthCheck::Announcement);
         }
         previousDaylightSaving_ = daylightSaving;
 
-        verdict.pcMinusIrigNs = arrival.realtimeNs - PosixNanoseconds(*verdict.frameUtc) -
-                                int64_t{settings_.latencyCorrectionMs} * NanosPerMilli;
-        verdict.offsetSignSeen = OffsetSignOf(fields, *verdict.pcMinusIrigNs);
-        if (verdict.offsetSignSeen) {
-            offsetSignSeen_ = verdict.offsetSignSeen;
+        verdict.PcMinusIrigNs = arrival.RealtimeNs - PosixNanoseconds(*verdict.FrameUtc) -
+                                int64_t{settings_.LatencyCorrectionMs} * NanosPerMilli;
+        verdict.OffsetSignSeen = OffsetSignOf(fields, *verdict.PcMinusIrigNs);
+        if (verdict.OffsetSignSeen) {
+            offsetSignSeen_ = verdict.OffsetSignSeen;
         }
         // A frame off its run says nothing about the PC's clock, nor does one
         // whose arrival was held up.
-        if (!step.jumpSeconds && verdict.arrivalKind == EArrivalKind::Trusted) {
-            offsets_.Add(*verdict.pcMinusIrigNs);
-            verdict.offsetCounted = true;
+        if (!step.JumpSeconds && verdict.ArrivalKind == EArrivalKind::Trusted) {
+            offsets_.Add(*verdict.PcMinusIrigNs);
+            verdict.OffsetCounted = true;
         }
     }
-    verdict.offsetFrames = offsets_.Size();
+    verdict.OffsetFrames = offsets_.Size();
 
     sinceStart_.Count(verdict);
     CountInHour(verdict);
@@ -115,7 +115,7 @@ THealthVerdict THealthMonitor::Check(THealthVerdict verdict, const TArrivalTime&
 std::optional<EOffsetSign> THealthMonitor::OffsetSignOf(const TDecodedFrame& fields,
                                                         int64_t pcMinusIrigNs) const {
     const int64_t offsetNs =
-        int64_t{UtcMinusFrameSeconds(fields, settings_.offsetSign)} * NanosPerSecond;
+        int64_t{UtcMinusFrameSeconds(fields, settings_.OffsetSign)} * NanosPerSecond;
     if (offsetNs == 0) {
         return std::nullopt;
     }
@@ -123,11 +123,11 @@ std::optional<EOffsetSign> THealthMonitor::OffsetSignOf(const TDecodedFrame& fie
     // an hour: at most one sign comes within a quarter of an hour of the PC's
     // clock.
     constexpr int64_t agreeWithinNs = 15 * 60 * NanosPerSecond;
-    const EOffsetSign other = settings_.offsetSign == EOffsetSign::Ieee1344
+    const EOffsetSign other = settings_.OffsetSign == EOffsetSign::Ieee1344
                                   ? EOffsetSign::C37118_2005
                                   : EOffsetSign::Ieee1344;
     if (std::abs(pcMinusIrigNs) < agreeWithinNs) {
-        return settings_.offsetSign;
+        return settings_.OffsetSign;
     }
     if (std::abs(pcMinusIrigNs + 2 * offsetNs) < agreeWithinNs) {
         return other;
@@ -136,7 +136,7 @@ std::optional<EOffsetSign> THealthMonitor::OffsetSignOf(const TDecodedFrame& fie
 }
 
 void THealthMonitor::CountInHour(const THealthVerdict& verdict) {
-    const int64_t hour = FloorDiv(verdict.arrival.realtimeNs, NanosPerHour);
+    const int64_t hour = FloorDiv(verdict.Arrival.RealtimeNs, NanosPerHour);
     if (hour_ && *hour_ != hour) {
         previousHour_ = thisHour_;
         thisHour_ = {};
@@ -168,10 +168,10 @@ void THealthMonitor::ResetCounters() {
 }
 
 void THealthMonitor::ApplySettings(const THealthSettings& settings) {
-    if (settings.offsetSign != settings_.offsetSign) {
+    if (settings.OffsetSign != settings_.OffsetSign) {
         continuity_.Reset();
         offsets_.Clear();
-    } else if (settings.latencyCorrectionMs != settings_.latencyCorrectionMs) {
+    } else if (settings.LatencyCorrectionMs != settings_.LatencyCorrectionMs) {
         offsets_.Clear();
     }
     settings_ = settings;

@@ -32,24 +32,24 @@ std::string MillisecondsText(int64_t nanoseconds) {
 }
 
 std::u16string FormatHealthRecord(const THealthVerdict& verdict) {
-    std::string line = IsoUtcMillisText(verdict.arrival.realtimeNs);
+    std::string line = IsoUtcMillisText(verdict.Arrival.RealtimeNs);
     line += ',';
-    if (verdict.frameUtc) {
-        line += IsoUtcMillisText(*verdict.frameUtc);
+    if (verdict.FrameUtc) {
+        line += IsoUtcMillisText(*verdict.FrameUtc);
     }
     line += ',';
-    if (verdict.pcMinusIrigNs) {
-        line += MillisecondsText(*verdict.pcMinusIrigNs);
+    if (verdict.PcMinusIrigNs) {
+        line += MillisecondsText(*verdict.PcMinusIrigNs);
     }
     line += ',';
-    line += std::to_string(verdict.fields.TFOM);
+    line += std::to_string(verdict.Fields.TFOM);
     line += ',';
-    line += std::to_string(verdict.fields.CTQ);
+    line += std::to_string(verdict.Fields.CTQ);
     line += ',';
     bool first = true;
     for (size_t i = 0; i < HealthCheckCount; ++i) {
         const auto check = static_cast<EHealthCheck>(i);
-        if (verdict.failed.Failed(check)) {
+        if (verdict.Failed.Failed(check)) {
             if (!first) {
                 line += ';';
             }
@@ -58,17 +58,17 @@ std::u16string FormatHealthRecord(const THealthVerdict& verdict) {
         }
     }
     line += ',';
-    line += std::to_string(verdict.missingBefore);
+    line += std::to_string(verdict.MissingBefore);
     line += ',';
-    line += verdict.cutByStart ? "cut" : ArrivalKindName(verdict.arrivalKind);
+    line += verdict.CutByStart ? "cut" : ArrivalKindName(verdict.ArrivalKind);
     line += ',';
-    line += std::to_string(verdict.offsetFrames);
+    line += std::to_string(verdict.OffsetFrames);
     line += ',';
-    if (verdict.offsetSignSeen) {
-        const std::u16string_view sign = OffsetSignText(*verdict.offsetSignSeen);
+    if (verdict.OffsetSignSeen) {
+        const std::u16string_view sign = OffsetSignText(*verdict.OffsetSignSeen);
         line.append(sign.begin(), sign.end()); // ASCII
     }
     line += ',';
-    line += std::to_string(FloorDiv(verdict.arrival.monotonicNs, 1'000'000));
+    line += std::to_string(FloorDiv(verdict.Arrival.MonotonicNs, 1'000'000));
     return Widen(line);
 }

@@ -15,11 +15,11 @@ enum class EOffsetSign : uint8_t {
 };
 
 struct THealthSettings {
-    EParitySense parity = EParitySense::Even;
-    EOffsetSign offsetSign = EOffsetSign::Ieee1344;
+    EParitySense Parity = EParitySense::Even;
+    EOffsetSign OffsetSign = EOffsetSign::Ieee1344;
     // Subtracted from every PC - IRIG figure: the time the device and the line
     // take to hand a frame over after its on-time mark.
-    int32_t latencyCorrectionMs = 0;
+    int32_t LatencyCorrectionMs = 0;
 
     friend bool operator==(const THealthSettings&, const THealthSettings&) = default;
 };

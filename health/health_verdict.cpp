@@ -24,17 +24,17 @@ std::string_view HealthCheckName(EHealthCheck check) {
 }
 
 void THealthCounters::Count(const THealthVerdict& verdict) {
-    ++frames;
+    ++Frames;
     if (verdict.IsGood()) {
-        ++goodFrames;
+        ++GoodFrames;
     }
-    missingFrames += static_cast<uint64_t>(verdict.missingBefore);
-    if (verdict.cutByStart) {
-        ++cutFrames;
+    MissingFrames += static_cast<uint64_t>(verdict.MissingBefore);
+    if (verdict.CutByStart) {
+        ++CutFrames;
     }
     for (size_t i = 0; i < HealthCheckCount; ++i) {
-        if (verdict.failed.Failed(static_cast<EHealthCheck>(i))) {
-            ++failed[i];
+        if (verdict.Failed.Failed(static_cast<EHealthCheck>(i))) {
+            ++FailedChecks[i];
         }
     }
 }

@@ -48,11 +48,11 @@ private:
 // clock (UTC nanoseconds since 1970) and its monotonic clock (nanoseconds,
 // counting on through a suspend), read together.
 struct TArrivalTime {
-    int64_t realtimeNs = 0;
-    int64_t monotonicNs = 0;
+    int64_t RealtimeNs = 0;
+    int64_t MonotonicNs = 0;
     // Another frame ended in the same read: the two waited together, so
     // neither arrival says when its frame was sent.
-    bool sharedRead = false;
+    bool SharedRead = false;
 };
 
 // Whether a frame's arrival time says when the device sent it, and if not, why.
@@ -67,49 +67,50 @@ enum class EArrivalKind : uint8_t {
 std::string_view ArrivalKindName(EArrivalKind kind);
 
 struct THealthVerdict {
-    TArrivalTime arrival;
+    TArrivalTime Arrival;
     // The fields as the decoder reads them, whatever the checks say.
-    TDecodedFrame fields;
-    THealthChecks failed;
+    TDecodedFrame Fields;
+    THealthChecks Failed;
     // The text is shorter than a frame: its beginning, or a packet, is missing.
-    bool shortText = false;
+    bool ShortText = false;
     // The first frame after the port opened, and short: its first packets
     // came before the opening. A note, not a failed check.
-    bool cutByStart = false;
-    EArrivalKind arrivalKind = EArrivalKind::Trusted;
+    bool CutByStart = false;
+    EArrivalKind ArrivalKind = EArrivalKind::Trusted;
     // The sense the frame's parity bit completes; Unknown when its shape failed.
-    EObservedParity observedParity = EObservedParity::Unknown;
+    EObservedParity ObservedParity = EObservedParity::Unknown;
     // The frame's UTC time; empty when its shape or its time fields fail.
-    std::optional<TUtcSecond> frameUtc;
+    std::optional<TUtcSecond> FrameUtc;
     // Arrival real time - frame UTC time - latency correction; empty unless
     // the frame's time can be trusted (it passed shape, parity, bcd and sbs).
-    std::optional<int64_t> pcMinusIrigNs;
+    std::optional<int64_t> PcMinusIrigNs;
     // The figure went into the PC - IRIG mean and jitter: its time followed
     // on and its arrival was trusted.
-    bool offsetCounted = false;
+    bool OffsetCounted = false;
     // How many figures the PC - IRIG mean and jitter rest on after this frame.
-    size_t offsetFrames = 0;
+    size_t OffsetFrames = 0;
     // The offset sign under which the frame's time agrees with the PC's clock;
     // empty when the frame carries no offset or neither sign agrees.
-    std::optional<EOffsetSign> offsetSignSeen;
+    std::optional<EOffsetSign> OffsetSignSeen;
     // Frames that did not arrive between the previous frame and this one.
-    int64_t missingBefore = 0;
+    int64_t MissingBefore = 0;
     // How far the time lies from where it should be (0 without a jump).
-    int64_t jumpSeconds = 0;
-    EQualityLevel quality = EQualityLevel::Bad;
+    int64_t JumpSeconds = 0;
+    EQualityLevel Quality = EQualityLevel::Bad;
 
     // No check failed, not even a warning, and the frame is whole.
-    bool IsGood() const { return failed.None() && !cutByStart; }
+    bool IsGood() const { return Failed.None() && !CutByStart; }
 };
 
 struct THealthCounters {
-    uint64_t frames = 0;
-    uint64_t goodFrames = 0;
-    uint64_t missingFrames = 0;
-    uint64_t cutFrames = 0;
-    std::array<uint64_t, HealthCheckCount> failed{};
+    uint64_t Frames = 0;
+    uint64_t GoodFrames = 0;
+    uint64_t MissingFrames = 0;
+    uint64_t CutFrames = 0;
+    // By check, in EHealthCheck order.
+    std::array<uint64_t, HealthCheckCount> FailedChecks{};
 
-    uint64_t Failed(EHealthCheck check) const { return failed[static_cast<size_t>(check)]; }
+    uint64_t Failed(EHealthCheck check) const { return FailedChecks[static_cast<size_t>(check)]; }
     uint64_t Jumps() const { return Failed(EHealthCheck::Jump); }
     void Count(const THealthVerdict& verdict);
 

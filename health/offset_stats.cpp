@@ -47,7 +47,7 @@ void TOffsetWindow::Clear() {
 
 TOffsetSummary TOffsetWindow::Summary() const {
     TOffsetSummary summary;
-    summary.frames = size_;
+    summary.Frames = size_;
     if (size_ == 0) {
         return summary;
     }
@@ -64,8 +64,8 @@ TOffsetSummary TOffsetWindow::Summary() const {
         const double deviation = static_cast<double>(offsetsNs_[i] - base) - meanFromBase;
         squares += deviation * deviation;
     }
-    summary.meanMs = (static_cast<double>(base) + meanFromBase) / NanosPerMilli;
-    summary.jitterMs = std::sqrt(squares / static_cast<double>(size_)) / NanosPerMilli;
-    summary.madMs = MedianAbsoluteDeviation(offsetsNs_, size_) / NanosPerMilli;
+    summary.MeanMs = (static_cast<double>(base) + meanFromBase) / NanosPerMilli;
+    summary.JitterMs = std::sqrt(squares / static_cast<double>(size_)) / NanosPerMilli;
+    summary.MadMs = MedianAbsoluteDeviation(offsetsNs_, size_) / NanosPerMilli;
     return summary;
 }

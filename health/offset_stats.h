@@ -6,11 +6,11 @@
 #include <cstdint>
 
 struct TOffsetSummary {
-    size_t frames = 0;     // how many figures the window holds (up to its size)
-    double meanMs = 0.0;   // 0 when the window is empty
-    double jitterMs = 0.0; // standard deviation; 0 for fewer than two figures
+    size_t Frames = 0;     // how many figures the window holds (up to its size)
+    double MeanMs = 0.0;   // 0 when the window is empty
+    double JitterMs = 0.0; // standard deviation; 0 for fewer than two figures
     // Median absolute deviation from the median: one outlier cannot move it.
-    double madMs = 0.0;
+    double MadMs = 0.0;
 };
 
 class TOffsetWindow {

@@ -7,15 +7,15 @@ namespace {
 
 // The date and time of a UTC second, then the milliseconds when given.
 std::string IsoText(TUtcSecond second, std::optional<int64_t> millis) {
-    const int64_t days = FloorDiv(second.unixSeconds, SecondsPerDay);
-    const int64_t secondOfDay = second.unixSeconds - days * SecondsPerDay;
+    const int64_t days = FloorDiv(second.UnixSeconds, SecondsPerDay);
+    const int64_t secondOfDay = second.UnixSeconds - days * SecondsPerDay;
     const TCivilDate date = CivilFromDays(days);
     char text[64];
     int n =
         std::snprintf(text, sizeof text, "%04lld-%02d-%02dT%02d:%02d:%02d",
-                      static_cast<long long>(date.year), date.month, date.day,
+                      static_cast<long long>(date.Year), date.Month, date.Day,
                       static_cast<int>(secondOfDay / 3600), static_cast<int>(secondOfDay / 60 % 60),
-                      static_cast<int>(secondOfDay % 60) + (second.leapSecond ? 1 : 0));
+                      static_cast<int>(secondOfDay % 60) + (second.LeapSecond ? 1 : 0));
     if (millis) {
         n += std::snprintf(text + n, sizeof text - static_cast<size_t>(n), ".%03d",
                            static_cast<int>(*millis));
@@ -54,9 +54,9 @@ TCivilDate CivilFromDays(int64_t days) {
     const int64_t dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
     const int64_t monthFromMarch = (5 * dayOfYear + 2) / 153;
     TCivilDate date;
-    date.day = static_cast<int>(dayOfYear - (153 * monthFromMarch + 2) / 5 + 1);
-    date.month = static_cast<int>(monthFromMarch < 10 ? monthFromMarch + 3 : monthFromMarch - 9);
-    date.year = yearOfEra + era * 400 + (date.month <= 2 ? 1 : 0);
+    date.Day = static_cast<int>(dayOfYear - (153 * monthFromMarch + 2) / 5 + 1);
+    date.Month = static_cast<int>(monthFromMarch < 10 ? monthFromMarch + 3 : monthFromMarch - 9);
+    date.Year = yearOfEra + era * 400 + (date.Month <= 2 ? 1 : 0);
     return date;
 }
 

@@ -9,16 +9,16 @@
 // before 00:00:00; it is held as 23:59:59 with leapSecond set, so that
 // unixSeconds always counts like a POSIX clock (86400 a day).
 struct TUtcSecond {
-    int64_t unixSeconds = 0;
-    bool leapSecond = false;
+    int64_t UnixSeconds = 0;
+    bool LeapSecond = false;
 
     friend bool operator==(const TUtcSecond&, const TUtcSecond&) = default;
 };
 
 struct TCivilDate {
-    int64_t year = 1970;
-    int month = 1; // 1..12
-    int day = 1;   // 1..31
+    int64_t Year = 1970;
+    int Month = 1; // 1..12
+    int Day = 1;   // 1..31
 };
 
 inline constexpr int64_t SecondsPerDay = 86400;

@@ -58,7 +58,7 @@ std::vector<TLogFileState> TLogBacklog::HeldBackFiles() const {
     std::vector<TLogFileState> states;
     for (const size_t i : OldestFirst()) {
         const THeldBackFile& held = held_[i];
-        states.push_back({held.file.Name(), held.lines.Lines(), held.error, held.errorCode});
+        states.push_back({held.File.Name(), held.Lines.Lines(), held.Error, held.errorCode});
     }
     return states;
 }
@@ -66,14 +66,14 @@ std::vector<TLogFileState> TLogBacklog::HeldBackFiles() const {
 std::deque<std::u16string> TLogBacklog::WaitingFiles() const {
     std::deque<std::u16string> files;
     for (const size_t i : OldestFirst()) {
-        files.push_back(held_[i].file.Name());
+        files.push_back(held_[i].File.Name());
     }
     return files;
 }
 
 const std::string& TLogBacklog::LastError() const {
     const THeldBackFile* held = MostRecentFailure();
-    return held ? held->error : kNoError;
+    return held ? held->Error : kNoError;
 }
 
 int TLogBacklog::LastErrorCode() const {
@@ -83,12 +83,12 @@ int TLogBacklog::LastErrorCode() const {
 
 const std::u16string& TLogBacklog::LastErrorFile() const {
     const THeldBackFile* held = MostRecentFailure();
-    return held ? held->file.Name() : kNoFile;
+    return held ? held->File.Name() : kNoFile;
 }
 
 TLogBacklog::THeldBackFile* TLogBacklog::Find(const std::u16string& fileName) {
     for (THeldBackFile& held : held_) {
-        if (held.file.Name() == fileName) {
+        if (held.File.Name() == fileName) {
             return &held;
         }
     }
@@ -98,7 +98,7 @@ TLogBacklog::THeldBackFile* TLogBacklog::Find(const std::u16string& fileName) {
 const TLogBacklog::THeldBackFile* TLogBacklog::MostRecentFailure() const {
     const THeldBackFile* latest = nullptr;
     for (const THeldBackFile& held : held_) {
-        if (!held.lines.Empty() && (!latest || held.failedAt > latest->failedAt)) {
+        if (!held.Lines.Empty() && (!latest || held.failedAt > latest->failedAt)) {
             latest = &held;
         }
     }
@@ -108,37 +108,37 @@ const TLogBacklog::THeldBackFile* TLogBacklog::MostRecentFailure() const {
 std::vector<size_t> TLogBacklog::OldestFirst() const {
     std::vector<size_t> order;
     for (size_t i = 0; i < held_.size(); ++i) {
-        if (!held_[i].lines.Empty()) {
+        if (!held_[i].Lines.Empty()) {
             order.push_back(i);
         }
     }
     std::sort(order.begin(), order.end(), [this](size_t a, size_t b) {
-        return held_[a].lines.OldestPlace() < held_[b].lines.OldestPlace();
+        return held_[a].Lines.OldestPlace() < held_[b].Lines.OldestPlace();
     });
     return order;
 }
 
 bool TLogBacklog::CatchUp(THeldBackFile& held, const TDeadline& deadline) {
-    while (!held.lines.Empty()) {
+    while (!held.Lines.Empty()) {
         size_t count = 0;
-        const std::string_view bytes = held.lines.Oldest(kCatchUpBatchBytes, count);
+        const std::string_view bytes = held.Lines.Oldest(kCatchUpBatchBytes, count);
         try {
-            AppendLineBytes(held.file, ViewOf(held.header), bytes);
+            AppendLineBytes(held.File, ViewOf(held.header), bytes);
         } catch (const EInOutError& error) {
             Failed(held, error);
             return false;
         }
-        footprint_ -= held.lines.PopOldest(count);
+        footprint_ -= held.Lines.PopOldest(count);
         lines_ -= count;
         if (deadline && std::chrono::steady_clock::now() >= *deadline) {
             break;
         }
     }
-    return held.lines.Empty();
+    return held.Lines.Empty();
 }
 
 void TLogBacklog::Failed(THeldBackFile& held, const EInOutError& error) {
-    held.error = error.what();
+    held.Error = error.what();
     held.errorCode = error.ErrorCode();
     held.failedAt = ++failures_;
 }
@@ -148,13 +148,13 @@ void TLogBacklog::Keep(const TLogFile& file, std::optional<std::u16string_view> 
     THeldBackFile* held = Find(file.Name());
     if (!held) {
         held = &held_.emplace_back();
-        held->file = file;
+        held->File = file;
         if (header) {
             held->header.emplace(*header);
         }
     }
     for (const std::u16string& line : lines) {
-        footprint_ += held->lines.Push(++places_, line);
+        footprint_ += held->Lines.Push(++places_, line);
         ++lines_;
     }
     if (error) {
@@ -167,15 +167,15 @@ void TLogBacklog::DropOldestBeyondLimits() {
     while (lines_ > limits_.MaxLines || footprint_ > limits_.MaxBytes) {
         THeldBackFile* oldest = nullptr;
         for (THeldBackFile& held : held_) {
-            if (!held.lines.Empty() &&
-                (!oldest || held.lines.OldestPlace() < oldest->lines.OldestPlace())) {
+            if (!held.Lines.Empty() &&
+                (!oldest || held.Lines.OldestPlace() < oldest->Lines.OldestPlace())) {
                 oldest = &held;
             }
         }
         if (!oldest) {
             break;
         }
-        footprint_ -= oldest->lines.PopOldest(1);
+        footprint_ -= oldest->Lines.PopOldest(1);
         --lines_;
         ++dropped_;
     }
@@ -183,5 +183,5 @@ void TLogBacklog::DropOldestBeyondLimits() {
 }
 
 void TLogBacklog::ForgetCaughtUp() {
-    std::erase_if(held_, [](const THeldBackFile& held) { return held.lines.Empty(); });
+    std::erase_if(held_, [](const THeldBackFile& held) { return held.Lines.Empty(); });
 }

@@ -70,12 +70,12 @@ public:
 
 private:
     struct THeldBackFile {
-        TLogFile file;
+        TLogFile File;
         // The header given with the first line that waited: only the line
         // that creates the file writes it, and that is the oldest.
         std::optional<std::u16string> header;
-        TWaitingLines lines;
-        std::string error;
+        TWaitingLines Lines;
+        std::string Error;
         int errorCode = 0;
         uint64_t failedAt = 0; // which failure was the latest
     };

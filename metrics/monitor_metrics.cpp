@@ -5,7 +5,7 @@
 #include "settings/typed_settings.h"
 
 TMonitorMetrics::TMonitorMetrics(const TMonitorCore& core)
-    : core_(core), watchingSinceNs_(SystemArrivalTime().monotonicNs),
+    : core_(core), watchingSinceNs_(SystemArrivalTime().MonotonicNs),
       endpoint_([this] { return Render(); }) {}
 
 TMonitorMetrics::TChange TMonitorMetrics::Serve(const std::optional<TListenAddress>& address) {
@@ -27,5 +27,5 @@ std::string TMonitorMetrics::Render() const {
     // settings that name the port.
     labels.Port = ToUtf8(core_.Port().PortName);
     return RenderMetricsText(MetricsSnapshotOf(core_.Session(), labels,
-                                               SystemArrivalTime().monotonicNs, watchingSinceNs_));
+                                               SystemArrivalTime().MonotonicNs, watchingSinceNs_));
 }

@@ -28,17 +28,17 @@ TMetricsSnapshot MetricsSnapshotOf(const TMonitorSession& session, const TMetric
 
     const THealthMonitor& health = session.Health();
     const THealthCounters& counts = health.SinceStart();
-    snapshot.Frames = counts.frames;
-    snapshot.MissingFrames = counts.missingFrames;
-    snapshot.CheckFailures = counts.failed;
+    snapshot.Frames = counts.Frames;
+    snapshot.MissingFrames = counts.MissingFrames;
+    snapshot.CheckFailures = counts.FailedChecks;
 
     int64_t lastFrameNs = watchingSinceMonotonicNs;
     if (const auto& last = health.LastVerdict()) {
-        lastFrameNs = last->arrival.monotonicNs;
+        lastFrameNs = last->Arrival.MonotonicNs;
         // A frame cut by the port's opening has its quality bits in unknown places.
-        if (!last->cutByStart) {
-            snapshot.Tfom = last->fields.TFOM;
-            snapshot.Ctq = last->fields.CTQ;
+        if (!last->CutByStart) {
+            snapshot.Tfom = last->Fields.TFOM;
+            snapshot.Ctq = last->Fields.CTQ;
         }
     }
     snapshot.OffsetSignSeen = health.OffsetSignSeen();
@@ -47,13 +47,13 @@ TMetricsSnapshot MetricsSnapshotOf(const TMonitorSession& session, const TMetric
     // Only trusted arrivals: the first frame after an opening, frames of one
     // read and frames a stall held back never reach these figures.
     const TOffsetSummary offsets = health.OffsetStatistics();
-    snapshot.PcMinusIrigFrames = offsets.frames;
-    if (offsets.frames > 0) {
-        snapshot.PcMinusIrigSeconds = offsets.meanMs / 1e3;
+    snapshot.PcMinusIrigFrames = offsets.Frames;
+    if (offsets.Frames > 0) {
+        snapshot.PcMinusIrigSeconds = offsets.MeanMs / 1e3;
     }
-    if (offsets.frames > 1) {
-        snapshot.PcMinusIrigJitterSeconds = offsets.jitterMs / 1e3;
-        snapshot.PcMinusIrigMadSeconds = offsets.madMs / 1e3;
+    if (offsets.Frames > 1) {
+        snapshot.PcMinusIrigJitterSeconds = offsets.JitterMs / 1e3;
+        snapshot.PcMinusIrigMadSeconds = offsets.MadMs / 1e3;
     }
 
     const TLogHealth logs = session.LogHealth();

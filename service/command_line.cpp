@@ -7,7 +7,7 @@ namespace {
 const char* const Description = R"(
 Monitors an IRIG-B time-code decoder on a serial port without a window: decodes
 every frame, writes the same hourly raw (.txt), decoded (.csv) and health
-(.health.csv) logs as irigmon, checks every frame's health, reports events on
+(.Health.csv) logs as irigmon, checks every frame's health, reports events on
 standard error and can serve Prometheus metrics. It goes online at once and
 keeps trying to open a port that is not there.
 

@@ -7,7 +7,7 @@
 namespace {
 
 int64_t MonotonicNs() {
-    return SystemArrivalTime().monotonicNs;
+    return SystemArrivalTime().MonotonicNs;
 }
 
 std::string LogFolderText(const std::u16string& dataDirectory) {
@@ -142,7 +142,7 @@ int TMonitorService::Stop() {
         return *exitStatus_;
     }
     const TUnwrittenLines unwritten = core_.Shutdown();
-    const uint64_t frames = core_.Health().SinceStart().frames;
+    const uint64_t frames = core_.Health().SinceStart().Frames;
     if (unwritten.Lines == 0) {
         output_.Message(EEventLevel::Info, "stopped after " + std::to_string(frames) +
                                                " frames; every log line is written");

@@ -63,10 +63,10 @@ std::string FaultText(const TPortProblem& fault) {
 // "the frame of 2024-03-05T12:00:04.000Z", or of its arrival when its time
 // could not be read.
 std::string FrameText(const THealthVerdict& verdict) {
-    if (verdict.frameUtc) {
-        return "the frame of " + IsoUtcMillisText(*verdict.frameUtc);
+    if (verdict.FrameUtc) {
+        return "the frame of " + IsoUtcMillisText(*verdict.FrameUtc);
     }
-    return "the frame received at " + IsoUtcMillisText(verdict.arrival.realtimeNs);
+    return "the frame received at " + IsoUtcMillisText(verdict.Arrival.RealtimeNs);
 }
 
 std::string QualityText(int32_t tfom) {
@@ -197,7 +197,7 @@ void TSessionEventWatcher::SilenceEvents(const TPortStatus& port, int64_t nowNs,
 
 std::vector<TServiceEvent> TSessionEventWatcher::FrameChecked(const THealthVerdict& verdict) {
     std::vector<TServiceEvent> out;
-    const int64_t arrivalNs = verdict.arrival.monotonicNs;
+    const int64_t arrivalNs = verdict.Arrival.MonotonicNs;
     if (silent_) {
         silent_ = false;
         const int64_t since =
@@ -207,16 +207,16 @@ std::vector<TServiceEvent> TSessionEventWatcher::FrameChecked(const THealthVerdi
     }
     lastFrameNs_ = arrivalNs;
 
-    if (verdict.missingBefore > 0) {
+    if (verdict.MissingBefore > 0) {
         out.push_back({"missing-frames", EEventLevel::Warning,
-                       Plural(static_cast<uint64_t>(verdict.missingBefore), "frame", "frames") +
+                       Plural(static_cast<uint64_t>(verdict.MissingBefore), "frame", "frames") +
                            " missing before " + FrameText(verdict)});
     }
-    if (verdict.failed.Failed(EHealthCheck::Jump)) {
+    if (verdict.Failed.Failed(EHealthCheck::Jump)) {
         // Appended in order: GCC 12 at -O3 warns falsely on a C string put in
         // front of a temporary string.
-        std::string by = verdict.jumpSeconds > 0 ? "+" : "";
-        by += std::to_string(verdict.jumpSeconds);
+        std::string by = verdict.JumpSeconds > 0 ? "+" : "";
+        by += std::to_string(verdict.JumpSeconds);
         by += " s";
         out.push_back({"time-jump", EEventLevel::Warning,
                        "time jumped by " + by + " at " + FrameText(verdict)});
@@ -224,7 +224,7 @@ std::vector<TServiceEvent> TSessionEventWatcher::FrameChecked(const THealthVerdi
     std::string failed;
     for (size_t i = 0; i < HealthCheckCount; ++i) {
         const auto check = static_cast<EHealthCheck>(i);
-        if (check != EHealthCheck::Jump && verdict.failed.Failed(check)) {
+        if (check != EHealthCheck::Jump && verdict.Failed.Failed(check)) {
             failed += (failed.empty() ? "" : ", ") + std::string(HealthCheckName(check));
         }
     }
@@ -234,8 +234,8 @@ std::vector<TServiceEvent> TSessionEventWatcher::FrameChecked(const THealthVerdi
     }
     // A frame of the wrong shape, or one cut by the port's opening, has no
     // time quality to speak of.
-    if (!verdict.failed.Failed(EHealthCheck::Shape) && !verdict.cutByStart) {
-        const int32_t tfom = verdict.fields.TFOM;
+    if (!verdict.Failed.Failed(EHealthCheck::Shape) && !verdict.CutByStart) {
+        const int32_t tfom = verdict.Fields.TFOM;
         if (!tfom_) {
             out.push_back({"first-frame", EEventLevel::Info,
                            "frames arrive; the first is " + FrameText(verdict) + ", time quality " +

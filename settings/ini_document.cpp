@@ -182,7 +182,7 @@ std::u16string_view NewLineFor(std::u16string_view text) {
 
 } // namespace
 
-IniDocument::IniDocument(std::string_view bytes) {
+TIniDocument::TIniDocument(std::string_view bytes) {
     if (bytes.starts_with(Utf8Bom) && IsValidUtf8(bytes.substr(Utf8Bom.size()))) {
         bom_ = true;
         text_ = FromUtf8(bytes.substr(Utf8Bom.size()));
@@ -194,8 +194,8 @@ IniDocument::IniDocument(std::string_view bytes) {
     }
 }
 
-std::optional<std::u16string> IniDocument::Find(std::u16string_view Section,
-                                                std::u16string_view Key) const {
+std::optional<std::u16string> TIniDocument::Find(std::u16string_view Section,
+                                                 std::u16string_view Key) const {
     const std::u16string_view text = text_;
     const KeyPlace place = Locate(text, Trim(Section), Trim(Key));
     if (!place.keyLine) {
@@ -205,8 +205,8 @@ std::optional<std::u16string> IniDocument::Find(std::u16string_view Section,
         Unquote(text.substr(place.valueBegin, place.valueEnd - place.valueBegin)));
 }
 
-bool IniDocument::Set(std::u16string_view Section, std::u16string_view Key,
-                      std::u16string_view Value) {
+bool TIniDocument::Set(std::u16string_view Section, std::u16string_view Key,
+                       std::u16string_view Value) {
     const std::u16string_view section = Trim(Section);
     const std::u16string_view key = Trim(Key);
     if (HasLineBreak(section) || HasLineBreak(key) || HasLineBreak(Value) || !IsStorableKey(key)) {
@@ -248,7 +248,7 @@ bool IniDocument::Set(std::u16string_view Section, std::u16string_view Key,
     return true;
 }
 
-std::string IniDocument::Bytes() const {
+std::string TIniDocument::Bytes() const {
     if (!utf8_) {
         return ToLatin1(text_);
     }

@@ -12,11 +12,11 @@
 #include <string>
 #include <string_view>
 
-class IniDocument {
+class TIniDocument {
 public:
     // Takes any bytes. Valid UTF-8 (a leading BOM is set aside and kept) is
     // read as UTF-8; anything else byte by byte as Latin-1.
-    explicit IniDocument(std::string_view bytes = {});
+    explicit TIniDocument(std::string_view bytes = {});
 
     // The value of Key in Section, without surrounding blanks and without one
     // pair of enclosing quotes ("..." or '...'), as the profile functions

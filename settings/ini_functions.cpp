@@ -172,7 +172,7 @@ void Store(const fs::path& path, std::u16string_view Section, std::u16string_vie
         (loaded == ELoadResult::Loaded && access(target.c_str(), W_OK) != 0)) {
         throw std::runtime_error("not writable");
     }
-    IniDocument document(bytes);
+    TIniDocument document(bytes);
     // A line break in the value would split the key's line and could forge
     // other keys or sections; such a value is refused like any failed write.
     if (!document.Set(Section, Key, Value)) {
@@ -201,7 +201,7 @@ std::u16string TSettingsStore::ReadIniString(std::u16string_view Section, std::u
         std::string bytes;
         struct stat info {};
         if (LoadFile(Path(), bytes, info) == ELoadResult::Loaded) {
-            if (auto value = IniDocument(bytes).Find(Section, Key)) {
+            if (auto value = TIniDocument(bytes).Find(Section, Key)) {
                 result = std::move(*value);
             }
         }

@@ -36,7 +36,7 @@ double ThreadCpuSeconds() {
 }
 
 std::vector<std::string> FrameTexts() {
-    const ControlFields control{.offsetHours = 5, .timeQuality = 2, .continuousTimeQuality = 1};
+    const TControlFields control{.OffsetHours = 5, .TimeQuality = 2, .ContinuousTimeQuality = 1};
     std::vector<std::string> texts;
     for (int i = 0; i < Frames; ++i) {
         texts.push_back(EncodeFrame(UtcTimeFromSeconds(FirstUtc + i), control));
@@ -52,13 +52,13 @@ struct TCapture {
 };
 
 TCapture Capture(const std::vector<std::string>& texts, double rate, double snrDb) {
-    AmSignalSettings settings;
-    settings.sampleRate = rate;
-    settings.rateErrorPpm = RateErrorPpm;
-    settings.startSeconds = StartSeconds;
-    settings.snrDb = snrDb;
-    settings.noiseSeed = static_cast<uint64_t>(rate) * 100 + static_cast<uint64_t>(snrDb);
-    AmSignal signal(texts, settings);
+    TAmSignalSettings settings;
+    settings.SampleRate = rate;
+    settings.RateErrorPpm = RateErrorPpm;
+    settings.StartSeconds = StartSeconds;
+    settings.SnrDb = snrDb;
+    settings.NoiseSeed = static_cast<uint64_t>(rate) * 100 + static_cast<uint64_t>(snrDb);
+    TAmSignal signal(texts, settings);
     TCapture capture;
     const std::vector<double> clean =
         signal.Next(static_cast<size_t>(signal.SamplesToEnd() + static_cast<int64_t>(rate / 10)));

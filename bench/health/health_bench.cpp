@@ -32,7 +32,7 @@ double ThreadCpuSeconds() {
 }
 
 std::vector<std::u16string> HourOfFrames(bool withFaults) {
-    const ControlFields control{.offsetHours = 5, .timeQuality = 2, .continuousTimeQuality = 1};
+    const TControlFields control{.OffsetHours = 5, .TimeQuality = 2, .ContinuousTimeQuality = 1};
     std::vector<std::u16string> frames;
     for (int64_t s = StartSeconds; s < StartSeconds + 3600; ++s) {
         // The device's time of day: UTC - 5 h, carried with offset +5.

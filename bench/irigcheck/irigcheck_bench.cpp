@@ -29,11 +29,11 @@ constexpr int Runs = 3;
 // packet a line, ended by CR LF.
 uint64_t WriteRawLog(const std::filesystem::path& path, int64_t frames) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    DeviceStream stream({}, {});
+    TDeviceStream stream({}, {});
     std::string lines;
     uint64_t bytes = 0;
     for (int64_t i = 0; i < frames; ++i) {
-        for (const std::string& packet : stream.Next(StartSeconds + i).packets) {
+        for (const std::string& packet : stream.Next(StartSeconds + i).Packets) {
             lines += packet;
             lines += "\r\n";
         }

@@ -13,11 +13,11 @@ ExpectedLogs ExpectedLogsFor(std::string_view stream) {
         if (frames.Add(packet, record)) {
             expected.records += record;
             expected.records += "\r\n";
-            ++expected.frames;
+            ++expected.Frames;
         }
         expected.raw += packet;
         expected.raw += "\r\n";
-        ++expected.packets;
+        ++expected.Packets;
     });
     return expected;
 }

@@ -9,8 +9,8 @@
 struct ExpectedLogs {
     std::string raw;     // every packet, CR LF ended
     std::string records; // one CSV record per frame, CR LF ended, no header
-    size_t packets = 0;
-    size_t frames = 0;
+    size_t Packets = 0;
+    size_t Frames = 0;
 };
 
 ExpectedLogs ExpectedLogsFor(std::string_view stream);

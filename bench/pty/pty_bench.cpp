@@ -180,7 +180,7 @@ int main(int argc, char** argv) {
     const std::string stream = RecordStream(folder, options.frames);
     const ExpectedLogs expected = ExpectedLogsFor(stream);
     std::printf("stream: %d frames, %zu characters, %zu packets (irigsim --fast)\n", options.frames,
-                stream.size(), expected.packets);
+                stream.size(), expected.Packets);
 
     // Each reader is also measured against every one before it.
     struct Entry {

@@ -46,11 +46,11 @@ std::string CheckLogs(const fs::path& folder, const std::string& rawEnd, const s
              " raw lines";
     std::string wrong;
     if (records != expected.records) {
-        wrong = "the CSV records differ from the " + std::to_string(expected.frames) + " expected";
+        wrong = "the CSV records differ from the " + std::to_string(expected.Frames) + " expected";
     }
     if (raw != expected.raw) {
         wrong += (wrong.empty() ? "" : "; ") + std::string("the raw lines differ from the ") +
-                 std::to_string(expected.packets) + " expected";
+                 std::to_string(expected.Packets) + " expected";
     }
     return wrong;
 }

@@ -182,7 +182,7 @@ TEST_F(SessionTest, PortClosedByAFaultIsReopenedEveryTwoSeconds) {
         session.PortClosedByFault({TPortProblem::EKind::DeviceRemoved, ENODEV, ""});
     };
     const auto after = [&](double seconds) {
-        arrival.monotonicNs += static_cast<int64_t>(seconds * 1e9);
+        arrival.MonotonicNs += static_cast<int64_t>(seconds * 1e9);
         port.calls.clear();
         session.Tick();
         return std::count(port.calls.begin(), port.calls.end(), "Open");
@@ -251,7 +251,7 @@ TEST_F(SessionTest, APortThatIsNotOpenIsTriedEveryTwoSecondsUntilItOpensOrTheUse
                      }},
                 store, [&](bool) { return now; }, {}, [&] { return arrival; });
             const auto after = [&](int seconds) {
-                arrival.monotonicNs += seconds * int64_t{1'000'000'000};
+                arrival.MonotonicNs += seconds * int64_t{1'000'000'000};
                 p.calls.clear();
                 session.Tick();
                 return std::count(p.calls.begin(), p.calls.end(), "Open");
@@ -487,12 +487,12 @@ TEST_F(SessionTest, HealthLogBesideTheOtherLogs) {
     session.ApplySettings();
     session.ReceiveBytes("\n" + WorkedExampleFrame + "\r\nM\r");
     ASSERT_EQ(verdicts.size(), 1u);
-    EXPECT_EQ(verdicts[0].arrival.realtimeNs, arrival.realtimeNs);
+    EXPECT_EQ(verdicts[0].Arrival.RealtimeNs, arrival.RealtimeNs);
     // Two frames that end in one read waited together: neither arrival is trusted.
-    arrival.realtimeNs += 2'000'000'000;
+    arrival.RealtimeNs += 2'000'000'000;
     session.ReceiveBytes("\n" + WorkedExampleFrame + "\r\nM\r\n" + WorkedExampleFrame + "\r\nM\r");
     ASSERT_EQ(verdicts.size(), 3u);
-    EXPECT_TRUE(verdicts[1].arrival.sharedRead && verdicts[2].arrival.sharedRead);
+    EXPECT_TRUE(verdicts[1].Arrival.SharedRead && verdicts[2].Arrival.SharedRead);
     EXPECT_EQ(ReadFile(Log(".health.csv")),
               "PC Time (UTC),Frame Time (UTC),PC-IRIG (ms),TFOM,CTQ,Failed Checks,Missing "
               "Frames,Arrival,PC-IRIG Frames,Offset Sign Seen,Uptime (ms)\r\n"
@@ -502,7 +502,7 @@ TEST_F(SessionTest, HealthLogBesideTheOtherLogs) {
               "1344,5000\r\n"
               "2018-01-28T07:34:59.000Z,2018-01-28T07:34:56.000Z,3000.000,0,0,jump,0,shared,0,IEEE "
               "1344,5000\r\n");
-    EXPECT_EQ(session.Health().SinceStart().frames, 3u);
+    EXPECT_EQ(session.Health().SinceStart().Frames, 3u);
 }
 
 TEST_F(SessionTest, StoredValuesThatCannotWorkAreReported) {
@@ -521,8 +521,8 @@ TEST_F(SessionTest, StoredValuesThatCannotWorkAreReported) {
                                             {ESetting::ParityCheck, u"Sometimes"},
                                             {ESetting::LatencyCorrectionMs, u"1.5"},
                                             {ESetting::MetricsAddress, u"host:0"}}));
-    EXPECT_EQ(session.Health().Settings().offsetSign, EOffsetSign::C37118_2005);
-    EXPECT_EQ(session.Health().Settings().parity, EParitySense::Even) << "the default stands in";
+    EXPECT_EQ(session.Health().Settings().OffsetSign, EOffsetSign::C37118_2005);
+    EXPECT_EQ(session.Health().Settings().Parity, EParitySense::Even) << "the default stands in";
 }
 
 } // namespace

@@ -65,13 +65,13 @@ class AmDecoding : public testing::TestWithParam<TSignalCase> {};
 TEST_P(AmDecoding, GivesEveryFrameAsEncodedWithItsOnTimeMark) {
     const TSignalCase& c = GetParam();
     TAmRun run;
-    run.Signal.sampleRate = c.Rate;
-    run.Signal.snrDb = c.SnrDb;
-    run.Signal.rateErrorPpm = c.Ppm;
-    run.Signal.modulationRatio = c.Ratio;
-    run.Signal.inverted = c.Inverted;
-    run.Signal.startSeconds = c.StartSeconds;
-    run.Signal.noiseSeed = static_cast<uint64_t>(c.Rate) + 7;
+    run.Signal.SampleRate = c.Rate;
+    run.Signal.SnrDb = c.SnrDb;
+    run.Signal.RateErrorPpm = c.Ppm;
+    run.Signal.ModulationRatio = c.Ratio;
+    run.Signal.Inverted = c.Inverted;
+    run.Signal.StartSeconds = c.StartSeconds;
+    run.Signal.NoiseSeed = static_cast<uint64_t>(c.Rate) + 7;
     run.BlockSamples = c.BlockSamples;
     const TAmRunResult result = RunAm(run);
 
@@ -99,7 +99,7 @@ TEST_P(AmDecoding, GivesEveryFrameAsEncodedWithItsOnTimeMark) {
     EXPECT_TRUE(status.SampleRateErrorFromFrames);
     EXPECT_NEAR(status.SampleRateErrorPpm, c.Ppm, c.PpmToleranceUs);
     EXPECT_NEAR(status.ModulationRatio, c.Ratio, 0.1 * c.Ratio);
-    EXPECT_NEAR(status.Level, run.Signal.amplitude, 0.03 * run.Signal.amplitude);
+    EXPECT_NEAR(status.Level, run.Signal.Amplitude, 0.03 * run.Signal.Amplitude);
     EXPECT_EQ(status.Inverted, c.Inverted);
     EXPECT_EQ(status.FaultyFrames + status.CutFrames, 0);
     EXPECT_EQ(status.GoodFrames, static_cast<int64_t>(result.Frames.size()));
@@ -119,9 +119,9 @@ INSTANTIATE_TEST_SUITE_P(Signals, AmDecoding, testing::ValuesIn(kCases),
 // comes 83 us before the edge.
 TEST(AmDecodingPhase, PutsTheMarkOnTheCarriersCrossingWhenItIsOffTheEdge) {
     TAmRun run;
-    run.Signal.snrDb = 30.0;
-    run.Signal.carrierPhaseDegrees = 30.0;
-    run.Signal.startSeconds = 0.2;
+    run.Signal.SnrDb = 30.0;
+    run.Signal.CarrierPhaseDegrees = 30.0;
+    run.Signal.StartSeconds = 0.2;
     const TAmRunResult result = RunAm(run);
     ASSERT_EQ(result.Frames.size(), 5u);
     for (const TAmFrame& frame : result.Frames) {
@@ -137,10 +137,10 @@ TEST(AmDecodingPhase, PutsTheMarkOnTheCarriersCrossingWhenItIsOffTheEdge) {
 // microsecond, even one block of seconds to a few.
 TEST(AmDecodingBlocks, GiveTheSameFramesWhateverTheirSize) {
     TAmRun run;
-    run.Signal.sampleRate = 44100;
-    run.Signal.snrDb = 15.0;
-    run.Signal.rateErrorPpm = 77.0;
-    run.Signal.startSeconds = 0.5;
+    run.Signal.SampleRate = 44100;
+    run.Signal.SnrDb = 15.0;
+    run.Signal.RateErrorPpm = 77.0;
+    run.Signal.StartSeconds = 0.5;
     run.Frames = 4;
     run.BlockSamples = 1;
     const TAmRunResult single = RunAm(run);

@@ -71,16 +71,16 @@ const TDropoutCase kDropouts[] = {
 };
 // clang-format on
 
-class AmDropout : public testing::TestWithParam<TDropoutCase> {};
+class TAmDropout : public testing::TestWithParam<TDropoutCase> {};
 
-TEST_P(AmDropout, FlagsItsFrameOnly) {
+TEST_P(TAmDropout, FlagsItsFrameOnly) {
     const TDropoutCase& c = GetParam();
     TAmRun run;
-    run.Signal.sampleRate = c.Rate;
-    run.Signal.snrDb = c.SnrDb;
-    run.Signal.modulationRatio = c.Ratio;
-    run.Signal.rateErrorPpm = -80.0;
-    run.Signal.dropouts = {{c.AtSeconds, c.DurationSeconds}};
+    run.Signal.SampleRate = c.Rate;
+    run.Signal.SnrDb = c.SnrDb;
+    run.Signal.ModulationRatio = c.Ratio;
+    run.Signal.RateErrorPpm = -80.0;
+    run.Signal.Dropouts = {{c.AtSeconds, c.DurationSeconds}};
     const TAmRunResult result = RunAm(run);
     const std::map<int, TAmFrame> frames = ByIndex(result);
 
@@ -95,7 +95,7 @@ TEST_P(AmDropout, FlagsItsFrameOnly) {
     EXPECT_EQ(result.Status.FaultyFrames, 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Dropouts, AmDropout, testing::ValuesIn(kDropouts),
+INSTANTIATE_TEST_SUITE_P(Dropouts, TAmDropout, testing::ValuesIn(kDropouts),
                          [](const testing::TestParamInfo<TDropoutCase>& info) {
                              return std::string(info.param.Name);
                          });
@@ -104,9 +104,9 @@ INSTANTIATE_TEST_SUITE_P(Dropouts, AmDropout, testing::ValuesIn(kDropouts),
 // come back once the carrier does.
 TEST(AmFaults, ACarrierThatGoesCutsItsFrameAndComesBack) {
     TAmRun run;
-    run.Signal.snrDb = 20.0;
-    run.Signal.rateErrorPpm = 150.0;
-    run.Signal.dropouts = {{2.4, 0.3}};
+    run.Signal.SnrDb = 20.0;
+    run.Signal.RateErrorPpm = 150.0;
+    run.Signal.Dropouts = {{2.4, 0.3}};
     run.Frames = 7;
     const TAmRunResult result = RunAm(run);
     const std::map<int, TAmFrame> frames = ByIndex(result);
@@ -136,9 +136,9 @@ class AmLostSamples : public testing::TestWithParam<TLossCase> {};
 TEST_P(AmLostSamples, AreFlaggedAndTheFramesAfterThemKeepTheirTimes) {
     const TLossCase& c = GetParam();
     TAmRun run;
-    run.Signal.sampleRate = 44100;
-    run.Signal.snrDb = 20.0;
-    run.Signal.rateErrorPpm = -120.0;
+    run.Signal.SampleRate = 44100;
+    run.Signal.SnrDb = 20.0;
+    run.Signal.RateErrorPpm = -120.0;
     run.Lost = {{2.3003, c.DurationSeconds}};
     run.Frames = 7;
     const TAmRunResult result = RunAm(run);
@@ -175,7 +175,7 @@ class AmMisplacedMarker : public testing::TestWithParam<TMarkerCase> {};
 TEST_P(AmMisplacedMarker, MakesItsFrameFaulty) {
     const TMarkerCase& c = GetParam();
     TAmRun run;
-    run.Signal.snrDb = 30.0;
+    run.Signal.SnrDb = 30.0;
     run.Texts = EncodedFrames(6);
     run.Texts[kFaultyFrame][static_cast<size_t>(c.Bit - 1)] = c.Symbol;
     const TAmRunResult result = RunAm(run);
@@ -201,7 +201,7 @@ INSTANTIATE_TEST_SUITE_P(Markers, AmMisplacedMarker, testing::ValuesIn(kMarkers)
 // the real frame boundary; neither is taken for a good frame.
 TEST(AmFaults, AdjacentMarkersMidFrameCutIt) {
     TAmRun run;
-    run.Signal.snrDb = 30.0;
+    run.Signal.SnrDb = 30.0;
     run.Texts = EncodedFrames(6);
     run.Texts[kFaultyFrame][40 - 1] = 'M';
     const TAmRunResult result = RunAm(run);
@@ -226,7 +226,7 @@ TEST(AmFaults, AdjacentMarkersMidFrameCutIt) {
 
 TEST(AmFaults, NoiseAloneGivesNoFrames) {
     TAmRun run;
-    run.Signal.snrDb = 0.0;
+    run.Signal.SnrDb = 0.0;
     run.Texts = std::vector<std::string>(3, std::string(99, '?'));
     const TAmRunResult result = RunAm(run);
     EXPECT_TRUE(result.Frames.empty());
@@ -238,7 +238,7 @@ TEST(AmFaults, NoiseAloneGivesNoFrames) {
 // and its on-time mark.
 TEST(AmFaults, SamplesThatEndMidFrameCutIt) {
     TAmRun run;
-    run.Signal.snrDb = 20.0;
+    run.Signal.SnrDb = 20.0;
     run.EndSeconds = 3.5;
     const TAmRunResult result = RunAm(run);
     ASSERT_FALSE(result.Frames.empty());

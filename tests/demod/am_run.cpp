@@ -15,7 +15,7 @@ constexpr double NsPerSecond = 1e9;
 } // namespace
 
 std::vector<std::string> EncodedFrames(int count) {
-    const ControlFields control{.offsetHours = 5, .timeQuality = 2, .continuousTimeQuality = 1};
+    const TControlFields control{.OffsetHours = 5, .TimeQuality = 2, .ContinuousTimeQuality = 1};
     std::vector<std::string> texts;
     for (int i = 0; i < count; ++i) {
         texts.push_back(EncodeFrame(UtcTimeFromSeconds(FirstFrameUtc + i), control));
@@ -26,11 +26,11 @@ std::vector<std::string> EncodedFrames(int count) {
 TAmRunResult RunAm(const TAmRun& run) {
     TAmRunResult result;
     result.Sent = run.Texts.empty() ? EncodedFrames(run.Frames) : run.Texts;
-    AmSignal signal(result.Sent, run.Signal);
+    TAmSignal signal(result.Sent, run.Signal);
     const double trueRate = signal.TrueRate();
     auto total = signal.SamplesToEnd() + static_cast<int64_t>(run.TailSeconds * trueRate);
     if (run.EndSeconds) {
-        total = static_cast<int64_t>((*run.EndSeconds - run.Signal.startSeconds) * trueRate);
+        total = static_cast<int64_t>((*run.EndSeconds - run.Signal.StartSeconds) * trueRate);
     }
     const std::vector<int16_t> pcm = ToPcm16(signal.Next(static_cast<size_t>(total)));
 
@@ -40,7 +40,7 @@ TAmRunResult RunAm(const TAmRun& run) {
             return seconds >= l.AtSeconds && seconds < l.AtSeconds + l.DurationSeconds;
         });
     };
-    TAmDemodulator demodulator({.SampleRate = run.Signal.sampleRate});
+    TAmDemodulator demodulator({.SampleRate = run.Signal.SampleRate});
     const size_t block = run.BlockSamples == 0 ? pcm.size() : run.BlockSamples;
     size_t at = 0;
     while (at < pcm.size()) {

@@ -23,7 +23,7 @@ struct TLostSamples {
 };
 
 struct TAmRun {
-    AmSignalSettings Signal;
+    TAmSignalSettings Signal;
     int Frames = 6;
     // Frame texts to send instead of the encoder's (bits 1..99).
     std::vector<std::string> Texts{};

@@ -13,11 +13,11 @@
 
 namespace {
 
-TEST(AmSignal, HoldsTheMarkForEachSymbolsShare) {
+TEST(TAmSignal, HoldsTheMarkForEachSymbolsShare) {
     const std::vector<std::string> texts = EncodedFrames(2);
-    AmSignalSettings settings{.sampleRate = 48000, .rateErrorPpm = 0.0, .startSeconds = 1.0};
-    settings.modulationRatio = 4.0;
-    AmSignal signal(texts, settings);
+    TAmSignalSettings settings{.SampleRate = 48000, .RateErrorPpm = 0.0, .StartSeconds = 1.0};
+    settings.ModulationRatio = 4.0;
+    TAmSignal signal(texts, settings);
     const std::vector<double> samples = signal.Next(48000);
     const std::string frame = "M" + texts[1];
     for (int element = 0; element < 100; ++element) {
@@ -40,12 +40,12 @@ TEST(AmSignal, HoldsTheMarkForEachSymbolsShare) {
     }
 }
 
-TEST(AmSignal, RisesThroughZeroAtEachOnTimeMark) {
+TEST(TAmSignal, RisesThroughZeroAtEachOnTimeMark) {
     for (const bool inverted : {false, true}) {
         SCOPED_TRACE(inverted);
-        AmSignalSettings settings{.sampleRate = 44100, .rateErrorPpm = 250.0, .startSeconds = 0.9};
-        settings.inverted = inverted;
-        AmSignal signal(EncodedFrames(3), settings);
+        TAmSignalSettings settings{.SampleRate = 44100, .RateErrorPpm = 250.0, .StartSeconds = 0.9};
+        settings.Inverted = inverted;
+        TAmSignal signal(EncodedFrames(3), settings);
         const std::vector<double> samples = signal.Next(static_cast<size_t>(signal.SamplesToEnd()));
         EXPECT_NEAR(signal.TrueRate(), 44100 * 1.00025, 1e-6);
         for (int frame = 1; frame < 3; ++frame) {
@@ -56,7 +56,7 @@ TEST(AmSignal, RisesThroughZeroAtEachOnTimeMark) {
             const auto before = static_cast<size_t>(std::floor(at));
             const double rising = inverted ? -1.0 : 1.0;
             const double radiansPerSample = 2.0 * std::numbers::pi * 1000.0 / signal.TrueRate();
-            const double space = 0.5 / settings.modulationRatio;
+            const double space = 0.5 / settings.ModulationRatio;
             EXPECT_NEAR(samples[before],
                         rising * space *
                             std::sin((static_cast<double>(before) - at) * radiansPerSample),

@@ -197,12 +197,12 @@ TEST(WavFile, AnAmCaptureDecodesFromTheChosenChannel) {
     TempDir dir;
     const auto path = dir / "capture.wav";
     const std::vector<std::string> texts = EncodedFrames(4);
-    AmSignalSettings settings{.sampleRate = 44100, .rateErrorPpm = 60.0, .startSeconds = 0.25};
-    settings.snrDb = 25.0;
-    AmSignal signal(texts, settings);
+    TAmSignalSettings settings{.SampleRate = 44100, .RateErrorPpm = 60.0, .StartSeconds = 0.25};
+    settings.SnrDb = 25.0;
+    TAmSignal signal(texts, settings);
     const std::vector<int16_t> code =
         ToPcm16(signal.Next(static_cast<size_t>(signal.SamplesToEnd() + 4410)));
-    AmSignal noise(std::vector<std::string>(4, std::string(99, '?')), settings);
+    TAmSignal noise(std::vector<std::string>(4, std::string(99, '?')), settings);
     const std::vector<int16_t> hiss = ToPcm16(noise.Next(code.size()));
     std::vector<int16_t> stereo;
     for (size_t i = 0; i < code.size(); ++i) {

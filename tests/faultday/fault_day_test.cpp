@@ -36,24 +36,24 @@ const int64_t kDayStart = Utc("2016-12-31T05:30:00Z");
 
 // A change of daylight saving time at any instant of the day (on a minute's
 // end, where its rules put it), announced in the minute before.
-DstChange Dst(const char* at, bool announced = true) {
+TDstChange Dst(const char* at, bool announced = true) {
     return {Utc(at), announced};
 }
 
 TDayPlan CleanDay() {
     TDayPlan plan;
     plan.startSeconds = kDayStart;
-    plan.control.offsetHours = 5;
-    plan.device.insertLeapSecond = true;
-    plan.device.localTime = {true, {Dst("2016-12-31T08:43:00Z"), Dst("2016-12-31T16:41:00Z")}};
+    plan.control.OffsetHours = 5;
+    plan.device.InsertLeapSecond = true;
+    plan.device.LocalTime = {true, {Dst("2016-12-31T08:43:00Z"), Dst("2016-12-31T16:41:00Z")}};
     // Packets as the decoder forwards them, collected by a USB adapter's 16 ms
     // latency timer, a few ms of jitter, and two stalls of the PC.
     plan.timing = {
-        .pacing = EFramePacing::Stream,
-        .jitterMs = 3,
-        .seed = 20161231,
-        .chunkMs = 16,
-        .stalls = {
+        .Pacing = EFramePacing::Stream,
+        .JitterMs = 3,
+        .Seed = 20161231,
+        .ChunkMs = 16,
+        .Stalls = {
             {Utc("2016-12-31T06:10:20Z") * NanosPerSecond + 500'000'000, 3 * NanosPerSecond},
             {Utc("2016-12-31T11:33:07Z") * NanosPerSecond + 300'000'000, 8 * NanosPerSecond}}};
     return plan;
@@ -65,7 +65,7 @@ TDayPlan CleanDay() {
 struct TFault {
     std::string name;
     const char* at;
-    std::function<void(DeviceFaults&, int64_t frame)> inject;
+    std::function<void(TDeviceFaults&, int64_t frame)> inject;
     TFindings expected;
 };
 
@@ -74,31 +74,31 @@ std::vector<TFault> FaultsOfTheDay() {
     // the frame is well formed, but its time of day is not the one its
     // straight binary seconds carry.
     const auto flip = [](std::vector<int> bits, bool parityFits) {
-        return [bits, parityFits](DeviceFaults& d, int64_t n) {
-            d.timeBitFlips.push_back({n, bits, parityFits});
+        return [bits, parityFits](TDeviceFaults& d, int64_t n) {
+            d.TimeBitFlips.push_back({n, bits, parityFits});
         };
     };
     const auto jump = [](int64_t seconds) {
-        return [seconds](DeviceFaults& d, int64_t n) {
-            d.jumps.push_back({seconds, n});
+        return [seconds](TDeviceFaults& d, int64_t n) {
+            d.Jumps.push_back({seconds, n});
         };
     };
     return {
         {"1 frame dropped",
          "2016-12-31T07:27:13Z",
-         [](DeviceFaults& d, int64_t n) { d.dropFrames.push_back(n); },
+         [](TDeviceFaults& d, int64_t n) { d.DropFrames.push_back(n); },
          {{"missing 1", 1}}},
         {"3 frames dropped in a row",
          "2016-12-31T08:27:31Z",
-         [](DeviceFaults& d, int64_t n) {
-             d.dropFrames.insert(d.dropFrames.end(), {n, n + 1, n + 2});
+         [](TDeviceFaults& d, int64_t n) {
+             d.DropFrames.insert(d.DropFrames.end(), {n, n + 1, n + 2});
          },
          {{"missing 3", 1}}},
         // The frame after it carries its own time again: it follows on from
         // the frames before the repeated one.
         {"a frame repeats the one before",
          "2016-12-31T09:27:44Z",
-         [](DeviceFaults& d, int64_t n) { d.repeatFrames.push_back(n); },
+         [](TDeviceFaults& d, int64_t n) { d.RepeatFrames.push_back(n); },
          {{"jump -1", 1}}},
         {"clock steps 5 s forward", "2016-12-31T10:27:05Z", jump(5), {{"jump +5", 1}}},
         {"clock steps 3 s back", "2016-12-31T11:27:50Z", jump(-3), {{"jump -3", 1}}},
@@ -128,25 +128,25 @@ std::vector<TFault> FaultsOfTheDay() {
          {{"parity", 1}, {"sbs", 1}}},
         {"parity bit inverted",
          "2016-12-31T19:27:40Z",
-         [](DeviceFaults& d, int64_t n) { d.badParityFrames.push_back(n); },
+         [](TDeviceFaults& d, int64_t n) { d.BadParityFrames.push_back(n); },
          {{"parity", 1}}},
         // Seconds 7B is no number; read as 81 it is not the time of day the
         // intact straight binary seconds carry, and nothing in the frame says
         // which of the two is wrong.
         {"bad BCD in the seconds",
          "2016-12-31T20:27:12Z",
-         [](DeviceFaults& d, int64_t n) { d.badBcdFrames.push_back(n); },
+         [](TDeviceFaults& d, int64_t n) { d.BadBcdFrames.push_back(n); },
          {{"bcd", 1}, {"sbs", 1}}},
         {"DST starts unannounced",
          "2016-12-31T21:27:00Z",
-         [](DeviceFaults& d, int64_t n) {
-             d.localTime.changes.push_back({kDayStart + n, false});
+         [](TDeviceFaults& d, int64_t n) {
+             d.LocalTime.Changes.push_back({kDayStart + n, false});
          },
          {{"announcement", 1}}},
         {"time quality (TFOM) 0 to 4",
          "2016-12-31T22:27:30Z",
-         [](DeviceFaults& d, int64_t n) {
-             d.qualityTimeline.push_back({n, 4});
+         [](TDeviceFaults& d, int64_t n) {
+             d.QualityTimeline.push_back({n, 4});
          },
          {{"tfom 0>4", 1}}},
     };
@@ -174,18 +174,18 @@ void PrintTable(const char* title, const std::vector<TRow>& rows) {
 void PrintCounters(const TSimulatedDay& day) {
     const THealthCounters& c = day.Counters();
     std::printf("frames %llu, good %llu, cut %llu, missing %llu, failed:",
-                static_cast<unsigned long long>(c.frames),
-                static_cast<unsigned long long>(c.goodFrames),
-                static_cast<unsigned long long>(c.cutFrames),
-                static_cast<unsigned long long>(c.missingFrames));
+                static_cast<unsigned long long>(c.Frames),
+                static_cast<unsigned long long>(c.GoodFrames),
+                static_cast<unsigned long long>(c.CutFrames),
+                static_cast<unsigned long long>(c.MissingFrames));
     for (size_t i = 0; i < HealthCheckCount; ++i) {
         std::printf(" %s %llu", std::string(HealthCheckName(static_cast<EHealthCheck>(i))).c_str(),
-                    static_cast<unsigned long long>(c.failed[i]));
+                    static_cast<unsigned long long>(c.FailedChecks[i]));
     }
     const TOffsetSummary offsets = day.OffsetStatistics();
     std::printf("\nPC - IRIG: %llu figures, last 60: mean %.1f ms, jitter %.1f ms\n",
-                static_cast<unsigned long long>(day.PcMinusIrigFigures()), offsets.meanMs,
-                offsets.jitterMs);
+                static_cast<unsigned long long>(day.PcMinusIrigFigures()), offsets.MeanMs,
+                offsets.JitterMs);
 }
 
 std::map<std::string, std::string> FolderContent(const std::filesystem::path& dir) {
@@ -248,7 +248,7 @@ TEST(FaultDay, EveryFaultFoundOnceAndNothingElseLiveAndOffline) {
                     static_cast<unsigned long long>(sights.sharedArrivals),
                     static_cast<unsigned long long>(sights.lateArrivals), logsBegunInAFrame);
         EXPECT_EQ(sights.leapSeconds, 1u);
-        EXPECT_EQ(sights.dstChanges, plan.device.localTime.changes.size());
+        EXPECT_EQ(sights.dstChanges, plan.device.LocalTime.Changes.size());
         EXPECT_EQ(sights.carriedYears, (std::set<int>{16, 17}));
         EXPECT_GT(sights.sharedArrivals, 0u);
         EXPECT_GT(logsBegunInAFrame, 0u);
@@ -305,9 +305,9 @@ TEST(FaultDay, EveryFaultFoundOnceAndNothingElseLiveAndOffline) {
                 dropped += static_cast<uint64_t>(count * std::stoi(finding.substr(8)));
             }
         }
-        EXPECT_EQ(counters.frames, static_cast<uint64_t>(plan.frames) - dropped);
-        EXPECT_EQ(offline.frames, counters.frames);
-        EXPECT_EQ(counters.missingFrames, dropped);
+        EXPECT_EQ(counters.Frames, static_cast<uint64_t>(plan.frames) - dropped);
+        EXPECT_EQ(offline.frames, counters.Frames);
+        EXPECT_EQ(counters.MissingFrames, dropped);
         uint64_t jumps = 0;
         for (const auto& [finding, count] : expectedTotal) {
             jumps += finding.starts_with("jump ") ? static_cast<uint64_t>(count) : 0;
@@ -326,9 +326,9 @@ TEST(FaultDay, EveryFaultFoundOnceAndNothingElseLiveAndOffline) {
         // Only the frame on the line when the port opened is cut, as a note.
         EXPECT_TRUE(day.FirstFrameCut());
         EXPECT_EQ(day.CutFrames(), 1u);
-        EXPECT_EQ(counters.cutFrames, 1u);
-        EXPECT_GT(day.PcMinusIrigFigures(), counters.frames * 9 / 10);
-        EXPECT_EQ(day.OffsetStatistics().frames, TOffsetWindow::Capacity);
+        EXPECT_EQ(counters.CutFrames, 1u);
+        EXPECT_GT(day.PcMinusIrigFigures(), counters.Frames * 9 / 10);
+        EXPECT_EQ(day.OffsetStatistics().Frames, TOffsetWindow::Capacity);
 
         // Every hour's CSV again from its raw log, byte for byte, also where
         // the rotation fell inside a frame.

@@ -20,9 +20,9 @@ TLogTime BrokenDown(int64_t unixNs) {
     const int64_t days = FloorDiv(seconds, SecondsPerDay);
     const int64_t ofDay = seconds - days * SecondsPerDay;
     const TCivilDate date = CivilFromDays(days);
-    return {static_cast<int>(date.year),
-            date.month,
-            date.day,
+    return {static_cast<int>(date.Year),
+            date.Month,
+            date.Day,
             static_cast<int>(ofDay / 3600),
             static_cast<int>(ofDay / 60 % 60),
             static_cast<int>(ofDay % 60),
@@ -39,15 +39,15 @@ std::string Signed(int64_t value) {
 void AddFindings(TFindings& findings, const THealthVerdict& verdict) {
     for (size_t i = 0; i < HealthCheckCount; ++i) {
         const auto check = static_cast<EHealthCheck>(i);
-        if (check != EHealthCheck::Jump && verdict.failed.Failed(check)) {
+        if (check != EHealthCheck::Jump && verdict.Failed.Failed(check)) {
             ++findings[std::string(HealthCheckName(check))];
         }
     }
-    if (verdict.failed.Failed(EHealthCheck::Jump)) {
-        ++findings["jump " + Signed(verdict.jumpSeconds)];
+    if (verdict.Failed.Failed(EHealthCheck::Jump)) {
+        ++findings["jump " + Signed(verdict.JumpSeconds)];
     }
-    if (verdict.missingBefore > 0) {
-        ++findings["missing " + std::to_string(verdict.missingBefore)];
+    if (verdict.MissingBefore > 0) {
+        ++findings["missing " + std::to_string(verdict.MissingBefore)];
     }
 }
 
@@ -136,23 +136,23 @@ void TSimulatedDay::TickUpTo(int64_t trueNs) {
     }
 }
 
-void TSimulatedDay::Deliver(const Delivery& delivery) {
+void TSimulatedDay::Deliver(const TDelivery& delivery) {
     // What reached the line before the port opened is lost to it.
-    if (delivery.atNs < openNs_) {
+    if (delivery.AtNs < openNs_) {
         return;
     }
-    TickUpTo(delivery.atNs);
-    nowNs_ = delivery.atNs;
-    session_->ReceiveBytes(delivery.bytes);
+    TickUpTo(delivery.AtNs);
+    nowNs_ = delivery.AtNs;
+    session_->ReceiveBytes(delivery.Bytes);
     ++reads_;
 }
 
 void TSimulatedDay::Run() {
     const auto start = std::chrono::steady_clock::now();
-    DeviceStream stream(plan_.control, {}, plan_.device);
-    DeliverySchedule schedule(plan_.timing);
+    TDeviceStream stream(plan_.control, {}, plan_.device);
+    TDeliverySchedule schedule(plan_.timing);
     const auto deliver = [&] {
-        while (const std::optional<Delivery> delivery = schedule.Take()) {
+        while (const std::optional<TDelivery> delivery = schedule.Take()) {
             Deliver(*delivery);
         }
     };
@@ -179,19 +179,19 @@ void TSimulatedDay::Note(const THealthVerdict& verdict) {
     AddFindings(findings, verdict);
     // The first frame is cut by the opening: its quality bits are no reading.
     if (verdicts_++ > 0) {
-        AddTfomChange(findings, lastTfom_, verdict.fields.TFOM);
+        AddTfomChange(findings, lastTfom_, verdict.Fields.TFOM);
     }
-    if (verdict.frameUtc && verdict.failed.None()) {
-        sights_.leapSeconds += verdict.frameUtc->leapSecond ? 1 : 0;
-        sights_.dstChanges += lastDst_ && *lastDst_ != verdict.fields.DST ? 1 : 0;
-        lastDst_ = verdict.fields.DST;
-        sights_.carriedYears.insert(verdict.fields.Year);
+    if (verdict.FrameUtc && verdict.Failed.None()) {
+        sights_.leapSeconds += verdict.FrameUtc->LeapSecond ? 1 : 0;
+        sights_.dstChanges += lastDst_ && *lastDst_ != verdict.Fields.DST ? 1 : 0;
+        lastDst_ = verdict.Fields.DST;
+        sights_.carriedYears.insert(verdict.Fields.Year);
     }
-    sights_.sharedArrivals += verdict.arrivalKind == EArrivalKind::Shared ? 1 : 0;
-    sights_.lateArrivals += verdict.arrivalKind == EArrivalKind::Late ? 1 : 0;
-    cutFrames_ += verdict.cutByStart ? 1 : 0;
-    firstFrameCut_ = firstFrameCut_ || (verdicts_ == 1 && verdict.cutByStart);
-    pcMinusIrigFigures_ += verdict.pcMinusIrigNs ? 1 : 0;
+    sights_.sharedArrivals += verdict.ArrivalKind == EArrivalKind::Shared ? 1 : 0;
+    sights_.lateArrivals += verdict.ArrivalKind == EArrivalKind::Late ? 1 : 0;
+    cutFrames_ += verdict.CutByStart ? 1 : 0;
+    firstFrameCut_ = firstFrameCut_ || (verdicts_ == 1 && verdict.CutByStart);
+    pcMinusIrigFigures_ += verdict.PcMinusIrigNs ? 1 : 0;
 }
 
 TOfflineDay ReplayDay(const std::vector<std::filesystem::path>& rawLogs) {
@@ -219,28 +219,28 @@ TOfflineDay ReplayDay(const std::vector<std::filesystem::path>& rawLogs) {
         const TRawLogRead read =
             ReadRawLogLines(log, [&replay](std::string_view line) { replay.Line(line); });
         if (!read.ok()) {
-            throw std::runtime_error(log.string() + ": " + read.error);
+            throw std::runtime_error(log.string() + ": " + read.Error);
         }
-        replay.EndFile(read.lastLineUnended);
+        replay.EndFile(read.LastLineUnended);
 
         // What this log added to the summary.
         const TCheckSummary& after = replay.Summary();
         for (size_t i = 0; i < HealthCheckCount; ++i) {
             const auto check = static_cast<EHealthCheck>(i);
-            const uint64_t failed = after.checks[i].failed - before.checks[i].failed;
+            const uint64_t failed = after.Checks[i].Failed - before.Checks[i].Failed;
             if (check != EHealthCheck::Jump && failed > 0) {
                 (*findings)[std::string(HealthCheckName(check))] += static_cast<int>(failed);
             }
         }
-        for (size_t i = before.gaps.size(); i < after.gaps.size(); ++i) {
-            ++(*findings)["missing " + std::to_string(after.gaps[i].missing)];
+        for (size_t i = before.Gaps.size(); i < after.Gaps.size(); ++i) {
+            ++(*findings)["missing " + std::to_string(after.Gaps[i].Missing)];
         }
-        for (size_t i = before.jumps.size(); i < after.jumps.size(); ++i) {
-            ++(*findings)["jump " + Signed(after.jumps[i].seconds)];
+        for (size_t i = before.Jumps.size(); i < after.Jumps.size(); ++i) {
+            ++(*findings)["jump " + Signed(after.Jumps[i].Seconds)];
         }
         before = after;
     }
-    day.frames = replay.Summary().frames;
+    day.frames = replay.Summary().Frames;
     day.replaySeconds = SecondsSince(start);
     return day;
 }

@@ -35,9 +35,9 @@ struct TDayPlan {
     // The port opens this long after the first frame's on-time mark: the
     // frame then on the line is cut.
     int64_t openAfterNs = 500'000'000;
-    ControlFields control;
-    DeviceFaults device;
-    TimingModel timing;
+    TControlFields control;
+    TDeviceFaults device;
+    TTimingModel timing;
 };
 
 // What the day held, as the monitor saw it in frames it could trust: proof
@@ -87,7 +87,7 @@ public:
     const TempDir& Dir() const { return dir_; }
 
 private:
-    void Deliver(const Delivery& delivery);
+    void Deliver(const TDelivery& delivery);
     void TickUpTo(int64_t trueNs);
     void Note(const THealthVerdict& verdict);
 

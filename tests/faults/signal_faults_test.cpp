@@ -189,14 +189,14 @@ class SentPackets {
 public:
     const std::vector<std::string>& ForFrames(int64_t frames) {
         while (frames_ < frames) {
-            const SentFrame frame = stream_.Next(FirstFrameUtc + frames_++);
-            packets_.insert(packets_.end(), frame.packets.begin(), frame.packets.end());
+            const TSentFrame frame = stream_.Next(FirstFrameUtc + frames_++);
+            packets_.insert(packets_.end(), frame.Packets.begin(), frame.Packets.end());
         }
         return packets_;
     }
 
 private:
-    DeviceStream stream_{ControlFields{}, LineFaults{}};
+    TDeviceStream stream_{TControlFields{}, TLineFaults{}};
     std::vector<std::string> packets_;
     int64_t frames_ = 0;
 };

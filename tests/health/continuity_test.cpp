@@ -126,7 +126,7 @@ struct TArrival {
 TEST(ContinuityTracker, RunsOfFrames) {
     const TUtcSecond noon = At("2026-05-05T12:00:00Z");
     const auto plus = [&](int64_t s) {
-        return TUtcSecond{noon.unixSeconds + s, false};
+        return TUtcSecond{noon.UnixSeconds + s, false};
     };
     const TUtcSecond leap = LeapSecondBefore("2017-01-01T00:00:00Z");
     const TUtcSecond beforeLeap = At("2016-12-31T23:59:59Z");
@@ -221,9 +221,9 @@ TEST(ContinuityTracker, RunsOfFrames) {
                 continue;
             }
             const TContinuityStep step = tracker.Next(*a.time, a.leap, a.arrivalMs * 1'000'000);
-            EXPECT_EQ(step.missingFrames, a.missing) << run.what << ", frame " << index;
-            EXPECT_EQ(step.jumpSeconds, a.jump) << run.what << ", frame " << index;
-            EXPECT_EQ(step.late, a.late) << run.what << ", frame " << index;
+            EXPECT_EQ(step.MissingFrames, a.missing) << run.what << ", frame " << index;
+            EXPECT_EQ(step.JumpSeconds, a.jump) << run.what << ", frame " << index;
+            EXPECT_EQ(step.Late, a.late) << run.what << ", frame " << index;
             ++index;
         }
     }
@@ -239,12 +239,12 @@ TEST(ContinuityTracker, DelayFloorFollowsClockDrift) {
     for (int64_t s = 0; s < Seconds; ++s) {
         const int64_t arrivalNs = s * 1'000'100'000; // 100 ppm slow
         const TContinuityStep step =
-            tracker.Next({start.unixSeconds + s, false}, ELeapAnnounced::None, arrivalNs);
-        ASSERT_FALSE(step.jumpSeconds || step.late || step.missingFrames) << s;
+            tracker.Next({start.UnixSeconds + s, false}, ELeapAnnounced::None, arrivalNs);
+        ASSERT_FALSE(step.JumpSeconds || step.Late || step.MissingFrames) << s;
     }
-    const TContinuityStep step = tracker.Next({start.unixSeconds + Seconds + 1, false},
+    const TContinuityStep step = tracker.Next({start.UnixSeconds + Seconds + 1, false},
                                               ELeapAnnounced::None, Seconds * 1'000'100'000);
-    EXPECT_EQ(step.jumpSeconds, 1);
+    EXPECT_EQ(step.JumpSeconds, 1);
 }
 
 TEST(ContinuityTracker, ResetStartsANewRun) {
@@ -253,9 +253,9 @@ TEST(ContinuityTracker, ResetStartsANewRun) {
     tracker.Next(t, ELeapAnnounced::None, 0);
     tracker.Reset();
     const TContinuityStep step =
-        tracker.Next(TUtcSecond{t.unixSeconds + 500, false}, ELeapAnnounced::None, 1'000'000'000);
-    EXPECT_EQ(step.jumpSeconds, std::nullopt);
-    EXPECT_EQ(step.missingFrames, 0);
+        tracker.Next(TUtcSecond{t.UnixSeconds + 500, false}, ELeapAnnounced::None, 1'000'000'000);
+    EXPECT_EQ(step.JumpSeconds, std::nullopt);
+    EXPECT_EQ(step.MissingFrames, 0);
 }
 
 } // namespace

@@ -72,13 +72,13 @@ TEST(FrameShape, NinetyNineCharactersWithMarkersInPlace) {
 
 // The one-pass reading of a shaped frame finds the bits the general reading finds.
 TEST(FrameShape, ShapedFrameReadsLikeAnyText) {
-    std::vector<std::u16string> samples = {WorkedFrameText, BuildFrame({.year = 28,
-                                                                        .day = 366,
-                                                                        .hour = 23,
-                                                                        .minute = 59,
-                                                                        .second = 59,
-                                                                        .tzOffset = 15,
-                                                                        .ctq = 7})};
+    std::vector<std::u16string> samples = {WorkedFrameText, BuildFrame({.Year = 28,
+                                                                        .Day = 366,
+                                                                        .Hour = 23,
+                                                                        .Minute = 59,
+                                                                        .Second = 59,
+                                                                        .TzOffset = 15,
+                                                                        .Ctq = 7})};
     for (int bit = 1; bit <= 98; ++bit) {
         if (bit % 10 != 9) {
             samples.push_back(FrameWithBits({bit}));
@@ -105,8 +105,8 @@ TEST(FrameParity, SenseOfBit75OverBits1To74) {
     } cases[] = {
         {"worked example", WorkedFrameText, EObservedParity::Even},
         {"all zeros", FrameWithBits({}), EObservedParity::Even},
-        {"even frame", BuildFrame({.hour = 13, .tfom = 5}), EObservedParity::Even},
-        {"odd frame", BuildFrame({.hour = 13, .tfom = 5, .oddParity = true}), EObservedParity::Odd},
+        {"even frame", BuildFrame({.Hour = 13, .Tfom = 5}), EObservedParity::Even},
+        {"odd frame", BuildFrame({.Hour = 13, .Tfom = 5, .OddParity = true}), EObservedParity::Odd},
         {"parity bit alone", FrameWithBits({75}), EObservedParity::Odd},
         {"bit 74 covered", FrameWithBits({74}), EObservedParity::Odd},
         {"bits after 75 not covered", FrameWithBits({76, 77, 80, 97}), EObservedParity::Even},
@@ -142,34 +142,34 @@ TEST(FrameBcd, DigitsAndCalendarRanges) {
         bool valid;
     } cases[] = {
         {"defaults", {}, true},
-        {"last second of a day", {.day = 365, .hour = 23, .minute = 59, .second = 59}, true},
-        {"seconds 60 without leap second", {.hour = 12, .second = 60}, false},
-        {"seconds 60 with leap second pending", {.hour = 12, .second = 60, .lsp = true}, true},
-        {"seconds 60 at 23:59", {.hour = 23, .minute = 59, .second = 60}, true},
+        {"last second of a day", {.Day = 365, .Hour = 23, .Minute = 59, .Second = 59}, true},
+        {"seconds 60 without leap second", {.Hour = 12, .Second = 60}, false},
+        {"seconds 60 with leap second pending", {.Hour = 12, .Second = 60, .Lsp = true}, true},
+        {"seconds 60 at 23:59", {.Hour = 23, .Minute = 59, .Second = 60}, true},
         {"seconds 60 at 23:59 UTC, 18:59 in frame time",
-         {.hour = 18, .minute = 59, .second = 60, .tzOffset = 5},
+         {.Hour = 18, .Minute = 59, .Second = 60, .TzOffset = 5},
          true},
         {"seconds 60 at 23:59 UTC, 05:29 in frame time east of UTC",
-         {.hour = 5, .minute = 29, .second = 60, .tzs = true, .tzOffset = 5, .tz30 = true},
+         {.Hour = 5, .Minute = 29, .Second = 60, .Tzs = true, .TzOffset = 5, .Tz30 = true},
          true},
-        {"seconds 61 with leap second pending", {.second = 61, .lsp = true}, false},
-        {"minutes 60", {.minute = 60}, false},
-        {"hours 24", {.hour = 24}, false},
-        {"day 0", {.day = 0}, false},
-        {"day 365 of 2026", {.year = 26, .day = 365}, true},
-        {"day 366 of 2026", {.year = 26, .day = 366}, false},
-        {"day 366 of 2028", {.year = 28, .day = 366}, true},
-        {"day 366 of 2000", {.year = 0, .day = 366}, true},
-        {"day 367 of 2028", {.year = 28, .day = 367}, false},
-        {"year 99", {.year = 99}, true},
-        {"offset 15 and a half hours", {.tzOffset = 15, .tz30 = true}, true},
-        {"seconds units 0xA", {.rawDigits = {{1, 0xA}}}, false},
-        {"minutes units 0xB", {.rawDigits = {{10, 0xB}}}, false},
-        {"hours units 0xC", {.rawDigits = {{20, 0xC}}}, false},
-        {"day units 0xD", {.day = 10, .rawDigits = {{30, 0xD}}}, false},
-        {"day tens 0xA (day 100 to the decoder)", {.rawDigits = {{35, 0xA}}}, false},
-        {"year units 0xF", {.rawDigits = {{50, 0xF}}}, false},
-        {"year tens 0xA", {.rawDigits = {{55, 0xA}}}, false},
+        {"seconds 61 with leap second pending", {.Second = 61, .Lsp = true}, false},
+        {"minutes 60", {.Minute = 60}, false},
+        {"hours 24", {.Hour = 24}, false},
+        {"day 0", {.Day = 0}, false},
+        {"day 365 of 2026", {.Year = 26, .Day = 365}, true},
+        {"day 366 of 2026", {.Year = 26, .Day = 366}, false},
+        {"day 366 of 2028", {.Year = 28, .Day = 366}, true},
+        {"day 366 of 2000", {.Year = 0, .Day = 366}, true},
+        {"day 367 of 2028", {.Year = 28, .Day = 367}, false},
+        {"year 99", {.Year = 99}, true},
+        {"offset 15 and a half hours", {.TzOffset = 15, .Tz30 = true}, true},
+        {"seconds units 0xA", {.RawDigits = {{1, 0xA}}}, false},
+        {"minutes units 0xB", {.RawDigits = {{10, 0xB}}}, false},
+        {"hours units 0xC", {.RawDigits = {{20, 0xC}}}, false},
+        {"day units 0xD", {.Day = 10, .RawDigits = {{30, 0xD}}}, false},
+        {"day tens 0xA (day 100 to the decoder)", {.RawDigits = {{35, 0xA}}}, false},
+        {"year units 0xF", {.RawDigits = {{50, 0xF}}}, false},
+        {"year tens 0xA", {.RawDigits = {{55, 0xA}}}, false},
     };
     for (const auto& c : cases) {
         const std::u16string text = BuildFrame(c.fields);
@@ -181,7 +181,7 @@ TEST(FrameBcd, DigitsAndCalendarRanges) {
 
 TEST(FrameBcd, LeapSecondAtUtcMidnightFollowsTheOffsetSign) {
     // 18:59:60 in frame time is 23:59:60 UTC only when the offset is added.
-    const std::u16string text = BuildFrame({.hour = 18, .minute = 59, .second = 60, .tzOffset = 5});
+    const std::u16string text = BuildFrame({.Hour = 18, .Minute = 59, .Second = 60, .TzOffset = 5});
     const TFrameBits bits(text);
     EXPECT_TRUE(TimeFieldsValid(bits, DecodeFrame(text), EOffsetSign::Ieee1344));
     EXPECT_FALSE(TimeFieldsValid(bits, DecodeFrame(text), EOffsetSign::C37118_2005));
@@ -189,29 +189,29 @@ TEST(FrameBcd, LeapSecondAtUtcMidnightFollowsTheOffsetSign) {
 
 TEST(FrameBcd, UnassignedBitsMustBeZero) {
     for (const int bit : {5, 14, 18, 24, 27, 28, 34, 42, 43, 44, 45, 46, 47, 48, 54, 98}) {
-        const std::u16string text = BuildFrame({.extraOnes = {bit}});
+        const std::u16string text = BuildFrame({.ExtraOnes = {bit}});
         EXPECT_FALSE(UnassignedBitsClear(TFrameBits(text))) << "bit " << bit;
         EXPECT_TRUE(TimeFieldsValid(TFrameBits(text), DecodeFrame(text), EOffsetSign::Ieee1344))
             << "bit " << bit << " is no part of the time";
     }
     // Every assigned bit at once.
     const std::u16string full =
-        BuildFrame({.year = 99,
-                    .day = 399,
-                    .hour = 23,
-                    .minute = 59,
-                    .second = 59,
-                    .lsp = true,
-                    .ls = true,
-                    .dsp = true,
-                    .dst = true,
-                    .tzs = true,
-                    .tzOffset = 15,
-                    .tz30 = true,
-                    .tfom = 15,
-                    .ctq = 7,
-                    .sbs = 131071,
-                    .extraOnes = {1,  2,  3,  4,  10, 11, 12, 13, 20, 21, 22, 23, 30, 31,
+        BuildFrame({.Year = 99,
+                    .Day = 399,
+                    .Hour = 23,
+                    .Minute = 59,
+                    .Second = 59,
+                    .Lsp = true,
+                    .Ls = true,
+                    .Dsp = true,
+                    .Dst = true,
+                    .Tzs = true,
+                    .TzOffset = 15,
+                    .Tz30 = true,
+                    .Tfom = 15,
+                    .Ctq = 7,
+                    .Sbs = 131071,
+                    .ExtraOnes = {1,  2,  3,  4,  10, 11, 12, 13, 20, 21, 22, 23, 30, 31,
                                   32, 33, 35, 36, 37, 38, 50, 51, 52, 53, 55, 56, 57, 58}});
     EXPECT_TRUE(UnassignedBitsClear(TFrameBits(full)));
 }
@@ -223,11 +223,11 @@ TEST(FrameSbs, AgreesWithTheTimeOfDay) {
         bool matches;
     } cases[] = {
         {"midnight", {}, true},
-        {"last second of a day", {.hour = 23, .minute = 59, .second = 59}, true},
-        {"leap second", {.hour = 23, .minute = 59, .second = 60, .lsp = true}, true},
-        {"one second behind", {.hour = 12, .second = 1, .sbs = 43200}, false},
-        {"bit above P9 lost", {.hour = 23, .sbs = 23 * 3600 - 512}, false},
-        {"zero at noon", {.hour = 12, .sbs = 0}, false},
+        {"last second of a day", {.Hour = 23, .Minute = 59, .Second = 59}, true},
+        {"leap second", {.Hour = 23, .Minute = 59, .Second = 60, .Lsp = true}, true},
+        {"one second behind", {.Hour = 12, .Second = 1, .Sbs = 43200}, false},
+        {"bit above P9 lost", {.Hour = 23, .Sbs = 23 * 3600 - 512}, false},
+        {"zero at noon", {.Hour = 12, .Sbs = 0}, false},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(SbsMatches(DecodeFrame(BuildFrame(c.fields))), c.matches) << c.what;

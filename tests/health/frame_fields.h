@@ -14,26 +14,26 @@
 // The fields of one frame, as the device would put them on the line. The
 // defaults make a valid frame of 2026, day 1, 00:00:00, offset zero.
 struct TFrameFields {
-    int year = 26; // two digits
-    int day = 1;
-    int hour = 0;
-    int minute = 0;
-    int second = 0;
-    bool lsp = false;
-    bool ls = false;
-    bool dsp = false;
-    bool dst = false;
-    bool tzs = false;
-    int tzOffset = 0;
-    bool tz30 = false;
-    int tfom = 0;
-    int ctq = 0;
-    std::optional<int> sbs = {}; // the time of day in seconds unless given
-    bool oddParity = false;
+    int Year = 26; // two digits
+    int Day = 1;
+    int Hour = 0;
+    int Minute = 0;
+    int Second = 0;
+    bool Lsp = false;
+    bool Ls = false;
+    bool Dsp = false;
+    bool Dst = false;
+    bool Tzs = false;
+    int TzOffset = 0;
+    bool Tz30 = false;
+    int Tfom = 0;
+    int Ctq = 0;
+    std::optional<int> Sbs = {}; // the time of day in seconds unless given
+    bool OddParity = false;
     // Raw bits set to one after the fields are written (before the parity bit).
-    std::vector<int> extraOnes = {};
+    std::vector<int> ExtraOnes = {};
     // Raw BCD digits written over a field's units digit: {first bit, value}.
-    std::vector<std::pair<int, int>> rawDigits = {};
+    std::vector<std::pair<int, int>> RawDigits = {};
 };
 
 // The fields after `change` (a callable taking TFrameFields&), for readable tables.
@@ -58,35 +58,35 @@ inline std::u16string BuildFrame(const TFrameFields& fields) {
         put(units, 4, static_cast<unsigned>(value % 10));
         put(tens, tensCount, static_cast<unsigned>(value / 10 % 10));
     };
-    bcd(1, 6, 3, fields.second);
-    bcd(10, 15, 3, fields.minute);
-    bcd(20, 25, 2, fields.hour);
-    bcd(30, 35, 4, fields.day % 100);
-    put(40, 2, static_cast<unsigned>(fields.day / 100));
-    bcd(50, 55, 4, fields.year);
-    put(60, 1, fields.lsp);
-    put(61, 1, fields.ls);
-    put(62, 1, fields.dsp);
-    put(63, 1, fields.dst);
-    put(64, 1, fields.tzs);
-    put(65, 4, static_cast<unsigned>(fields.tzOffset));
-    put(70, 1, fields.tz30);
-    put(71, 4, static_cast<unsigned>(fields.tfom));
-    put(76, 3, static_cast<unsigned>(fields.ctq));
-    const int sbs = fields.sbs.value_or(fields.hour * 3600 + fields.minute * 60 + fields.second);
+    bcd(1, 6, 3, fields.Second);
+    bcd(10, 15, 3, fields.Minute);
+    bcd(20, 25, 2, fields.Hour);
+    bcd(30, 35, 4, fields.Day % 100);
+    put(40, 2, static_cast<unsigned>(fields.Day / 100));
+    bcd(50, 55, 4, fields.Year);
+    put(60, 1, fields.Lsp);
+    put(61, 1, fields.Ls);
+    put(62, 1, fields.Dsp);
+    put(63, 1, fields.Dst);
+    put(64, 1, fields.Tzs);
+    put(65, 4, static_cast<unsigned>(fields.TzOffset));
+    put(70, 1, fields.Tz30);
+    put(71, 4, static_cast<unsigned>(fields.Tfom));
+    put(76, 3, static_cast<unsigned>(fields.Ctq));
+    const int sbs = fields.Sbs.value_or(fields.Hour * 3600 + fields.Minute * 60 + fields.Second);
     put(80, 9, static_cast<unsigned>(sbs));
     put(90, 8, static_cast<unsigned>(sbs) >> 9);
-    for (const auto& [first, value] : fields.rawDigits) {
+    for (const auto& [first, value] : fields.RawDigits) {
         put(first, 4, static_cast<unsigned>(value));
     }
-    for (const int bit : fields.extraOnes) {
+    for (const int bit : fields.ExtraOnes) {
         text[static_cast<size_t>(bit - 1)] = u'1';
     }
     int ones = 0;
     for (int bit = 1; bit <= 74; ++bit) {
         ones += text[static_cast<size_t>(bit - 1)] == u'1' ? 1 : 0;
     }
-    put(75, 1, (ones % 2 != 0) != fields.oddParity);
+    put(75, 1, (ones % 2 != 0) != fields.OddParity);
     return text;
 }
 
@@ -104,13 +104,13 @@ inline TFrameFields FrameAt(std::string_view timestamp) {
     if (!seconds) {
         throw std::invalid_argument("bad timestamp in test");
     }
-    const UtcTime t = UtcTimeFromSeconds(*seconds);
+    const TUtcTime t = UtcTimeFromSeconds(*seconds);
     TFrameFields fields;
-    fields.year = t.year % 100;
-    fields.day = t.dayOfYear;
-    fields.hour = t.hour;
-    fields.minute = t.minute;
-    fields.second = t.second;
+    fields.Year = t.Year % 100;
+    fields.Day = t.DayOfYear;
+    fields.Hour = t.Hour;
+    fields.Minute = t.Minute;
+    fields.Second = t.Second;
     return fields;
 }
 

@@ -10,30 +10,30 @@
 namespace {
 
 TFrameFields Pending(TFrameFields fields) {
-    fields.lsp = true;
+    fields.Lsp = true;
     return fields;
 }
 TFrameFields Deleting(TFrameFields fields) {
-    fields.lsp = true;
-    fields.ls = true;
+    fields.Lsp = true;
+    fields.Ls = true;
     return fields;
 }
 TFrameFields LeapSecond(TFrameFields fields, bool pending = true) {
-    fields.second = 60;
-    fields.lsp = pending;
+    fields.Second = 60;
+    fields.Lsp = pending;
     return fields;
 }
 
 // Eastern time: UTC = frame time + 5 h in winter, + 4 h in summer.
 TFrameFields Eastern(int hour, int minute, int second, bool dst, bool dsp) {
-    return {.year = 26,
-            .day = 67,
-            .hour = hour,
-            .minute = minute,
-            .second = second,
-            .dsp = dsp,
-            .dst = dst,
-            .tzOffset = dst ? 4 : 5};
+    return {.Year = 26,
+            .Day = 67,
+            .Hour = hour,
+            .Minute = minute,
+            .Second = second,
+            .Dsp = dsp,
+            .Dst = dst,
+            .TzOffset = dst ? 4 : 5};
 }
 
 struct TStep {
@@ -127,7 +127,7 @@ TEST(HealthMonitor, SequencesOfFrames) {
         {"daylight saving flag without a new offset is a step",
          {Frame(Eastern(1, 59, 59, false, true)),
           {BuildFrame(
-               Changed(Eastern(3, 0, 0, true, false), [](TFrameFields& s) { s.tzOffset = 5; })),
+               Changed(Eastern(3, 0, 0, true, false), [](TFrameFields& s) { s.TzOffset = 5; })),
            1000, "jump", 0, 3600}}},
     };
     for (const auto& run : runs) {
@@ -136,8 +136,8 @@ TEST(HealthMonitor, SequencesOfFrames) {
         for (const TStep& step : run.steps) {
             const THealthVerdict verdict = feed.Send(step.text, step.afterMs);
             EXPECT_EQ(FailedNames(verdict), step.failed) << run.what << ", frame " << index;
-            EXPECT_EQ(verdict.missingBefore, step.missing) << run.what << ", frame " << index;
-            EXPECT_EQ(verdict.jumpSeconds, step.jump) << run.what << ", frame " << index;
+            EXPECT_EQ(verdict.MissingBefore, step.missing) << run.what << ", frame " << index;
+            EXPECT_EQ(verdict.JumpSeconds, step.jump) << run.what << ", frame " << index;
             ++index;
         }
     }
@@ -162,14 +162,14 @@ TEST(HealthMonitor, EachFrameCheckFlagsItsFault) {
          }(),
          "shape", false},
         {"empty", u"", "shape", false},
-        {"odd parity", BuildFrame({.hour = 3, .oddParity = true}), "parity", true},
-        {"unassigned bit set", BuildFrame({.extraOnes = {44}}), "bcd", true},
-        {"hours 24", BuildFrame({.hour = 24}), "bcd", false},
-        {"SBS off", BuildFrame({.hour = 1, .sbs = 3599}), "sbs", true},
-        {"bad seconds digit and its SBS", BuildFrame({.rawDigits = {{1, 0xB}}}), "bcd;sbs", false},
+        {"odd parity", BuildFrame({.Hour = 3, .OddParity = true}), "parity", true},
+        {"unassigned bit set", BuildFrame({.ExtraOnes = {44}}), "bcd", true},
+        {"hours 24", BuildFrame({.Hour = 24}), "bcd", false},
+        {"SBS off", BuildFrame({.Hour = 1, .Sbs = 3599}), "sbs", true},
+        {"bad seconds digit and its SBS", BuildFrame({.RawDigits = {{1, 0xB}}}), "bcd;sbs", false},
         {"flipped SBS bit",
          [] {
-             std::u16string t = BuildFrame({.hour = 5});
+             std::u16string t = BuildFrame({.Hour = 5});
              t[79] = u'1';
              return t;
          }(),
@@ -180,16 +180,16 @@ TEST(HealthMonitor, EachFrameCheckFlagsItsFault) {
         feed.Send(u"0110"); // the first frame after the opening, cut by it
         const THealthVerdict verdict = feed.Send(c.text);
         EXPECT_EQ(FailedNames(verdict), c.failed) << c.what;
-        EXPECT_EQ(verdict.frameUtc.has_value(), c.dated) << c.what;
+        EXPECT_EQ(verdict.FrameUtc.has_value(), c.dated) << c.what;
         // A damaged frame's time is no measure of the PC's clock.
-        EXPECT_EQ(verdict.pcMinusIrigNs.has_value(), c.dated && c.failed.empty()) << c.what;
-        EXPECT_EQ(verdict.fields, DecodeFrame(c.text)) << c.what;
+        EXPECT_EQ(verdict.PcMinusIrigNs.has_value(), c.dated && c.failed.empty()) << c.what;
+        EXPECT_EQ(verdict.Fields, DecodeFrame(c.text)) << c.what;
     }
 }
 
 TEST(HealthMonitor, ParitySenseAndTheSenseTheDeviceUses) {
-    const std::u16string even = BuildFrame({.hour = 7, .minute = 1});
-    const std::u16string odd = BuildFrame({.hour = 7, .minute = 1, .oddParity = true});
+    const std::u16string even = BuildFrame({.Hour = 7, .Minute = 1});
+    const std::u16string odd = BuildFrame({.Hour = 7, .Minute = 1, .OddParity = true});
     const struct {
         EParitySense sense;
         const std::u16string& text;
@@ -204,14 +204,14 @@ TEST(HealthMonitor, ParitySenseAndTheSenseTheDeviceUses) {
         {EParitySense::None, odd, false, EObservedParity::Odd},
     };
     for (const auto& c : cases) {
-        TMonitorFeed feed({.parity = c.sense});
+        TMonitorFeed feed({.Parity = c.sense});
         const THealthVerdict verdict = feed.Send(c.text);
-        EXPECT_EQ(verdict.failed.Failed(EHealthCheck::Parity), c.fails)
+        EXPECT_EQ(verdict.Failed.Failed(EHealthCheck::Parity), c.fails)
             << ParitySenseText(c.sense).size() << static_cast<int>(c.observed);
-        EXPECT_EQ(verdict.observedParity, c.observed);
+        EXPECT_EQ(verdict.ObservedParity, c.observed);
     }
     TMonitorFeed feed;
-    EXPECT_EQ(feed.Send(u"0110").observedParity, EObservedParity::Unknown)
+    EXPECT_EQ(feed.Send(u"0110").ObservedParity, EObservedParity::Unknown)
         << "bits of a text without the frame's shape are in unknown places";
 }
 
@@ -226,41 +226,41 @@ TEST(FrameUtcTime, YearDayTimeAndOffset) {
         {"no offset", FrameAt("2026-12-16T07:13:42Z"), EOffsetSign::Ieee1344,
          "2026-12-16T07:13:42Z"},
         {"day 60 of a leap year",
-         {.year = 28, .day = 60},
+         {.Year = 28, .Day = 60},
          EOffsetSign::Ieee1344,
          "2028-02-29T00:00:00Z"},
         {"year 00",
-         {.year = 0, .day = 366, .hour = 23},
+         {.Year = 0, .Day = 366, .Hour = 23},
          EOffsetSign::Ieee1344,
          "2000-12-31T23:00:00Z"},
         {"plus 5 h, IEEE 1344",
-         {.day = 32, .hour = 7, .tzOffset = 5},
+         {.Day = 32, .Hour = 7, .TzOffset = 5},
          EOffsetSign::Ieee1344,
          "2026-02-01T12:00:00Z"},
         {"plus 5 h, C37.118-2005",
-         {.day = 32, .hour = 7, .tzOffset = 5},
+         {.Day = 32, .Hour = 7, .TzOffset = 5},
          EOffsetSign::C37118_2005,
          "2026-02-01T02:00:00Z"},
         {"minus 5.5 h, IEEE 1344",
-         {.day = 32, .hour = 7, .tzs = true, .tzOffset = 5, .tz30 = true},
+         {.Day = 32, .Hour = 7, .Tzs = true, .TzOffset = 5, .Tz30 = true},
          EOffsetSign::Ieee1344,
          "2026-02-01T01:30:00Z"},
         {"minus 5.5 h, C37.118-2005",
-         {.day = 32, .hour = 7, .tzs = true, .tzOffset = 5, .tz30 = true},
+         {.Day = 32, .Hour = 7, .Tzs = true, .TzOffset = 5, .Tz30 = true},
          EOffsetSign::C37118_2005,
          "2026-02-01T12:30:00Z"},
         {"offset into the previous year",
-         {.year = 27, .day = 1, .hour = 2, .tzs = true, .tzOffset = 5},
+         {.Year = 27, .Day = 1, .Hour = 2, .Tzs = true, .TzOffset = 5},
          EOffsetSign::Ieee1344,
          "2026-12-31T21:00:00Z"},
         {"offset into the next year",
-         {.year = 26, .day = 365, .hour = 22, .tzOffset = 3},
+         {.Year = 26, .Day = 365, .Hour = 22, .TzOffset = 3},
          EOffsetSign::Ieee1344,
          "2027-01-01T01:00:00Z"},
         {"leap second", LeapSecond(FrameAt("2016-12-31T23:59:59Z")), EOffsetSign::Ieee1344,
          "2016-12-31T23:59:59Z", true},
         {"leap second in frame time west of UTC",
-         {.year = 16, .day = 366, .hour = 18, .minute = 59, .second = 60, .tzOffset = 5},
+         {.Year = 16, .Day = 366, .Hour = 18, .Minute = 59, .Second = 60, .TzOffset = 5},
          EOffsetSign::Ieee1344,
          "2016-12-31T23:59:59Z",
          true},
@@ -273,11 +273,11 @@ TEST(FrameUtcTime, YearDayTimeAndOffset) {
 
 TEST(HealthMonitor, OffsetSignSettingMovesTheFrameTime) {
     // The worked example: 2018, day 28, 12:34:56, offset sign minus, 5 hours.
-    TMonitorFeed ieee({.offsetSign = EOffsetSign::Ieee1344});
-    EXPECT_EQ(ieee.Send(WorkedFrameText).frameUtc,
+    TMonitorFeed ieee({.OffsetSign = EOffsetSign::Ieee1344});
+    EXPECT_EQ(ieee.Send(WorkedFrameText).FrameUtc,
               (TUtcSecond{UnixSeconds("2018-01-28T07:34:56Z"), false}));
-    TMonitorFeed c37({.offsetSign = EOffsetSign::C37118_2005});
-    EXPECT_EQ(c37.Send(WorkedFrameText).frameUtc,
+    TMonitorFeed c37({.OffsetSign = EOffsetSign::C37118_2005});
+    EXPECT_EQ(c37.Send(WorkedFrameText).FrameUtc,
               (TUtcSecond{UnixSeconds("2018-01-28T17:34:56Z"), false}));
 }
 
@@ -296,7 +296,7 @@ TEST(HealthMonitor, PcMinusIrigWithLatencyCorrection) {
         {"no latency correction", FrameAt("2026-12-16T07:13:41Z"),
          UnixSeconds("2026-12-16T07:13:42Z") * NanosPerSecond, 0, 1'000'000'000},
         {"offset applied first",
-         {.year = 26, .day = 350, .hour = 2, .tzOffset = 5},
+         {.Year = 26, .Day = 350, .Hour = 2, .TzOffset = 5},
          UnixSeconds("2026-12-16T07:00:01Z") * NanosPerSecond,
          1000,
          0},
@@ -305,26 +305,26 @@ TEST(HealthMonitor, PcMinusIrigWithLatencyCorrection) {
          UnixSeconds("2016-12-31T23:59:59Z") * NanosPerSecond + 1'000'000'000, 1000, 0},
     };
     for (const auto& c : cases) {
-        TMonitorFeed feed({.latencyCorrectionMs = c.latencyMs});
+        TMonitorFeed feed({.LatencyCorrectionMs = c.latencyMs});
         feed.SetRealtime(c.arrivalNs);
-        EXPECT_EQ(feed.Send(c.fields).pcMinusIrigNs, c.pcMinusIrigNs) << c.what;
+        EXPECT_EQ(feed.Send(c.fields).PcMinusIrigNs, c.pcMinusIrigNs) << c.what;
     }
 }
 
 TEST(HealthMonitor, PcMinusIrigMeanAndJitterOverTheLastSixtyFrames) {
-    TMonitorFeed feed({.latencyCorrectionMs = 1000});
+    TMonitorFeed feed({.LatencyCorrectionMs = 1000});
     const int64_t start = UnixSeconds("2026-12-16T07:00:00Z");
     int frame = 0;
     // The frame of second n arrives 1 s later plus `lateMs`.
     const auto send = [&](int64_t lateNs) {
         feed.SetRealtime((start + frame + 1) * NanosPerSecond + lateNs);
         TFrameFields fields = FrameAt("2026-12-16T07:00:00Z");
-        fields.minute = frame / 60;
-        fields.second = frame % 60;
+        fields.Minute = frame / 60;
+        fields.Second = frame % 60;
         ++frame;
         return feed.Send(fields);
     };
-    EXPECT_EQ(feed.monitor.OffsetStatistics().frames, 0u);
+    EXPECT_EQ(feed.monitor.OffsetStatistics().Frames, 0u);
     for (int i = 0; i < 10; ++i) {
         send(900 * NanosPerMs); // left behind by the window
     }
@@ -332,29 +332,29 @@ TEST(HealthMonitor, PcMinusIrigMeanAndJitterOverTheLastSixtyFrames) {
         send((i % 2 == 0 ? 5 : 7) * NanosPerMs);
     }
     TOffsetSummary summary = feed.monitor.OffsetStatistics();
-    EXPECT_EQ(summary.frames, 60u);
-    EXPECT_NEAR(summary.meanMs, 6.0, 1e-9);
-    EXPECT_NEAR(summary.jitterMs, 1.0, 1e-9);
+    EXPECT_EQ(summary.Frames, 60u);
+    EXPECT_NEAR(summary.MeanMs, 6.0, 1e-9);
+    EXPECT_NEAR(summary.JitterMs, 1.0, 1e-9);
 
     // A frame off its run leaves the figures alone.
     feed.SetRealtime((start + frame + 1) * NanosPerSecond);
     const THealthVerdict jumped = feed.Send(FrameAt("2026-12-16T09:00:00Z"));
-    ASSERT_TRUE(jumped.failed.Failed(EHealthCheck::Jump));
+    ASSERT_TRUE(jumped.Failed.Failed(EHealthCheck::Jump));
     summary = feed.monitor.OffsetStatistics();
-    EXPECT_EQ(summary.frames, 60u);
-    EXPECT_NEAR(summary.meanMs, 6.0, 1e-9);
+    EXPECT_EQ(summary.Frames, 60u);
+    EXPECT_NEAR(summary.MeanMs, 6.0, 1e-9);
 
     // A large offset keeps microseconds of jitter.
-    TMonitorFeed far({.latencyCorrectionMs = 0});
+    TMonitorFeed far({.LatencyCorrectionMs = 0});
     // The first frame after the opening is left out.
     for (int i = 0; i < 5; ++i) {
         far.SetRealtime((start + 36000 + i) * NanosPerSecond + (i % 2) * 2000);
         TFrameFields fields = FrameAt("2026-12-16T07:00:00Z");
-        fields.second = i;
+        fields.Second = i;
         far.Send(fields);
     }
-    EXPECT_NEAR(far.monitor.OffsetStatistics().meanMs, 36'000'000.001, 1e-6);
-    EXPECT_NEAR(far.monitor.OffsetStatistics().jitterMs, 0.001, 1e-9);
+    EXPECT_NEAR(far.monitor.OffsetStatistics().MeanMs, 36'000'000.001, 1e-6);
+    EXPECT_NEAR(far.monitor.OffsetStatistics().JitterMs, 0.001, 1e-9);
 }
 
 TEST(HealthMonitor, ResetAndSettingsRestartWhatTheyInvalidate) {
@@ -362,32 +362,32 @@ TEST(HealthMonitor, ResetAndSettingsRestartWhatTheyInvalidate) {
     feed.Send(FrameAt("2026-03-01T11:59:59Z"));
     feed.Send(FrameAt("2026-03-01T12:00:00Z"));
     feed.Send(FrameAt("2026-03-01T12:00:01Z"));
-    ASSERT_EQ(feed.monitor.OffsetStatistics().frames, 2u);
+    ASSERT_EQ(feed.monitor.OffsetStatistics().Frames, 2u);
 
     // A new parity sense changes nothing that was measured.
-    feed.monitor.ApplySettings({.parity = EParitySense::Odd});
-    EXPECT_EQ(feed.monitor.OffsetStatistics().frames, 2u);
+    feed.monitor.ApplySettings({.Parity = EParitySense::Odd});
+    EXPECT_EQ(feed.monitor.OffsetStatistics().Frames, 2u);
 
     // A new latency correction makes the old figures incomparable.
-    feed.monitor.ApplySettings({.parity = EParitySense::Odd, .latencyCorrectionMs = 20});
-    EXPECT_EQ(feed.monitor.OffsetStatistics().frames, 0u);
+    feed.monitor.ApplySettings({.Parity = EParitySense::Odd, .LatencyCorrectionMs = 20});
+    EXPECT_EQ(feed.monitor.OffsetStatistics().Frames, 0u);
     EXPECT_EQ(FailedNames(feed.Send(FrameAt("2026-03-01T12:00:02Z"))), "parity");
 
     // A new offset sign moves every frame time: the next frame starts a new run.
     TMonitorFeed signs;
-    signs.Send(BuildFrame({.hour = 7, .tzOffset = 5}));
-    signs.monitor.ApplySettings({.offsetSign = EOffsetSign::C37118_2005});
-    const THealthVerdict moved = signs.Send(BuildFrame({.hour = 7, .second = 1, .tzOffset = 5}));
+    signs.Send(BuildFrame({.Hour = 7, .TzOffset = 5}));
+    signs.monitor.ApplySettings({.OffsetSign = EOffsetSign::C37118_2005});
+    const THealthVerdict moved = signs.Send(BuildFrame({.Hour = 7, .Second = 1, .TzOffset = 5}));
     EXPECT_EQ(FailedNames(moved), "");
 
     // Reopening the port: the next frame is compared with nothing; counts stay.
     feed.monitor.Reset();
-    EXPECT_EQ(feed.monitor.OffsetStatistics().frames, 0u);
+    EXPECT_EQ(feed.monitor.OffsetStatistics().Frames, 0u);
     const THealthVerdict later = feed.Send(FrameAt("2026-03-01T15:00:00Z"), 5000);
-    EXPECT_FALSE(later.failed.Failed(EHealthCheck::Jump));
-    EXPECT_EQ(later.missingBefore, 0);
-    EXPECT_EQ(feed.monitor.SinceStart().frames, 5u);
-    EXPECT_EQ(feed.monitor.LastVerdict()->frameUtc, later.frameUtc);
+    EXPECT_FALSE(later.Failed.Failed(EHealthCheck::Jump));
+    EXPECT_EQ(later.MissingBefore, 0);
+    EXPECT_EQ(feed.monitor.SinceStart().Frames, 5u);
+    EXPECT_EQ(feed.monitor.LastVerdict()->FrameUtc, later.FrameUtc);
 
     feed.monitor.ResetCounters();
     EXPECT_EQ(feed.monitor.SinceStart(), THealthCounters{});
@@ -402,7 +402,7 @@ TEST(HealthMonitor, CountsSinceStartAndForTheHour) {
     feed.SetRealtime(hourEnd - 4 * NanosPerSecond);
     feed.Send(FrameAt("2026-12-16T07:59:55Z"));                              // good
     feed.Send(Changed(FrameAt("2026-12-16T07:59:56Z"), [](TFrameFields& s) { //
-        s.oddParity = true;
+        s.OddParity = true;
     }));                                              // parity
     feed.Send(FrameAt("2026-12-16T07:59:58Z"), 2000); // 1 missing
     EXPECT_EQ(*feed.monitor.HourStartNs(), hourEnd - 3600 * NanosPerSecond);
@@ -410,24 +410,24 @@ TEST(HealthMonitor, CountsSinceStartAndForTheHour) {
     feed.Send(u"garbage");                            // shape
 
     THealthCounters hour;
-    hour.frames = 2;
-    hour.failed[static_cast<size_t>(EHealthCheck::Jump)] = 1;
-    hour.failed[static_cast<size_t>(EHealthCheck::Shape)] = 1;
+    hour.Frames = 2;
+    hour.FailedChecks[static_cast<size_t>(EHealthCheck::Jump)] = 1;
+    hour.FailedChecks[static_cast<size_t>(EHealthCheck::Shape)] = 1;
     EXPECT_EQ(feed.monitor.ThisHour(), hour);
     EXPECT_EQ(feed.monitor.ThisHour().Jumps(), 1u);
     EXPECT_EQ(*feed.monitor.HourStartNs(), hourEnd);
 
     THealthCounters previous;
-    previous.frames = 3;
-    previous.goodFrames = 2;
-    previous.missingFrames = 1;
-    previous.failed[static_cast<size_t>(EHealthCheck::Parity)] = 1;
+    previous.Frames = 3;
+    previous.GoodFrames = 2;
+    previous.MissingFrames = 1;
+    previous.FailedChecks[static_cast<size_t>(EHealthCheck::Parity)] = 1;
     EXPECT_EQ(feed.monitor.PreviousHour(), previous);
 
     const THealthCounters& total = feed.monitor.SinceStart();
-    EXPECT_EQ(total.frames, 5u);
-    EXPECT_EQ(total.goodFrames, 2u);
-    EXPECT_EQ(total.missingFrames, 1u);
+    EXPECT_EQ(total.Frames, 5u);
+    EXPECT_EQ(total.GoodFrames, 2u);
+    EXPECT_EQ(total.MissingFrames, 1u);
     EXPECT_EQ(total.Failed(EHealthCheck::Parity), 1u);
     EXPECT_EQ(total.Jumps(), 1u);
     EXPECT_EQ(total.Failed(EHealthCheck::Shape), 1u);
@@ -442,16 +442,16 @@ namespace {
 TEST(HealthMonitor, FirstFrameAfterTheOpeningMayBeCut) {
     TMonitorFeed feed;
     const THealthVerdict cut = feed.Send(u"0110M");
-    EXPECT_TRUE(cut.cutByStart);
+    EXPECT_TRUE(cut.CutByStart);
     EXPECT_EQ(FailedNames(cut), "") << "a note, not a failed check";
     EXPECT_FALSE(cut.IsGood());
     EXPECT_EQ(FailedNames(feed.Send(u"0110M")), "shape") << "later, a broken frame is a fault";
-    EXPECT_EQ(feed.monitor.SinceStart().cutFrames, 1u);
+    EXPECT_EQ(feed.monitor.SinceStart().CutFrames, 1u);
     EXPECT_EQ(feed.monitor.SinceStart().Failed(EHealthCheck::Shape), 1u);
 
     // After a reopening the first frame may be cut again.
     feed.monitor.Reset();
-    EXPECT_TRUE(feed.Send(u"").cutByStart);
+    EXPECT_TRUE(feed.Send(u"").CutByStart);
 }
 
 // Only frames whose arrival says when they were sent go into PC - IRIG: not
@@ -463,7 +463,7 @@ TEST(HealthMonitor, PcMinusIrigRestsOnTrustedArrivals) {
     const auto send = [&](int second, int64_t arrivalMs, bool shared = false) {
         const int64_t ns = (start + 1) * NanosPerSecond + arrivalMs * NanosPerMs;
         TFrameFields fields = FrameAt("2026-12-16T07:00:00Z");
-        fields.second = second;
+        fields.Second = second;
         return monitor.Check(BuildFrame(fields), {ns, ns, shared});
     };
     const struct {
@@ -484,13 +484,13 @@ TEST(HealthMonitor, PcMinusIrigRestsOnTrustedArrivals) {
     for (const auto& s : steps) {
         const THealthVerdict verdict = send(s.second, s.arrivalMs, s.shared);
         EXPECT_EQ(FailedNames(verdict), "") << s.second;
-        EXPECT_EQ(verdict.arrivalKind, s.kind) << s.second;
-        EXPECT_EQ(verdict.offsetCounted, s.kind == EArrivalKind::Trusted) << s.second;
-        EXPECT_EQ(verdict.offsetFrames, s.frames) << s.second;
+        EXPECT_EQ(verdict.ArrivalKind, s.kind) << s.second;
+        EXPECT_EQ(verdict.OffsetCounted, s.kind == EArrivalKind::Trusted) << s.second;
+        EXPECT_EQ(verdict.OffsetFrames, s.frames) << s.second;
     }
     const TOffsetSummary summary = monitor.OffsetStatistics();
-    EXPECT_NEAR(summary.meanMs, 1004.0, 1e-9);
-    EXPECT_NEAR(summary.madMs, 1.0, 1e-9);
+    EXPECT_NEAR(summary.MeanMs, 1004.0, 1e-9);
+    EXPECT_NEAR(summary.MadMs, 1.0, 1e-9);
 }
 
 TEST(OffsetWindow, MedianAbsoluteDeviationIgnoresAnOutlier) {
@@ -500,14 +500,14 @@ TEST(OffsetWindow, MedianAbsoluteDeviationIgnoresAnOutlier) {
     }
     const TOffsetSummary summary = window.Summary();
     // Median 10, deviations 0 1 1 0 2 2 0 563: their median is 1.
-    EXPECT_NEAR(summary.madMs, 1.0, 1e-9);
-    EXPECT_GT(summary.jitterMs, 180.0);
+    EXPECT_NEAR(summary.MadMs, 1.0, 1e-9);
+    EXPECT_GT(summary.JitterMs, 180.0);
 
     TOffsetWindow even;
     for (const int64_t ns : {1, 2, 3, 4}) {
         even.Add(ns);
     }
-    EXPECT_NEAR(even.Summary().madMs, 1e-6, 1e-15);
+    EXPECT_NEAR(even.Summary().MadMs, 1e-6, 1e-15);
 }
 
 // Which offset sign makes the frame's time agree with the PC's clock, when the
@@ -531,25 +531,25 @@ TEST(HealthMonitor, OffsetSignTheDeviceUses) {
          2 * 3600 * NanosPerSecond, std::nullopt},
     };
     for (const auto& c : cases) {
-        THealthMonitor monitor({.offsetSign = c.configured});
+        THealthMonitor monitor({.OffsetSign = c.configured});
         TFrameFields fields = eastern;
         if (c.otherSense) {
-            fields.hour = 17; // UTC = 17:00 - 5 h
+            fields.Hour = 17; // UTC = 17:00 - 5 h
         }
         const int64_t arrival = utc + c.pcAheadNs;
         const THealthVerdict verdict = monitor.Check(BuildFrame(fields), {arrival, arrival});
         ASSERT_EQ(FailedNames(verdict), "") << c.what;
-        EXPECT_EQ(verdict.offsetSignSeen, c.seen) << c.what;
+        EXPECT_EQ(verdict.OffsetSignSeen, c.seen) << c.what;
         // A frame that cannot tell leaves what the last one told.
-        fields.oddParity = true;
-        ++fields.second;
+        fields.OddParity = true;
+        ++fields.Second;
         monitor.Check(BuildFrame(fields), {arrival + NanosPerSecond, arrival + NanosPerSecond});
         EXPECT_EQ(monitor.OffsetSignSeen(), c.seen) << c.what;
     }
     THealthMonitor utcDevice;
     const THealthVerdict noOffset =
         utcDevice.Check(BuildFrame(FrameAt("2026-03-08T12:00:00Z")), {utc, utc});
-    EXPECT_EQ(noOffset.offsetSignSeen, std::nullopt) << "no offset, nothing to tell";
+    EXPECT_EQ(noOffset.OffsetSignSeen, std::nullopt) << "no offset, nothing to tell";
 }
 
 } // namespace

@@ -23,7 +23,7 @@ TEST(HealthRecord, Header) {
 }
 
 TEST(HealthRecord, OneLinePerFrame) {
-    TMonitorFeed feed({.latencyCorrectionMs = 1000});
+    TMonitorFeed feed({.LatencyCorrectionMs = 1000});
     const int64_t second = UnixSeconds("2026-12-16T07:13:42Z") * NanosPerSecond;
     const auto record = [&](const TFrameFields& fields, int64_t afterMs = 1000) {
         return Narrow(FormatHealthRecord(feed.Send(fields, afterMs)));
@@ -31,7 +31,7 @@ TEST(HealthRecord, OneLinePerFrame) {
 
     // The first frame after the opening may have waited in the line.
     feed.SetRealtime(second + 123'456'789);
-    EXPECT_EQ(record(Changed(FrameAt("2026-12-16T07:13:41Z"), [](TFrameFields& s) { s.tfom = 4; })),
+    EXPECT_EQ(record(Changed(FrameAt("2026-12-16T07:13:41Z"), [](TFrameFields& s) { s.Tfom = 4; })),
               "2026-12-16T07:13:42.123Z,2026-12-16T07:13:41.000Z,123.457,4,0,,0,first,0,,7000");
     EXPECT_EQ(record(FrameAt("2026-12-16T07:13:42Z")),
               "2026-12-16T07:13:43.123Z,2026-12-16T07:13:42.000Z,123.457,0,0,,0,,1,,8000");
@@ -44,8 +44,8 @@ TEST(HealthRecord, OneLinePerFrame) {
     // Parity wrong: the time is shown, but it is no measure of the PC's clock.
     EXPECT_EQ(record(Changed(FrameAt("2026-12-16T07:13:46Z"),
                              [](TFrameFields& s) {
-                                 s.ctq = 3;
-                                 s.oddParity = true;
+                                 s.Ctq = 3;
+                                 s.OddParity = true;
                              })),
               "2026-12-16T07:13:46.998Z,2026-12-16T07:13:46.000Z,,0,3,parity,0,,2,,12000");
 
@@ -59,11 +59,11 @@ TEST(HealthRecord, OneLinePerFrame) {
 }
 
 TEST(HealthRecord, LeapSecondShowsSecond60) {
-    TMonitorFeed feed({.latencyCorrectionMs = 1000});
+    TMonitorFeed feed({.LatencyCorrectionMs = 1000});
     feed.SetRealtime(UnixSeconds("2017-01-01T00:00:00Z") * NanosPerSecond);
     TFrameFields fields = FrameAt("2016-12-31T23:59:59Z");
-    fields.second = 60;
-    fields.lsp = true;
+    fields.Second = 60;
+    fields.Lsp = true;
     EXPECT_EQ(Narrow(FormatHealthRecord(feed.Send(fields))),
               "2017-01-01T00:00:00.000Z,2016-12-31T23:59:60.000Z,0.000,0,0,,0,first,0,,7000");
 }
@@ -71,9 +71,9 @@ TEST(HealthRecord, LeapSecondShowsSecond60) {
 TEST(HealthRecord, EveryCheckAndNoteHasItsWord) {
     THealthVerdict verdict;
     for (size_t i = 0; i < HealthCheckCount; ++i) {
-        verdict.failed.Fail(static_cast<EHealthCheck>(i));
+        verdict.Failed.Fail(static_cast<EHealthCheck>(i));
     }
-    verdict.missingBefore = 12;
+    verdict.MissingBefore = 12;
     EXPECT_EQ(Narrow(FormatHealthRecord(verdict)),
               "1970-01-01T00:00:00.000Z,,,0,0,shape;parity;bcd;sbs;jump;announcement,12,,0,,0");
 
@@ -89,10 +89,10 @@ TEST(HealthRecord, EveryCheckAndNoteHasItsWord) {
     };
     for (const auto& c : cases) {
         THealthVerdict noted;
-        noted.arrivalKind = c.kind;
-        noted.cutByStart = c.cut;
-        noted.offsetSignSeen = c.seen;
-        noted.offsetFrames = 7;
+        noted.ArrivalKind = c.kind;
+        noted.CutByStart = c.cut;
+        noted.OffsetSignSeen = c.seen;
+        noted.OffsetFrames = 7;
         EXPECT_EQ(Narrow(FormatHealthRecord(noted)),
                   std::string("1970-01-01T00:00:00.000Z,,,0,0,,0") + c.tail);
     }
@@ -154,9 +154,9 @@ TEST(UtcCalendar, DaysAndDatesAgreeOverFourCenturies) {
             for (int day = 1; day <= length; ++day, ++days) {
                 ASSERT_EQ(DaysFromCivil(year, month, day), days) << year << "-" << month;
                 const TCivilDate date = CivilFromDays(days);
-                ASSERT_EQ(date.year, year);
-                ASSERT_EQ(date.month, month);
-                ASSERT_EQ(date.day, day);
+                ASSERT_EQ(date.Year, year);
+                ASSERT_EQ(date.Month, month);
+                ASSERT_EQ(date.Day, day);
             }
         }
     }

@@ -16,7 +16,7 @@ inline std::string FailedNames(const THealthVerdict& verdict) {
     std::string names;
     for (size_t i = 0; i < HealthCheckCount; ++i) {
         const auto check = static_cast<EHealthCheck>(i);
-        if (verdict.failed.Failed(check)) {
+        if (verdict.Failed.Failed(check)) {
             names += names.empty() ? "" : ";";
             names += HealthCheckName(check);
         }

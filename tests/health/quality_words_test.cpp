@@ -55,9 +55,9 @@ TEST(HealthSettings, TextsBothWays) {
     EXPECT_EQ(OffsetSignFromText(u"C37.118"), std::nullopt);
 
     const THealthSettings defaults;
-    EXPECT_EQ(defaults.parity, EParitySense::Even);
-    EXPECT_EQ(defaults.offsetSign, EOffsetSign::Ieee1344);
-    EXPECT_EQ(defaults.latencyCorrectionMs, 0);
+    EXPECT_EQ(defaults.Parity, EParitySense::Even);
+    EXPECT_EQ(defaults.OffsetSign, EOffsetSign::Ieee1344);
+    EXPECT_EQ(defaults.LatencyCorrectionMs, 0);
 }
 
 } // namespace

@@ -14,21 +14,21 @@ std::u16string Widen(const std::string& text) {
 }
 
 TEST(SimulatorFrames, PassEveryCheckAndFollowOn) {
-    const ControlFields control{.timeQuality = 3, .continuousTimeQuality = 2};
+    const TControlFields control{.TimeQuality = 3, .ContinuousTimeQuality = 2};
     for (const char* start :
          {"2026-12-31T23:59:50Z", "2028-12-31T23:59:58Z", "2026-06-30T12:59:58Z"}) {
-        TMonitorFeed feed({.latencyCorrectionMs = 1000});
+        TMonitorFeed feed({.LatencyCorrectionMs = 1000});
         const int64_t first = UnixSeconds(start);
         for (int64_t s = first; s < first + 15; ++s) {
             feed.SetRealtime((s + 1) * NanosPerSecond + 4 * NanosPerMs);
             const THealthVerdict verdict =
                 feed.Send(Widen(EncodeFrame(UtcTimeFromSeconds(s), control)));
             EXPECT_EQ(FailedNames(verdict), "") << start << " + " << s - first;
-            EXPECT_EQ(verdict.frameUtc, (TUtcSecond{s, false}));
-            EXPECT_EQ(verdict.pcMinusIrigNs, 4 * NanosPerMs);
-            EXPECT_EQ(verdict.quality, EQualityLevel::Good);
+            EXPECT_EQ(verdict.FrameUtc, (TUtcSecond{s, false}));
+            EXPECT_EQ(verdict.PcMinusIrigNs, 4 * NanosPerMs);
+            EXPECT_EQ(verdict.Quality, EQualityLevel::Good);
         }
-        EXPECT_EQ(feed.monitor.SinceStart().goodFrames, 15u);
+        EXPECT_EQ(feed.monitor.SinceStart().GoodFrames, 15u);
     }
 }
 

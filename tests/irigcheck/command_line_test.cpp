@@ -15,7 +15,7 @@ namespace {
 class CommandLine : public ::testing::Test {
 protected:
     void SetUp() override {
-        live.Play("2024-12-31T23:59:58Z", 2, {.oddParity = true});
+        live.Play("2024-12-31T23:59:58Z", 2, {.OddParity = true});
         live.Stop();
         log = live.RawLogs().at(0).string();
     }
@@ -162,7 +162,7 @@ TEST_F(CommandLine, NoFrameNoCsv) {
 // 20 unless asked for all.
 TEST_F(CommandLine, LongListsAreCutUnlessAllAreAsked) {
     TLiveRecording gappy({2024, 12, 31, 23, 50, 0, 0});
-    gappy.Play("2024-12-31T23:59:00Z", 50, {.skipEvery = 2});
+    gappy.Play("2024-12-31T23:59:00Z", 50, {.SkipEvery = 2});
     gappy.Stop();
     const std::string gappyLog = gappy.RawLogs().at(0).string();
     const auto listed = [](const std::string& out) {
@@ -208,10 +208,10 @@ TEST(CommandLineOverlap, WholeMinutesZeroToFiftyNine) {
         SCOPED_TRACE(testing::PrintToString(args));
         const TCheckCommandLine parsed = ParseCheckCommandLine(args);
         if (c.minutes) {
-            ASSERT_EQ(parsed.action, TCheckCommandLine::EAction::Check) << parsed.error;
-            EXPECT_EQ(parsed.options.overlapMinutes, *c.minutes);
+            ASSERT_EQ(parsed.Action, TCheckCommandLine::EAction::Check) << parsed.Error;
+            EXPECT_EQ(parsed.Options.OverlapMinutes, *c.minutes);
         } else {
-            EXPECT_EQ(parsed.action, TCheckCommandLine::EAction::Error);
+            EXPECT_EQ(parsed.Action, TCheckCommandLine::EAction::Error);
         }
     }
 }

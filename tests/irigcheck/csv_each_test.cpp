@@ -49,10 +49,10 @@ TEST(CsvEach, EveryHourAsTheLiveProgramWroteIt) {
     for (const CutCase& c : kCuts) {
         SCOPED_TRACE(c.name);
         TLiveRecording live({2024, 12, 31, 23, 50, 0, 0});
-        DeviceStream stream({}, {});
+        TDeviceStream stream({}, {});
         const int64_t first = ParseUtcTimestamp("2024-12-31T23:59:50Z").value_or(0);
         for (int i = 0; i < 10; ++i) {
-            const std::string bytes = stream.Next(first + i).bytes;
+            const std::string bytes = stream.Next(first + i).Bytes;
             if (i != 5) {
                 live.Receive(bytes);
                 continue;
@@ -85,9 +85,9 @@ TEST(CsvEach, EveryHourAsTheLiveProgramWroteIt) {
 // it, the one CSV of all hours is written too.
 TEST(CsvEach, AnHourWithoutABoundaryGetsNoCsv) {
     TLiveRecording live({2024, 12, 31, 23, 50, 0, 0});
-    DeviceStream stream({}, {});
+    TDeviceStream stream({}, {});
     const int64_t first = ParseUtcTimestamp("2024-12-31T23:59:50Z").value_or(0);
-    const std::string bytes = stream.Next(first).bytes;
+    const std::string bytes = stream.Next(first).Bytes;
     live.Receive(std::string_view(bytes).substr(0, 100));
     live.Tick({2024, 12, 31, 23, 57, 0, 0});
     live.Receive(std::string_view(bytes).substr(100));

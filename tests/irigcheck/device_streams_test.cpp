@@ -14,8 +14,8 @@ struct StreamCase {
     const char* name;
     std::string start;
     int seconds;
-    DeviceFaults device;
-    LineFaults line;
+    TDeviceFaults device;
+    TLineFaults line;
     int exitCode;
     // The text summary, the raw log named raw.txt. Every frame is 21 lines:
     // 20 packets, then the boundary.
@@ -43,7 +43,7 @@ Result: clean
     {"every fourth second skipped: each gap and where it is",
      "2024-12-31T23:59:58Z",
      12,
-     {.skipEvery = 4},
+     {.SkipEvery = 4},
      {},
      1,
      R"(Raw logs: 1 file, 189 lines, 189 packets
@@ -62,7 +62,7 @@ Result: findings
     {"five seconds back across the year end: a jump, then the time follows on",
      "2025-01-01T00:00:00Z",
      6,
-     {.jumps = {{.seconds = -5, .atFrame = 3}}},
+     {.Jumps = {{.Seconds = -5, .AtFrame = 3}}},
      {},
      1,
      R"(Raw logs: 1 file, 126 lines, 126 packets
@@ -81,7 +81,7 @@ Result: findings
     {"an hour forward: one jump, as the live program found",
      "2024-06-30T12:00:00Z",
      4,
-     {.jumps = {{.seconds = 3600, .atFrame = 2}}},
+     {.Jumps = {{.Seconds = 3600, .AtFrame = 2}}},
      {},
      1,
      R"(Raw logs: 1 file, 84 lines, 84 packets
@@ -100,7 +100,7 @@ Result: findings
     {"an announced leap second follows on",
      "2016-12-31T23:59:55Z",
      10,
-     {.insertLeapSecond = true},
+     {.InsertLeapSecond = true},
      {},
      0,
      R"(Raw logs: 1 file, 210 lines, 210 packets
@@ -117,7 +117,7 @@ Result: clean
     {"the leap second's own frame skipped: one frame missing",
      "2016-12-31T23:59:57Z",
      8,
-     {.skipEvery = 4, .insertLeapSecond = true},
+     {.SkipEvery = 4, .InsertLeapSecond = true},
      {},
      1,
      R"(Raw logs: 1 file, 126 lines, 126 packets
@@ -135,7 +135,7 @@ Result: findings
     {"a leap second at the end of March breaks the announcement rules",
      "2024-03-15T23:59:58Z",
      4,
-     {.insertLeapSecond = true},
+     {.InsertLeapSecond = true},
      {},
      1,
      R"(Raw logs: 1 file, 84 lines, 84 packets
@@ -153,7 +153,7 @@ Result: findings
     {"odd parity in every frame",
      "2024-12-31T23:59:58Z",
      5,
-     {.oddParity = true},
+     {.OddParity = true},
      {},
      1,
      R"(Raw logs: 1 file, 105 lines, 105 packets
@@ -170,7 +170,7 @@ Result: findings
     {"bad BCD seconds in frames 10 and 20: shown as carried, and not missing",
      "2024-12-31T23:59:40Z",
      25,
-     {.badBcd = true},
+     {.BadBcd = true},
      {},
      1,
      R"(Raw logs: 1 file, 525 lines, 525 packets
@@ -193,7 +193,7 @@ Result: findings
      "2024-12-31T23:59:50Z",
      12,
      {},
-     {.leadingGarbage = true, .dropBoundaryEvery = 5, .emptyPacket = true},
+     {.LeadingGarbage = true, .DropBoundaryEvery = 5, .EmptyPacket = true},
      1,
      R"(Raw logs: 1 file, 261 lines, 261 packets
   raw.txt: 261 lines
@@ -214,7 +214,7 @@ Result: findings
      "2024-12-31T23:59:50Z",
      4,
      {},
-     {.nulBytes = true, .highBytes = true},
+     {.NulBytes = true, .HighBytes = true},
      1,
      R"(Raw logs: 1 file, 84 lines, 84 packets
   raw.txt: 84 lines

@@ -41,10 +41,10 @@ std::string Where(const QJsonValue& value) {
 TEST(JsonSummary, CarriesEveryFinding) {
     TLiveRecording live({2024, 12, 31, 23, 50, 0, 0});
     live.Play("2024-12-31T23:59:40Z", 30,
-              {.skipEvery = 7,
-               .jumps = {{.seconds = -10, .atFrame = 22}},
-               .badBcd = true,
-               .badParityFrames = {2}});
+              {.SkipEvery = 7,
+               .Jumps = {{.Seconds = -10, .AtFrame = 22}},
+               .BadBcd = true,
+               .BadParityFrames = {2}});
     live.Stop();
     const std::string log = live.RawLogs().at(0).string();
     const ChildResult run = RunIrigcheck({"--json", log});

@@ -41,17 +41,17 @@ public:
 
     // Everything the device sends for `seconds` seconds of its run from `start`
     // (an ISO UTC time such as 2024-12-31T23:59:58Z).
-    void Play(const std::string& start, int seconds, const DeviceFaults& device = {},
-              const LineFaults& line = {}, const ControlFields& control = {}) {
-        DeviceStream stream(control, line, device);
+    void Play(const std::string& start, int seconds, const TDeviceFaults& device = {},
+              const TLineFaults& line = {}, const TControlFields& control = {}) {
+        TDeviceStream stream(control, line, device);
         const int64_t first = ParseUtcTimestamp(start).value_or(0);
         // The PC's clock, like any POSIX clock, shows 23:59:59 again during an
         // inserted leap second, when the frame of 23:59:59 is handed over;
         // the run's clock counts on.
-        const int64_t leapDayEnd = device.insertLeapSecond ? (first / 86400 + 1) * 86400 : -1;
+        const int64_t leapDayEnd = device.InsertLeapSecond ? (first / 86400 + 1) * 86400 : -1;
         for (int i = 0; i < seconds; ++i) {
             ArriveAfter(first + i, leapDayEnd >= 0 && first + i >= leapDayEnd - 1);
-            Receive(stream.Next(first + i).bytes);
+            Receive(stream.Next(first + i).Bytes);
         }
     }
 

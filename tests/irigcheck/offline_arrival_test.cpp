@@ -16,7 +16,7 @@ TUtcSecond At(std::string_view time) {
 
 TEST(ParseIsoUtcMillis, ReadsTheHealthLogsTimes) {
     EXPECT_EQ(ParseIsoUtcMillis("2026-12-16T07:13:42.123Z"),
-              At("2026-12-16T07:13:42Z").unixSeconds * NanosPerSecond + 123'000'000);
+              At("2026-12-16T07:13:42Z").UnixSeconds * NanosPerSecond + 123'000'000);
     // The PC's clock, a POSIX clock, never reads second 60.
     for (const char* bad :
          {"", "2026-12-16T07:13:42Z", "2026-13-16T07:13:42.123Z", "2016-12-31T23:59:60.500Z",
@@ -37,14 +37,14 @@ TEST(OfflineArrivals, FromTheFramesOwnTimes) {
     const auto back = arrivals.Next(At("2024-06-30T11:00:00Z"), ELeapAnnounced::None);
     const auto hour = arrivals.Next(At("2024-06-30T12:01:01Z"), ELeapAnnounced::None);
     const auto tooFar = arrivals.Next(At("2024-06-30T13:04:00Z"), ELeapAnnounced::None);
-    EXPECT_EQ(gap.time.monotonicNs - a.time.monotonicNs, 3 * NanosPerSecond);
-    EXPECT_EQ(back.time.monotonicNs - gap.time.monotonicNs, NanosPerSecond);
+    EXPECT_EQ(gap.Time.MonotonicNs - a.Time.MonotonicNs, 3 * NanosPerSecond);
+    EXPECT_EQ(back.Time.MonotonicNs - gap.Time.MonotonicNs, NanosPerSecond);
     // 12:00:03 to 12:01:01 is 3,661 seconds from 11:00:00, within an hour and two minutes.
-    EXPECT_EQ(hour.time.monotonicNs - back.time.monotonicNs, 3661 * NanosPerSecond);
-    EXPECT_EQ(tooFar.time.monotonicNs - hour.time.monotonicNs, NanosPerSecond);
+    EXPECT_EQ(hour.Time.MonotonicNs - back.Time.MonotonicNs, 3661 * NanosPerSecond);
+    EXPECT_EQ(tooFar.Time.MonotonicNs - hour.Time.MonotonicNs, NanosPerSecond);
     // PC - IRIG comes out as zero: a raw log cannot tell it.
-    EXPECT_EQ(gap.time.realtimeNs, At("2024-06-30T12:00:03Z").unixSeconds * NanosPerSecond);
-    EXPECT_EQ(undated.time.realtimeNs, a.time.realtimeNs + NanosPerSecond);
+    EXPECT_EQ(gap.Time.RealtimeNs, At("2024-06-30T12:00:03Z").UnixSeconds * NanosPerSecond);
+    EXPECT_EQ(undated.Time.RealtimeNs, a.Time.RealtimeNs + NanosPerSecond);
     for (const auto& arrival : {a, undated, gap, back, hour, tooFar}) {
         EXPECT_FALSE(arrival.restartRun || arrival.measured);
     }
@@ -52,7 +52,7 @@ TEST(OfflineArrivals, FromTheFramesOwnTimes) {
     // The next raw log may begin any time later.
     arrivals.BeginFile("no-such-dir/second.txt");
     const auto nextDay = arrivals.Next(At("2024-07-01T13:04:00Z"), ELeapAnnounced::None);
-    EXPECT_EQ(nextDay.time.monotonicNs - tooFar.time.monotonicNs, 86400 * NanosPerSecond);
+    EXPECT_EQ(nextDay.Time.MonotonicNs - tooFar.Time.MonotonicNs, 86400 * NanosPerSecond);
 }
 
 // A frame that carries the time before it again, then the clock's own time:
@@ -64,9 +64,9 @@ TEST(OfflineArrivals, AStrayFrameThenTheRunAgain) {
     const auto stray = arrivals.Next(At("2024-06-30T12:00:00Z"), ELeapAnnounced::None);
     const auto back = arrivals.Next(At("2024-06-30T12:00:02Z"), ELeapAnnounced::None);
     const auto on = arrivals.Next(At("2024-06-30T12:00:03Z"), ELeapAnnounced::None);
-    EXPECT_EQ(stray.time.monotonicNs - a.time.monotonicNs, NanosPerSecond);
-    EXPECT_EQ(back.time.monotonicNs - a.time.monotonicNs, 2 * NanosPerSecond);
-    EXPECT_EQ(on.time.monotonicNs - a.time.monotonicNs, 3 * NanosPerSecond);
+    EXPECT_EQ(stray.Time.MonotonicNs - a.Time.MonotonicNs, NanosPerSecond);
+    EXPECT_EQ(back.Time.MonotonicNs - a.Time.MonotonicNs, 2 * NanosPerSecond);
+    EXPECT_EQ(on.Time.MonotonicNs - a.Time.MonotonicNs, 3 * NanosPerSecond);
 }
 
 TEST(OfflineArrivals, FromTheHealthLogBesideTheRawLog) {
@@ -85,12 +85,12 @@ TEST(OfflineArrivals, FromTheHealthLogBesideTheRawLog) {
     const auto second = arrivals.Next(At("2024-06-30T12:00:01Z"), ELeapAnnounced::None);
     const auto third = arrivals.Next(At("2024-06-30T12:00:02Z"), ELeapAnnounced::None);
     EXPECT_TRUE(first.measured && first.restartRun);
-    EXPECT_EQ(first.time.realtimeNs,
-              At("2024-06-30T12:00:01Z").unixSeconds * NanosPerSecond + 20'000'000);
-    EXPECT_TRUE(second.measured && second.time.sharedRead && !second.restartRun);
-    EXPECT_EQ(second.time.monotonicNs, 11'000'000'000);
+    EXPECT_EQ(first.Time.RealtimeNs,
+              At("2024-06-30T12:00:01Z").UnixSeconds * NanosPerSecond + 20'000'000);
+    EXPECT_TRUE(second.measured && second.Time.SharedRead && !second.restartRun);
+    EXPECT_EQ(second.Time.MonotonicNs, 11'000'000'000);
     // A log of an earlier version keeps only the PC's time.
-    EXPECT_EQ(third.time.monotonicNs, At("2024-06-30T12:00:05Z").unixSeconds * NanosPerSecond);
+    EXPECT_EQ(third.Time.MonotonicNs, At("2024-06-30T12:00:05Z").UnixSeconds * NanosPerSecond);
     // The health log ends before the raw log: the frames' own times take over,
     // on a clock of their own, so a new run begins.
     const auto fourth = arrivals.Next(At("2024-06-30T12:00:03Z"), ELeapAnnounced::None);
@@ -110,7 +110,7 @@ TEST(OfflineArrivals, CenturiesOfStepsStayInRange) {
         arrivals.BeginFile("late.txt");
         const auto late = arrivals.Next(At("2099-12-31T23:59:59Z"), ELeapAnnounced::None);
         for (const auto& arrival : {early, late}) {
-            EXPECT_GE(arrival.time.monotonicNs, 0);
+            EXPECT_GE(arrival.Time.MonotonicNs, 0);
             restarts += arrival.restartRun ? 1 : 0;
         }
     }

@@ -28,8 +28,8 @@ TEST(SplitRawLines, EveryCrLfEndsOnePacket) {
     };
     for (const auto& c : cases) {
         const TRawLines raw = SplitRawLines(c.bytes);
-        EXPECT_EQ(raw.lines, c.lines) << testing::PrintToString(std::string(c.bytes));
-        EXPECT_EQ(raw.lastLineUnended, c.unended);
+        EXPECT_EQ(raw.Lines, c.lines) << testing::PrintToString(std::string(c.bytes));
+        EXPECT_EQ(raw.LastLineUnended, c.unended);
     }
 }
 
@@ -68,13 +68,13 @@ TEST(RawLineSplitter, BlocksOfAnySizeCutAsTheWholeBytes) {
     };
     for (const std::string_view bytes : cases) {
         const TRawLines whole = SplitRawLines(bytes);
-        const std::vector<std::string> expected(whole.lines.begin(), whole.lines.end());
+        const std::vector<std::string> expected(whole.Lines.begin(), whole.Lines.end());
         for (size_t blockSize = 1; blockSize <= bytes.size() + 1; ++blockSize) {
             SCOPED_TRACE(testing::PrintToString(std::string(bytes)) + " in blocks of " +
                          std::to_string(blockSize));
             const TSplit split = SplitInBlocks(bytes, blockSize);
             EXPECT_EQ(split.lines, expected);
-            EXPECT_EQ(split.unended, whole.lastLineUnended);
+            EXPECT_EQ(split.unended, whole.LastLineUnended);
         }
     }
 }

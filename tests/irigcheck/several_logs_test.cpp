@@ -26,10 +26,10 @@ protected:
     // Frames 23:59:50 to 00:00:09: the logs rotate at 23:57 of the log clock
     // in the middle of the frame 23:59:55, and at 00:57 between two frames.
     void SetUp() override {
-        DeviceStream stream({}, {});
+        TDeviceStream stream({}, {});
         const int64_t first = ParseUtcTimestamp("2024-12-31T23:59:50Z").value_or(0);
         for (int i = 0; i < 20; ++i) {
-            const std::string bytes = stream.Next(first + i).bytes;
+            const std::string bytes = stream.Next(first + i).Bytes;
             live.ArriveAfter(first + i);
             if (i == 5) {
                 live.Receive(std::string_view(bytes).substr(0, 100));

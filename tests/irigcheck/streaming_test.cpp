@@ -34,10 +34,10 @@ TEST_F(LongerThanABlock, ReadLinesAreTheFileLines) {
     std::vector<std::string> read;
     const TRawLogRead result =
         ReadRawLogLines(log, [&read](std::string_view line) { read.emplace_back(line); });
-    ASSERT_TRUE(result.ok()) << result.error;
-    EXPECT_FALSE(result.lastLineUnended);
+    ASSERT_TRUE(result.ok()) << result.Error;
+    EXPECT_FALSE(result.LastLineUnended);
     const TRawLines whole = SplitRawLines(bytes);
-    EXPECT_EQ(read, std::vector<std::string>(whole.lines.begin(), whole.lines.end()));
+    EXPECT_EQ(read, std::vector<std::string>(whole.Lines.begin(), whole.Lines.end()));
 }
 
 TEST_F(LongerThanABlock, CsvAndSummaryAreTheLiveOnes) {
@@ -69,7 +69,7 @@ TEST_F(LongerThanABlock, AFrameStraddlingTwoFilesIsOneFrame) {
         replay.EndFile(false);
         return replay.Summary();
     };
-    const std::vector<std::string_view> lines = SplitRawLines(bytes).lines;
+    const std::vector<std::string_view> lines = SplitRawLines(bytes).Lines;
     // Line 21 is the first frame's boundary: cut before it, after it, and
     // in the middle of the 2000th frame.
     for (const size_t cut : {size_t{20}, size_t{21}, size_t{1999 * 21 + 7}}) {
@@ -77,13 +77,13 @@ TEST_F(LongerThanABlock, AFrameStraddlingTwoFilesIsOneFrame) {
         const TCheckSummary summary =
             summaryOf({lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(cut)},
                       {lines.begin() + static_cast<std::ptrdiff_t>(cut), lines.end()});
-        EXPECT_EQ(summary.frames, 4000u);
-        EXPECT_EQ(summary.goodFrames, 4000u);
-        EXPECT_EQ(summary.missingFrames, 0u);
-        EXPECT_EQ(summary.unfinishedPackets, 0u);
-        ASSERT_TRUE(summary.lastTimed);
-        EXPECT_EQ(summary.lastTimed->file, 1u);
-        EXPECT_EQ(summary.lastTimed->line, lines.size() - cut);
+        EXPECT_EQ(summary.Frames, 4000u);
+        EXPECT_EQ(summary.GoodFrames, 4000u);
+        EXPECT_EQ(summary.MissingFrames, 0u);
+        EXPECT_EQ(summary.UnfinishedPackets, 0u);
+        ASSERT_TRUE(summary.LastTimed);
+        EXPECT_EQ(summary.LastTimed->File, 1u);
+        EXPECT_EQ(summary.LastTimed->Line, lines.size() - cut);
     }
 }
 

@@ -61,9 +61,9 @@ protected:
     }
 
     // `count` seconds of the simulated device from `firstUtc` on, each in a read of its own.
-    void Play(TfrmMain& window, DeviceStream& device, int64_t firstUtc, int count) {
+    void Play(TfrmMain& window, TDeviceStream& device, int64_t firstUtc, int count) {
         for (int64_t second = firstUtc; second < firstUtc + count; ++second) {
-            ASSERT_TRUE(SendFrames(window, *pty, device.Next(second).bytes));
+            ASSERT_TRUE(SendFrames(window, *pty, device.Next(second).Bytes));
         }
     }
 
@@ -251,7 +251,7 @@ TEST_F(StatusPanelTest, QualityOffsetAndCounts) {
 
     // The first frame after the opening may have waited in the line and the
     // second fails parity: PC - IRIG rests on the last two.
-    DeviceStream device({}, {}, {.badParityFrames = {1}});
+    TDeviceStream device({}, {}, {.BadParityFrames = {1}});
     Play(*window, device, FirstFrameUtc, 4);
     EXPECT_EQ(Text(*window, "lblQuality"), "locked");
     EXPECT_TRUE(Piece(*window, "lblQuality")->toolTip().contains("TFOM 0"));
@@ -277,8 +277,8 @@ TEST_F(StatusPanelTest, QualityOffsetAndCounts) {
 // The port opened in the middle of a frame: a note, nothing turns red.
 TEST_F(StatusPanelTest, AFrameCutByTheOpeningIsNoFailure) {
     auto window = OpenWindow();
-    DeviceStream device({.timeQuality = 15}, {});
-    Send(*window, device.Next(FirstFrameUtc).frameText.substr(40));
+    TDeviceStream device({.TimeQuality = 15}, {});
+    Send(*window, device.Next(FirstFrameUtc).FrameText.substr(40));
     EXPECT_EQ(RedValues(*window), QStringList{});
     EXPECT_EQ(Text(*window, "lblCounters"), "1 frames, 0 missing, 0 failed");
     EXPECT_TRUE(Piece(*window, "lblCounters")
@@ -323,7 +323,7 @@ TEST_F(StatusPanelTest, FailedChecksMarkTheirFieldsUntilAGoodFrame) {
          {"lblDay"}},
     };
     // The good frames follow on from each other: a faulty frame is no reference.
-    DeviceStream device({}, {});
+    TDeviceStream device({}, {});
     int64_t second = FirstFrameUtc;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -359,7 +359,7 @@ TEST_F(StatusPanelTest, SaysWhichOffsetSignTheDeviceUses) {
     // A device that carries local time five hours behind UTC, in the IEEE 1344
     // sense, and frames of the seconds just past, so that one sign agrees
     // with the PC's clock.
-    ControlFields control;
+    TControlFields control;
     SetOffset(control, -5 * 3600);
     const struct {
         const char* configured;
@@ -374,7 +374,7 @@ TEST_F(StatusPanelTest, SaysWhichOffsetSignTheDeviceUses) {
         auto window = OpenWindow(true, {{ESetting::OffsetSign, c.configured}});
         QLabel* sign = Piece(*window, "lblDeviceOffsetSign");
         EXPECT_TRUE(sign->isHidden());
-        DeviceStream device(control, {}, {.localTime = {.enabled = true}});
+        TDeviceStream device(control, {}, {.LocalTime = {.Enabled = true}});
         Play(*window, device, QDateTime::currentSecsSinceEpoch() - 3, 3);
         EXPECT_EQ(!sign->isHidden(), c.shown);
         EXPECT_EQ(sign->text(), c.text);

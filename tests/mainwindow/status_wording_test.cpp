@@ -147,7 +147,7 @@ TEST(HealthWording, PcMinusIrig) {
         EXPECT_TRUE(tip.contains("frames that arrived together in one read"));
         EXPECT_TRUE(tip.contains("frames held back by a stall"));
         EXPECT_TRUE(tip.endsWith("The latency correction of -12 ms is taken off."));
-        EXPECT_EQ(tip.contains("median absolute deviation"), c.offsets.frames > 1);
+        EXPECT_EQ(tip.contains("median absolute deviation"), c.offsets.Frames > 1);
     }
 }
 
@@ -202,8 +202,8 @@ TEST(HealthWording, TimeQualityCodesInWords) {
     for (const auto& c : tfoms) {
         SCOPED_TRACE(c.code);
         THealthVerdict verdict;
-        verdict.fields.TFOM = c.code;
-        verdict.quality = QualityFromTfom(c.code);
+        verdict.Fields.TFOM = c.code;
+        verdict.Quality = QualityFromTfom(c.code);
         EXPECT_EQ(QualityText(verdict), c.word);
         const QString tip = QualityToolTip(verdict);
         EXPECT_TRUE(tip.contains(QStringLiteral("(TFOM %1): %2.").arg(c.code).arg(c.word)))
@@ -215,25 +215,25 @@ TEST(HealthWording, TimeQualityCodesInWords) {
     for (int32_t code = -1; code <= 8; ++code) {
         SCOPED_TRACE(code);
         THealthVerdict verdict;
-        verdict.fields.CTQ = code;
+        verdict.Fields.CTQ = code;
         const QString word = code >= 0 && code < 8 ? ctqs[code] : QString("no defined meaning");
         EXPECT_TRUE(QualityToolTip(verdict).endsWith(
             QStringLiteral("Continuous time quality (CTQ %1): %2.").arg(code).arg(word)))
             << QualityToolTip(verdict).toStdString();
     }
     THealthVerdict degraded;
-    degraded.fields.TFOM = 5;
-    degraded.quality = QualityFromTfom(5);
+    degraded.Fields.TFOM = 5;
+    degraded.Quality = QualityFromTfom(5);
     EXPECT_TRUE(
         QualityToolTip(degraded).startsWith("Time quality degraded (TFOM 5): within 10 \u00B5s."));
 }
 
 TEST(HealthWording, AFrameCutByTheOpeningIsNotAFailure) {
     THealthCounters counters;
-    counters.frames = 5;
-    counters.goodFrames = 3;
-    counters.cutFrames = 1;
-    counters.failed[static_cast<size_t>(EHealthCheck::Parity)] = 1;
+    counters.Frames = 5;
+    counters.GoodFrames = 3;
+    counters.CutFrames = 1;
+    counters.FailedChecks[static_cast<size_t>(EHealthCheck::Parity)] = 1;
     EXPECT_EQ(CountersText(counters), "5 frames, 0 missing, 1 failed");
     const QString tip = CountersToolTip(counters, {});
     EXPECT_TRUE(tip.startsWith("Since start: 5 frames, 0 missing, 1 with a failed check, 1 cut "

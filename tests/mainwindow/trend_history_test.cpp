@@ -11,15 +11,15 @@ constexpr int64_t Second = 1'000'000'000;
 
 TTrendPoint At(int64_t monotonicNs, int64_t realtimeNs = 0) {
     TTrendPoint point;
-    point.monotonicNs = monotonicNs;
-    point.realtimeNs = realtimeNs;
+    point.MonotonicNs = monotonicNs;
+    point.RealtimeNs = realtimeNs;
     return point;
 }
 
 std::vector<int64_t> MonotonicTimes(const TTrendHistory& history) {
     std::vector<int64_t> times;
     for (size_t i = 0; i < history.Size(); ++i) {
-        times.push_back(history[i].monotonicNs);
+        times.push_back(history[i].MonotonicNs);
     }
     return times;
 }
@@ -57,7 +57,7 @@ TEST(TrendHistory, KeepsTheSpanAndTheCapacity) {
         EXPECT_EQ(MonotonicTimes(history), kept);
         EXPECT_EQ(history.Empty(), kept.empty());
         if (!kept.empty()) {
-            EXPECT_EQ(history.Newest().monotonicNs, kept.back());
+            EXPECT_EQ(history.Newest().MonotonicNs, kept.back());
         }
         EXPECT_EQ(history.Revision(), c.added.size());
     }
@@ -85,32 +85,32 @@ TEST(TrendHistory, ClearEmptiesAndCountsAsAChange) {
 
 TEST(TrendHistory, PointOfAVerdict) {
     THealthVerdict counted;
-    counted.arrival = {1'780'000'000 * Second + 5, 42 * Second};
-    counted.fields.TFOM = 7;
-    counted.fields.CTQ = 3;
-    counted.pcMinusIrigNs = -1'500'000;
-    counted.offsetCounted = true;
-    counted.missingBefore = 2;
+    counted.Arrival = {1'780'000'000 * Second + 5, 42 * Second};
+    counted.Fields.TFOM = 7;
+    counted.Fields.CTQ = 3;
+    counted.PcMinusIrigNs = -1'500'000;
+    counted.OffsetCounted = true;
+    counted.MissingBefore = 2;
 
     // The first frame after an opening waited in the line: its figure is real
     // but says nothing about the PC's clock.
     THealthVerdict waited = counted;
-    waited.arrivalKind = EArrivalKind::First;
-    waited.pcMinusIrigNs = 573'000'000;
-    waited.offsetCounted = false;
+    waited.ArrivalKind = EArrivalKind::First;
+    waited.PcMinusIrigNs = 573'000'000;
+    waited.OffsetCounted = false;
 
     THealthVerdict warned = counted;
-    warned.failed.Fail(EHealthCheck::Announcement);
+    warned.Failed.Fail(EHealthCheck::Announcement);
 
     THealthVerdict failed = counted;
-    failed.failed.Fail(EHealthCheck::Parity);
-    failed.pcMinusIrigNs.reset();
-    failed.offsetCounted = false;
+    failed.Failed.Fail(EHealthCheck::Parity);
+    failed.PcMinusIrigNs.reset();
+    failed.OffsetCounted = false;
 
     THealthVerdict cut = counted;
-    cut.cutByStart = true;
-    cut.pcMinusIrigNs.reset();
-    cut.offsetCounted = false;
+    cut.CutByStart = true;
+    cut.PcMinusIrigNs.reset();
+    cut.OffsetCounted = false;
 
     const int64_t at = 1'780'000'000 * Second + 5;
     const struct {

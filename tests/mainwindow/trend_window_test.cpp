@@ -33,7 +33,7 @@ protected:
 
     // What the device sends, each in a read of its own, and seen by the window.
     void Send(const std::string& frame) { ASSERT_TRUE(SendFrame(window, pty, frame)); }
-    void Send(const SentFrame& frame) { ASSERT_TRUE(SendFrames(window, pty, frame.bytes)); }
+    void Send(const TSentFrame& frame) { ASSERT_TRUE(SendFrames(window, pty, frame.Bytes)); }
 
     TTrendWindow* Trend() { return window.findChild<TTrendWindow*>(); }
     TTrendWindow* Open() {
@@ -62,13 +62,13 @@ protected:
 TEST_F(TrendWindowTest, ShowsTheFramesSeenBeforeAndWhileOpen) {
     EXPECT_EQ(Trend(), nullptr) << "nothing is made before it is asked for";
     // Seconds that follow on; the second frame fails parity, the third is cut short.
-    DeviceStream device({}, {}, {.badParityFrames = {1}});
+    TDeviceStream device({}, {}, {.BadParityFrames = {1}});
     auto next = [&, second = FirstFrameUtc]() mutable {
         return device.Next(second++);
     };
     Send(next());
     Send(next());
-    Send(next().frameText.substr(0, 90));
+    Send(next().FrameText.substr(0, 90));
 
     TTrendWindow* trend = Open();
     ASSERT_NE(trend, nullptr);
@@ -108,8 +108,8 @@ TEST_F(TrendWindowTest, ShowsTheFramesSeenBeforeAndWhileOpen) {
 // The first frame after the port opened, cut short by the opening, is no
 // failed check and has no quality to draw.
 TEST_F(TrendWindowTest, AFrameCutByTheOpeningDrawsNothing) {
-    DeviceStream device({.timeQuality = 4}, {});
-    Send(device.Next(FirstFrameUtc).frameText.substr(40));
+    TDeviceStream device({.TimeQuality = 4}, {});
+    Send(device.Next(FirstFrameUtc).FrameText.substr(40));
     for (int64_t second = FirstFrameUtc + 1; second < FirstFrameUtc + 4; ++second) {
         Send(device.Next(second));
     }

@@ -72,12 +72,12 @@ TEST(EndToEnd, SimulatedDeviceFramesReachBothLogsExactly) {
     EXPECT_EQ(faultCloses, 1);
 
     // What was sent, as the simulator's own model of the device computes it.
-    LineFaults faults;
-    faults.leadingGarbage = true;
-    faults.nulBytes = true;
-    faults.highBytes = true;
-    faults.emptyPacket = true;
-    DeviceStream stream(ControlFields{}, faults);
+    TLineFaults faults;
+    faults.LeadingGarbage = true;
+    faults.NulBytes = true;
+    faults.HighBytes = true;
+    faults.EmptyPacket = true;
+    TDeviceStream stream(TControlFields{}, faults);
     std::string sent;
     std::string expectedRaw;
     std::string expectedCsv =
@@ -86,9 +86,9 @@ TEST(EndToEnd, SimulatedDeviceFramesReachBothLogsExactly) {
     bool sentHighByte = false;
     bool sentEmptyPacket = false;
     for (int i = 0; i < frames; ++i) {
-        const SentFrame frame = stream.Next(FirstFrameUtc + i);
-        sent += frame.bytes;
-        for (const std::string& packet : frame.packets) {
+        const TSentFrame frame = stream.Next(FirstFrameUtc + i);
+        sent += frame.Bytes;
+        for (const std::string& packet : frame.Packets) {
             expectedRaw += packet + "\r\n";
             sentNul = sentNul || packet.find('\0') != std::string::npos;
             sentHighByte = sentHighByte || packet.find('\xB0') != std::string::npos;

@@ -117,12 +117,12 @@ TEST_F(Watcher, NewPortNameAtReload) {
 TEST_F(Watcher, SilentLineAndFramesAgain) {
     Port(Open(), 100);
     THealthVerdict verdict;
-    verdict.arrival.monotonicNs = 101 * Second;
+    verdict.Arrival.MonotonicNs = 101 * Second;
     Frame(verdict);
     EXPECT_EQ(Port(Open(), 110), Lines{});
     EXPECT_EQ(Port(Open(), 111), Lines{"silence: no frame on port ttyUSB0 for 10 s"});
     EXPECT_EQ(Port(Open(), 140), Lines{}) << "said once";
-    verdict.arrival.monotonicNs = 145 * Second;
+    verdict.Arrival.MonotonicNs = 145 * Second;
     const Lines again = Frame(verdict);
     ASSERT_FALSE(again.empty());
     EXPECT_EQ(again.front(), "silence-over: frames arrive again after 44 s");
@@ -168,9 +168,9 @@ TEST_F(Watcher, LogsHeldBackWrittenAgainAndLost) {
 
 THealthVerdict Verdict(int64_t utc, int32_t tfom) {
     THealthVerdict verdict;
-    verdict.frameUtc = TUtcSecond{utc, false};
-    verdict.fields.TFOM = tfom;
-    verdict.arrival = {utc * Second, utc * Second};
+    verdict.FrameUtc = TUtcSecond{utc, false};
+    verdict.Fields.TFOM = tfom;
+    verdict.Arrival = {utc * Second, utc * Second};
     return verdict;
 }
 
@@ -182,20 +182,20 @@ TEST_F(Watcher, FramesMissingJumpsFailedChecksAndQuality) {
     EXPECT_EQ(Frame(Verdict(t + 1, 0)), Lines{});
 
     THealthVerdict missing = Verdict(t + 4, 0);
-    missing.missingBefore = 2;
+    missing.MissingBefore = 2;
     EXPECT_EQ(
         Frame(missing),
         Lines{"missing-frames: 2 frames missing before the frame of 2024-03-05T12:00:04.000Z"});
 
     THealthVerdict jump = Verdict(t + 3605, 0);
-    jump.failed.Fail(EHealthCheck::Jump);
-    jump.jumpSeconds = 3600;
+    jump.Failed.Fail(EHealthCheck::Jump);
+    jump.JumpSeconds = 3600;
     EXPECT_EQ(Frame(jump),
               Lines{"time-jump: time jumped by +3600 s at the frame of 2024-03-05T13:00:05.000Z"});
 
     THealthVerdict bad = Verdict(t + 3606, 0);
-    bad.failed.Fail(EHealthCheck::Parity);
-    bad.failed.Fail(EHealthCheck::Bcd);
+    bad.Failed.Fail(EHealthCheck::Parity);
+    bad.Failed.Fail(EHealthCheck::Bcd);
     EXPECT_EQ(Frame(bad), Lines{"failed-checks: the frame of 2024-03-05T13:00:06.000Z failed: "
                                 "parity, bcd"});
 
@@ -205,9 +205,9 @@ TEST_F(Watcher, FramesMissingJumpsFailedChecksAndQuality) {
 
     // A frame of the wrong shape has no quality and no time.
     THealthVerdict shapeless;
-    shapeless.fields.TFOM = 15;
-    shapeless.failed.Fail(EHealthCheck::Shape);
-    shapeless.arrival = {(t + 3609) * Second, (t + 3609) * Second};
+    shapeless.Fields.TFOM = 15;
+    shapeless.Failed.Fail(EHealthCheck::Shape);
+    shapeless.Arrival = {(t + 3609) * Second, (t + 3609) * Second};
     EXPECT_EQ(Frame(shapeless), Lines{"failed-checks: the frame received at "
                                       "2024-03-05T13:00:09.000Z failed: shape"});
     EXPECT_EQ(Frame(Verdict(t + 3610, 0)),
@@ -219,10 +219,10 @@ TEST_F(Watcher, FramesMissingJumpsFailedChecksAndQuality) {
 TEST_F(Watcher, AFrameCutByTheOpeningIsNoEvent) {
     const int64_t t = 1709640000;
     THealthVerdict cut;
-    cut.cutByStart = true;
-    cut.arrivalKind = EArrivalKind::First;
-    cut.fields.TFOM = 15;
-    cut.arrival = {t * Second, t * Second};
+    cut.CutByStart = true;
+    cut.ArrivalKind = EArrivalKind::First;
+    cut.Fields.TFOM = 15;
+    cut.Arrival = {t * Second, t * Second};
     EXPECT_EQ(Frame(cut), Lines{});
     EXPECT_EQ(Frame(Verdict(t + 1, 0)), Lines{"first-frame: frames arrive; the first is the frame "
                                               "of 2024-03-05T12:00:01.000Z, time quality 0 "

@@ -28,14 +28,14 @@ protected:
 
     // Sends `seconds` seconds of the device, each frame handed over
     // `lateMs(i)` after its own second.
-    void Play(int seconds, const ControlFields& control, const DeviceFaults& faults,
+    void Play(int seconds, const TControlFields& control, const TDeviceFaults& faults,
               int64_t (*lateMs)(int)) {
-        DeviceStream device(control, {}, faults);
+        TDeviceStream device(control, {}, faults);
         for (int i = 0; i < seconds; ++i) {
-            const SentFrame frame = device.Next(FirstFrameUtc + i);
+            const TSentFrame frame = device.Next(FirstFrameUtc + i);
             const int64_t at = (FirstFrameUtc + i) * Second + lateMs(i) * Ms;
             arrival = {at, at - FirstFrameUtc * Second + 1000 * Second};
-            session.ReceiveBytes(frame.bytes);
+            session.ReceiveBytes(frame.Bytes);
         }
     }
 
@@ -67,9 +67,9 @@ TEST_F(SessionMetrics, BeforeTheFirstFrame) {
 }
 
 TEST_F(SessionMetrics, FramesQualityAgeAndPcMinusIrig) {
-    Play(4, {.timeQuality = 6, .continuousTimeQuality = 2}, {},
+    Play(4, {.TimeQuality = 6, .ContinuousTimeQuality = 2}, {},
          [](int i) -> int64_t { return i % 2 == 0 ? 10 : 12; });
-    const int64_t lastArrival = arrival.monotonicNs;
+    const int64_t lastArrival = arrival.MonotonicNs;
     const TMetricsSnapshot snapshot =
         MetricsSnapshotOf(session, MetricsLabelsOf(session), lastArrival + 2500 * Ms, 0);
     EXPECT_EQ(snapshot.Frames, 4u);
@@ -94,14 +94,14 @@ TEST_F(SessionMetrics, FramesQualityAgeAndPcMinusIrig) {
 // A first frame that waited in the line and one a stall held back would each
 // draw the mean and the jitter far off: only trusted arrivals count.
 TEST_F(SessionMetrics, PcMinusIrigRestsOnTrustedArrivalsOnly) {
-    ControlFields control;
-    control.offsetNegative = true;
-    control.offsetHours = 5;
-    Play(8, control, {.localTime = {.enabled = true}}, [](int i) -> int64_t {
+    TControlFields control;
+    control.OffsetNegative = true;
+    control.OffsetHours = 5;
+    Play(8, control, {.LocalTime = {.Enabled = true}}, [](int i) -> int64_t {
         return i == 0 ? 573 : i == 5 ? 900 : i % 2 == 0 ? 10 : 12;
     });
     const TMetricsSnapshot snapshot =
-        MetricsSnapshotOf(session, MetricsLabelsOf(session), arrival.monotonicNs, 0);
+        MetricsSnapshotOf(session, MetricsLabelsOf(session), arrival.MonotonicNs, 0);
     EXPECT_EQ(snapshot.PcMinusIrigFrames, 6u);
     ASSERT_TRUE(snapshot.PcMinusIrigSeconds);
     EXPECT_DOUBLE_EQ(*snapshot.PcMinusIrigSeconds, 0.011);
@@ -117,15 +117,15 @@ TEST_F(SessionMetrics, PcMinusIrigRestsOnTrustedArrivalsOnly) {
 // The port opened in the middle of a frame: its quality bits lie in unknown
 // places, and it failed no check.
 TEST_F(SessionMetrics, AFrameCutByTheOpeningHasNoQuality) {
-    DeviceStream device({.timeQuality = 15}, {});
+    TDeviceStream device({.TimeQuality = 15}, {});
     arrival = {FirstFrameUtc * Second, 1000 * Second};
     std::string cut = "\n";
-    cut += device.Next(FirstFrameUtc).frameText.substr(40);
+    cut += device.Next(FirstFrameUtc).FrameText.substr(40);
     cut += "\r\nM\r";
     session.ReceiveBytes(cut);
-    const TMetricsSnapshot snapshot = MetricsSnapshotOf(session, {}, arrival.monotonicNs, 0);
+    const TMetricsSnapshot snapshot = MetricsSnapshotOf(session, {}, arrival.MonotonicNs, 0);
     ASSERT_EQ(snapshot.Frames, 1u);
-    ASSERT_EQ(session.Health().SinceStart().cutFrames, 1u);
+    ASSERT_EQ(session.Health().SinceStart().CutFrames, 1u);
     EXPECT_FALSE(snapshot.Tfom);
     EXPECT_FALSE(snapshot.Ctq);
     EXPECT_EQ(snapshot.CheckFailures, (std::array<uint64_t, HealthCheckCount>{}));
@@ -136,8 +136,8 @@ TEST_F(SessionMetrics, MissingFramesFailedChecksAndWaitingLines) {
     // frame could be the reference missing ones are counted from); the logs'
     // folder gone.
     std::filesystem::remove_all(dir / "logs");
-    Play(10, {}, {.skipEvery = 3, .badParityFrames = {4}}, [](int) -> int64_t { return 5; });
-    TMetricsSnapshot snapshot = MetricsSnapshotOf(session, {}, arrival.monotonicNs, 0);
+    Play(10, {}, {.SkipEvery = 3, .BadParityFrames = {4}}, [](int) -> int64_t { return 5; });
+    TMetricsSnapshot snapshot = MetricsSnapshotOf(session, {}, arrival.MonotonicNs, 0);
     // Sent: seconds 0 1 3 4 6 7 9.
     EXPECT_EQ(snapshot.Frames, 7u);
     EXPECT_EQ(snapshot.MissingFrames, 3u);
@@ -148,7 +148,7 @@ TEST_F(SessionMetrics, MissingFramesFailedChecksAndWaitingLines) {
 
     std::filesystem::create_directory(dir / "logs");
     session.Tick();
-    snapshot = MetricsSnapshotOf(session, {}, arrival.monotonicNs, 0);
+    snapshot = MetricsSnapshotOf(session, {}, arrival.MonotonicNs, 0);
     EXPECT_EQ(snapshot.LogBacklogLines, 0u);
 }
 

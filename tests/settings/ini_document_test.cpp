@@ -76,7 +76,7 @@ TEST(IniDocumentFind, ReadsHandEditedFileInEveryLayout) {
         {"Latin-1 bytes", Join(HandEditedLines, "\r\n", true) + "[x]\r\nz=\xB0\xFF\r\n"},
     };
     for (const auto& layout : layouts) {
-        const IniDocument document(layout.bytes);
+        const TIniDocument document(layout.bytes);
         for (const auto& lookup : lookups) {
             SCOPED_TRACE(std::string(layout.name) + ": " +
                          std::string(lookup.key.begin(), lookup.key.end()));
@@ -86,11 +86,11 @@ TEST(IniDocumentFind, ReadsHandEditedFileInEveryLayout) {
 }
 
 TEST(IniDocumentFind, TakesUtf8AsUtf8AndAnythingElseAsLatin1) {
-    EXPECT_EQ(IniDocument("[a]\nk=\xC2\xB0\n").Find(u"a", u"k"), u"\u00B0");
-    EXPECT_EQ(IniDocument("[a]\nk=\xB0\n").Find(u"a", u"k"), u"\u00B0");
-    EXPECT_EQ(IniDocument("\xEF\xBB\xBF[a]\nk=1\n").Find(u"a", u"k"), u"1");
-    EXPECT_EQ(IniDocument("[\xC4rger]\nk=1\n").Find(u"\u00E4RGER", u"K"), u"1");
-    EXPECT_EQ(IniDocument("[a]\0\nk=x\0y\n"s).Find(u"a", u"k"), u"x\0y"s);
+    EXPECT_EQ(TIniDocument("[a]\nk=\xC2\xB0\n").Find(u"a", u"k"), u"\u00B0");
+    EXPECT_EQ(TIniDocument("[a]\nk=\xB0\n").Find(u"a", u"k"), u"\u00B0");
+    EXPECT_EQ(TIniDocument("\xEF\xBB\xBF[a]\nk=1\n").Find(u"a", u"k"), u"1");
+    EXPECT_EQ(TIniDocument("[\xC4rger]\nk=1\n").Find(u"\u00E4RGER", u"K"), u"1");
+    EXPECT_EQ(TIniDocument("[a]\0\nk=x\0y\n"s).Find(u"a", u"k"), u"x\0y"s);
 }
 
 TEST(IniDocumentSet, ChangesOnlyWhatItMust) {
@@ -139,10 +139,10 @@ TEST(IniDocumentSet, ChangesOnlyWhatItMust) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        IniDocument document(c.before);
+        TIniDocument document(c.before);
         ASSERT_TRUE(document.Set(c.section, c.key, c.value));
         EXPECT_EQ(document.Bytes(), c.after);
-        EXPECT_EQ(IniDocument(document.Bytes()).Find(c.section, c.key), c.value);
+        EXPECT_EQ(TIniDocument(document.Bytes()).Find(c.section, c.key), c.value);
     }
 }
 
@@ -163,7 +163,7 @@ TEST(IniDocumentSet, RefusesWhatWouldBreakTheFile) {
     const std::string before = "[a]\r\nk=0\r\n";
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.value.begin(), c.value.end()));
-        IniDocument document(before);
+        TIniDocument document(before);
         EXPECT_FALSE(document.Set(c.section, c.key, c.value));
         EXPECT_EQ(document.Bytes(), before);
     }
@@ -181,7 +181,7 @@ std::string RandomFile(std::mt19937& random) {
     return bytes;
 }
 
-TEST(IniDocument, ArbitraryBytesSurviveAndTakeAWrite) {
+TEST(TIniDocument, ArbitraryBytesSurviveAndTakeAWrite) {
     std::mt19937 random(20240611);
     const std::vector<std::u16string> values = {u"1", u"x y", u"\u00B0", u"\u03A9", u""};
     for (int round = 0; round < 3000; ++round) {
@@ -190,12 +190,12 @@ TEST(IniDocument, ArbitraryBytesSurviveAndTakeAWrite) {
         const std::u16string& value = values[static_cast<size_t>(round) % values.size()];
         SCOPED_TRACE(::testing::PrintToString(bytes));
 
-        IniDocument document(bytes);
+        TIniDocument document(bytes);
         ASSERT_EQ(document.Bytes(), bytes);
         ASSERT_TRUE(document.Set(section, u"k", value));
         // What was written reads back, and the rest of the text means what it
         // meant: read again from the bytes, it is the same text.
-        const IniDocument reread(document.Bytes());
+        const TIniDocument reread(document.Bytes());
         ASSERT_EQ(reread.Text(), document.Text());
         ASSERT_EQ(reread.Find(u"A", u"K"), value);
     }

@@ -13,9 +13,9 @@ constexpr int64_t kStart = 1735689598; // 2024-12-31T23:59:58Z
 constexpr int kFrames = 5;
 constexpr int64_t kFaultFrame = 2; // 2025-01-01T00:00:00Z
 
-std::vector<SentFrame> Frames(const DeviceFaults& device) {
-    DeviceStream stream({}, {}, device);
-    std::vector<SentFrame> frames;
+std::vector<TSentFrame> Frames(const TDeviceFaults& device) {
+    TDeviceStream stream({}, {}, device);
+    std::vector<TSentFrame> frames;
     for (int64_t n = 0; n < kFrames; ++n) {
         frames.push_back(stream.Next(kStart + n));
     }
@@ -35,7 +35,7 @@ std::vector<int> DifferingBits(const std::string& a, const std::string& b) {
 
 struct FrameFaultCase {
     const char* name;
-    DeviceFaults device; // one fault, in frame kFaultFrame
+    TDeviceFaults device; // one fault, in frame kFaultFrame
     bool sent;
     int64_t looksLike;          // the clean frame the faulty one is compared with
     std::vector<int> differing; // the bits that differ from that clean frame
@@ -43,66 +43,66 @@ struct FrameFaultCase {
 };
 
 const FrameFaultCase kCases[] = {
-    {"a dropped frame sends nothing", {.dropFrames = {kFaultFrame}}, false, kFaultFrame, {}, true},
+    {"a dropped frame sends nothing", {.DropFrames = {kFaultFrame}}, false, kFaultFrame, {}, true},
     {"a repeated frame is the frame before once more",
-     {.repeatFrames = {kFaultFrame}},
+     {.RepeatFrames = {kFaultFrame}},
      true,
      kFaultFrame - 1,
      {},
      true},
     {"a parity fault inverts bit 75 only",
-     {.badParityFrames = {kFaultFrame}},
+     {.BadParityFrames = {kFaultFrame}},
      true,
      kFaultFrame,
      {75},
      false},
     // Second 00 as tens 7 and units 0xB: bits 1, 2, 4 and 6, 7, 8, an even number.
     {"bad BCD seconds, the parity fitting",
-     {.badBcdFrames = {kFaultFrame}},
+     {.BadBcdFrames = {kFaultFrame}},
      true,
      kFaultFrame,
      {1, 2, 4, 6, 7, 8},
      true},
     // Minutes +1, hours +1, day 1 -> 0: three flips, so bit 75 changes to fit them.
     {"flipped time bits with the parity made to fit",
-     {.timeBitFlips = {{.atFrame = kFaultFrame, .bits = {10, 20, 30}}}},
+     {.TimeBitFlips = {{.AtFrame = kFaultFrame, .Bits = {10, 20, 30}}}},
      true,
      kFaultFrame,
      {10, 20, 30, 75},
      true},
     {"flipped time bits with the parity of the bits before",
-     {.timeBitFlips = {{.atFrame = kFaultFrame, .bits = {10, 20, 30}, .parityFits = false}}},
+     {.TimeBitFlips = {{.AtFrame = kFaultFrame, .Bits = {10, 20, 30}, .ParityFits = false}}},
      true,
      kFaultFrame,
      {10, 20, 30},
      false},
 };
 
-TEST(DeviceFaults, EachExplicitFaultHitsOnlyItsFrame) {
-    const std::vector<SentFrame> clean = Frames({});
+TEST(TDeviceFaults, EachExplicitFaultHitsOnlyItsFrame) {
+    const std::vector<TSentFrame> clean = Frames({});
     for (const FrameFaultCase& c : kCases) {
         SCOPED_TRACE(c.name);
-        const std::vector<SentFrame> frames = Frames(c.device);
+        const std::vector<TSentFrame> frames = Frames(c.device);
         for (int64_t n = 0; n < kFrames; ++n) {
             SCOPED_TRACE(n);
             if (n != kFaultFrame) {
                 // The time counts on as if nothing had happened.
-                EXPECT_EQ(frames[n].bytes, clean[n].bytes);
+                EXPECT_EQ(frames[n].Bytes, clean[n].Bytes);
                 continue;
             }
-            ASSERT_EQ(frames[n].sent, c.sent);
+            ASSERT_EQ(frames[n].Sent, c.sent);
             if (!c.sent) {
-                EXPECT_TRUE(frames[n].bytes.empty());
+                EXPECT_TRUE(frames[n].Bytes.empty());
                 continue;
             }
-            EXPECT_EQ(DifferingBits(frames[n].frameText, clean[c.looksLike].frameText),
+            EXPECT_EQ(DifferingBits(frames[n].FrameText, clean[c.looksLike].FrameText),
                       c.differing);
-            EXPECT_EQ(IsParityEven(frames[n].frameText), c.parityEven);
+            EXPECT_EQ(IsParityEven(frames[n].FrameText), c.parityEven);
         }
     }
 }
 
-TEST(DeviceFaults, OnlyTimeFieldBitsCountAsTimeBits) {
+TEST(TDeviceFaults, OnlyTimeFieldBitsCountAsTimeBits) {
     std::vector<int> timeBits;
     for (int bit = 1; bit <= 99; ++bit) {
         if (IsTimeFieldBit(bit)) {
@@ -114,18 +114,18 @@ TEST(DeviceFaults, OnlyTimeFieldBitsCountAsTimeBits) {
                                           37, 38, 40, 41, 50, 51, 52, 53, 55, 56, 57, 58}));
 }
 
-TEST(DeviceFaults, ExplicitFaultsAddToTheEveryNthOnes) {
+TEST(TDeviceFaults, ExplicitFaultsAddToTheEveryNthOnes) {
     // Frame 9 gets the every-10th bad BCD, frame 2 the explicit one; frame 5 is
     // dropped beside every fourth frame.
-    DeviceStream stream({}, {},
-                        {.skipEvery = 4, .badBcd = true, .dropFrames = {5}, .badBcdFrames = {2}});
+    TDeviceStream stream({}, {},
+                         {.SkipEvery = 4, .BadBcd = true, .DropFrames = {5}, .BadBcdFrames = {2}});
     std::vector<int64_t> unsent;
     std::vector<int64_t> badBcd;
     for (int64_t n = 0; n < 12; ++n) {
-        const SentFrame frame = stream.Next(kStart + n);
-        if (!frame.sent) {
+        const TSentFrame frame = stream.Next(kStart + n);
+        if (!frame.Sent) {
             unsent.push_back(n);
-        } else if (frame.frameText.substr(0, 8) == "11010111") {
+        } else if (frame.FrameText.substr(0, 8) == "11010111") {
             badBcd.push_back(n);
         }
     }

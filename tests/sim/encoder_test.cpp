@@ -12,17 +12,17 @@
 
 namespace {
 
-UtcTime TimeOf(const char* timestamp) {
+TUtcTime TimeOf(const char* timestamp) {
     const auto seconds = ParseUtcTimestamp(timestamp);
     EXPECT_TRUE(seconds.has_value()) << timestamp;
     return UtcTimeFromSeconds(seconds.value_or(0));
 }
 
 TEST(IrigEncoder, ReproducesTheWorkedExampleFrame) {
-    ControlFields control;
-    control.dst = true;
-    control.offsetNegative = true;
-    control.offsetHours = 5;
+    TControlFields control;
+    control.Dst = true;
+    control.OffsetNegative = true;
+    control.OffsetHours = 5;
     const std::string text = EncodeFrame(TimeOf("2018-01-28T12:34:56Z"), control);
     EXPECT_EQ(text, WorkedExampleFrame);
     EXPECT_EQ(DecodeFrame(FromLatin1(text)).Parity, 1);
@@ -46,29 +46,29 @@ const CalendarCase kCalendarCases[] = {
     {"1999-12-31T23:59:59Z", 99, 365, 23, 59, 59}, {"1970-01-01T00:00:00Z", 70, 1, 0, 0, 0},
 };
 
-ControlFields AllControlFieldsSet() {
-    return ControlFields{.leapSecondPending = true,
-                         .leapSecond = true,
-                         .dstPending = true,
-                         .dst = true,
-                         .offsetNegative = true,
-                         .offsetHours = 15,
-                         .offsetHalfHour = true,
-                         .timeQuality = 15,
-                         .continuousTimeQuality = 7};
+TControlFields AllControlFieldsSet() {
+    return TControlFields{.LeapSecondPending = true,
+                          .LeapSecond = true,
+                          .DstPending = true,
+                          .Dst = true,
+                          .OffsetNegative = true,
+                          .OffsetHours = 15,
+                          .OffsetHalfHour = true,
+                          .TimeQuality = 15,
+                          .ContinuousTimeQuality = 7};
 }
 
-ControlFields MixedControlFields() {
-    return ControlFields{.leapSecondPending = true,
-                         .offsetHours = 3,
-                         .offsetHalfHour = true,
-                         .timeQuality = 6,
-                         .continuousTimeQuality = 5};
+TControlFields MixedControlFields() {
+    return TControlFields{.LeapSecondPending = true,
+                          .OffsetHours = 3,
+                          .OffsetHalfHour = true,
+                          .TimeQuality = 6,
+                          .ContinuousTimeQuality = 5};
 }
 
 TEST(IrigEncoder, RoundTripsThroughTheDecoderWithEvenParity) {
-    for (const ControlFields& control :
-         {ControlFields{}, AllControlFieldsSet(), MixedControlFields()}) {
+    for (const TControlFields& control :
+         {TControlFields{}, AllControlFieldsSet(), MixedControlFields()}) {
         for (const CalendarCase& c : kCalendarCases) {
             SCOPED_TRACE(c.timestamp);
             const std::string text = EncodeFrame(TimeOf(c.timestamp), control);
@@ -85,19 +85,19 @@ TEST(IrigEncoder, RoundTripsThroughTheDecoderWithEvenParity) {
 
 // The faults change only what they name; the rest of the frame stays that of its time.
 TEST(IrigEncoder, EncodingFaultsChangeOnlyTheirBits) {
-    for (const ControlFields& control : {ControlFields{}, MixedControlFields()}) {
+    for (const TControlFields& control : {TControlFields{}, MixedControlFields()}) {
         for (const CalendarCase& c : kCalendarCases) {
             SCOPED_TRACE(c.timestamp);
-            const UtcTime time = TimeOf(c.timestamp);
+            const TUtcTime time = TimeOf(c.timestamp);
             const std::string clean = EncodeFrame(time, control);
 
-            const std::string odd = EncodeFrame(time, control, {.oddParity = true});
+            const std::string odd = EncodeFrame(time, control, {.OddParity = true});
             EXPECT_FALSE(IsParityEven(odd));
             for (size_t i = 0; i < clean.size(); ++i) {
                 EXPECT_EQ(odd[i] != clean[i], i == 74) << "bit " << i + 1;
             }
 
-            const std::string bad = EncodeFrame(time, control, {.badSecondsBcd = true});
+            const std::string bad = EncodeFrame(time, control, {.BadSecondsBcd = true});
             // Units 0xB and tens 7, least significant bit first, around the unused bit 5.
             EXPECT_EQ(bad.substr(0, 9), "11010111M");
             EXPECT_TRUE(IsParityEven(bad));
@@ -110,20 +110,20 @@ TEST(IrigEncoder, EncodingFaultsChangeOnlyTheirBits) {
 }
 
 TEST(IrigEncoder, CarriesALeapSecond) {
-    UtcTime leap = TimeOf("2016-12-31T23:59:59Z");
-    leap.second = 60;
+    TUtcTime leap = TimeOf("2016-12-31T23:59:59Z");
+    leap.Second = 60;
     const std::string text = EncodeFrame(leap, {});
     EXPECT_EQ(WithoutParity(DecodeFrame(FromLatin1(text))), ExpectedFrame(16, 366, 23, 59, 60));
     EXPECT_EQ(DecodeFrame(FromLatin1(text)).SBS, 86400);
     EXPECT_TRUE(IsParityEven(text));
 }
 
-TEST(UtcTime, CountsSecondsAcrossDayAndYearEnds) {
+TEST(TUtcTime, CountsSecondsAcrossDayAndYearEnds) {
     const int64_t newYearsEve = ParseUtcTimestamp("2024-12-31T23:59:59Z").value_or(0);
-    const UtcTime next = UtcTimeFromSeconds(newYearsEve + 1);
-    EXPECT_EQ(next.year, 2025);
-    EXPECT_EQ(next.dayOfYear, 1);
-    EXPECT_EQ(next.hour + next.minute + next.second, 0);
+    const TUtcTime next = UtcTimeFromSeconds(newYearsEve + 1);
+    EXPECT_EQ(next.Year, 2025);
+    EXPECT_EQ(next.DayOfYear, 1);
+    EXPECT_EQ(next.Hour + next.Minute + next.Second, 0);
     EXPECT_EQ(ParseUtcTimestamp("2024-03-01T00:00:00Z").value_or(0) -
                   ParseUtcTimestamp("2024-02-28T00:00:00Z").value_or(0),
               2 * 86400);

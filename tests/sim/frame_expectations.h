@@ -9,22 +9,22 @@
 
 // Every field but the parity bit, which IsParityEven checks on the text.
 inline TDecodedFrame ExpectedFrame(int year2, int day, int hours, int minutes, int seconds,
-                                   const ControlFields& control = {}) {
+                                   const TControlFields& control = {}) {
     return TDecodedFrame{.Seconds = seconds,
                          .Minutes = minutes,
                          .Hours = hours,
                          .Day = day,
                          .Year = year2,
-                         .LSP = control.leapSecondPending ? 1 : 0,
-                         .LS = control.leapSecond ? 1 : 0,
-                         .DSP = control.dstPending ? 1 : 0,
-                         .DST = control.dst ? 1 : 0,
-                         .TZS = control.offsetNegative ? 1 : 0,
-                         .TZOffset = control.offsetHours,
-                         .TZ30M = control.offsetHalfHour ? 1 : 0,
-                         .TFOM = control.timeQuality,
+                         .LSP = control.LeapSecondPending ? 1 : 0,
+                         .LS = control.LeapSecond ? 1 : 0,
+                         .DSP = control.DstPending ? 1 : 0,
+                         .DST = control.Dst ? 1 : 0,
+                         .TZS = control.OffsetNegative ? 1 : 0,
+                         .TZOffset = control.OffsetHours,
+                         .TZ30M = control.OffsetHalfHour ? 1 : 0,
+                         .TFOM = control.TimeQuality,
                          .Parity = 0,
-                         .CTQ = control.continuousTimeQuality,
+                         .CTQ = control.ContinuousTimeQuality,
                          .SBS = hours * 3600 + minutes * 60 + seconds};
 }
 

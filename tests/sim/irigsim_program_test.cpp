@@ -68,13 +68,13 @@ TEST(IrigsimProgram, StdoutCarriesTheFramesTheCommandLineAsksFor) {
         RunToEnd({kIrigsim, "--stdout", "--fast", "--frames", "3", "--start", kStartText,
                   "--offset", "-3.5", "--quality", "9", "--ctq", "5", "--dst", "--leap-pending"});
     ASSERT_EQ(run.exitCode, 0) << run.err;
-    const ControlFields control{.leapSecondPending = true,
-                                .dst = true,
-                                .offsetNegative = true,
-                                .offsetHours = 3,
-                                .offsetHalfHour = true,
-                                .timeQuality = 9,
-                                .continuousTimeQuality = 5};
+    const TControlFields control{.LeapSecondPending = true,
+                                 .Dst = true,
+                                 .OffsetNegative = true,
+                                 .OffsetHours = 3,
+                                 .OffsetHalfHour = true,
+                                 .TimeQuality = 9,
+                                 .ContinuousTimeQuality = 5};
     EXPECT_EQ(run.out, ExpectedBytes(kStartText, 3, control));
 
     const ReceivedStream received = ReceiveStream(run.out);
@@ -91,13 +91,13 @@ TEST(IrigsimProgram, LineFaultOptionsShapeTheStream) {
                   "--nul", "--empty-packet", "--drop-boundary", "3", "--flip-bits", "0.05",
                   "--seed", "3", "--leap", "--dst-pending", "--offset", "+0.5"});
     ASSERT_EQ(run.exitCode, 0) << run.err;
-    const ControlFields control{.leapSecond = true, .dstPending = true, .offsetHalfHour = true};
-    const LineFaults faults{.leadingGarbage = true,
-                            .nulBytes = true,
-                            .dropBoundaryEvery = 3,
-                            .flipRate = 0.05,
-                            .seed = 3,
-                            .emptyPacket = true};
+    const TControlFields control{.LeapSecond = true, .DstPending = true, .OffsetHalfHour = true};
+    const TLineFaults faults{.LeadingGarbage = true,
+                             .NulBytes = true,
+                             .DropBoundaryEvery = 3,
+                             .FlipRate = 0.05,
+                             .Seed = 3,
+                             .EmptyPacket = true};
     EXPECT_EQ(run.out, ExpectedBytes(kStartText, 4, control, faults));
 }
 
@@ -269,7 +269,7 @@ TEST(IrigsimPty, PrintsThePathKeepsTheLinkAndDeliversEveryByte) {
     const int reader = OpenReader(link);
     ASSERT_GE(reader, 0);
     const std::string expected =
-        ExpectedBytes(kStartText, 3, {}, {.leadingGarbage = true, .emptyPacket = true});
+        ExpectedBytes(kStartText, 3, {}, {.LeadingGarbage = true, .EmptyPacket = true});
     EXPECT_EQ(ReadFile(reader, expected.size()), expected);
     EXPECT_EQ(sim.Wait(), 0);
     EXPECT_FALSE(fs::exists(fs::symlink_status(link)));

@@ -18,8 +18,8 @@ TEST(IrigsimTiming, ModelsSendTheBytesOfTheRunWithout) {
     const std::vector<std::string> faults = {"--garbage", "--empty-packet", "--nul", "--drop-frame",
                                              "1"};
     const std::string expected = ExpectedBytes(
-        kStart, 3, {}, {.leadingGarbage = true, .nulBytes = true, .emptyPacket = true},
-        {.dropFrames = {1}});
+        kStart, 3, {}, {.LeadingGarbage = true, .NulBytes = true, .EmptyPacket = true},
+        {.DropFrames = {1}});
     const TimingCase cases[] = {
         {"fast, with every model",
          {"--fast", "--timing", "stream", "--delay", "20", "--jitter", "30", "--chunk", "16",

@@ -20,16 +20,16 @@ int64_t Seconds(const std::string& timestamp) {
 }
 
 // The carried time as seconds since 1970, read like UTC.
-int64_t CarriedSeconds(const UtcTime& t) {
+int64_t CarriedSeconds(const TUtcTime& t) {
     char newYear[32];
-    std::snprintf(newYear, sizeof newYear, "%04d-01-01T00:00:00Z", t.year);
-    return Seconds(newYear) + (t.dayOfYear - 1) * 86400LL + t.hour * 3600 + t.minute * 60 +
-           t.second;
+    std::snprintf(newYear, sizeof newYear, "%04d-01-01T00:00:00Z", t.Year);
+    return Seconds(newYear) + (t.DayOfYear - 1) * 86400LL + t.Hour * 3600 + t.Minute * 60 +
+           t.Second;
 }
 
-std::string Clock(const UtcTime& t) {
+std::string Clock(const TUtcTime& t) {
     char text[16];
-    std::snprintf(text, sizeof text, "%02d:%02d:%02d", t.hour, t.minute, t.second);
+    std::snprintf(text, sizeof text, "%02d:%02d:%02d", t.Hour, t.Minute, t.Second);
     return text;
 }
 
@@ -45,8 +45,8 @@ struct LocalTimeCase {
     const char* name;
     std::string start;
     int64_t frames;
-    ControlFields control; // the standard-time offset, and DST at the start
-    std::vector<DstChange> changes;
+    TControlFields control; // the standard-time offset, and DST at the start
+    std::vector<TDstChange> changes;
     std::vector<int64_t> pendingFrames; // the frames with "DST pending"
     std::vector<Checkpoint> checkpoints;
 };
@@ -55,15 +55,15 @@ const LocalTimeCase kCases[] = {
     {"standard time only: the carried time is UTC less the offset",
      "2024-01-15T12:00:00Z",
      2,
-     {.offsetHours = 5},
+     {.OffsetHours = 5},
      {},
      {},
      {{0, "07:00:00", false, 5 * 3600}, {1, "07:00:01", false, 5 * 3600}}},
     {"into DST west of Greenwich: pending for the last 59 seconds, then an hour later",
      "2024-03-10T06:58:59Z",
      64,
-     {.offsetHours = 5},
-     {{.atUtc = Seconds("2024-03-10T07:00:00Z")}},
+     {.OffsetHours = 5},
+     {{.AtUtc = Seconds("2024-03-10T07:00:00Z")}},
      {2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21,
       22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35, 36, 37, 38, 39, 40, 41,
       42, 43, 44, 45, 46, 47, 48, 49, 50, 51, 52, 53, 54, 55, 56, 57, 58, 59, 60},
@@ -75,68 +75,68 @@ const LocalTimeCase kCases[] = {
     {"out of DST: the hour 01:00 comes twice, the offset tells them apart",
      "2024-11-03T05:59:59Z",
      2,
-     {.dst = true, .offsetHours = 5},
-     {{.atUtc = Seconds("2024-11-03T06:00:00Z")}},
+     {.Dst = true, .OffsetHours = 5},
+     {{.AtUtc = Seconds("2024-11-03T06:00:00Z")}},
      {0},
      {{0, "01:59:59", true, 4 * 3600}, {1, "01:00:00", false, 5 * 3600}}},
     {"east of Greenwich: the negative offset grows by an hour",
      "2024-03-31T00:59:59Z",
      2,
-     {.offsetNegative = true, .offsetHours = 1},
-     {{.atUtc = Seconds("2024-03-31T01:00:00Z")}},
+     {.OffsetNegative = true, .OffsetHours = 1},
+     {{.AtUtc = Seconds("2024-03-31T01:00:00Z")}},
      {0},
      {{0, "01:59:59", false, -3600}, {1, "03:00:00", true, -7200}}},
     {"a half-hour offset crosses zero",
      "2024-06-01T00:00:00Z",
      2,
-     {.offsetHalfHour = true},
-     {{.atUtc = Seconds("2024-06-01T00:00:01Z")}},
+     {.OffsetHalfHour = true},
+     {{.AtUtc = Seconds("2024-06-01T00:00:01Z")}},
      {0},
      {{0, "23:30:00", false, 1800}, {1, "00:30:01", true, -1800}}},
     {"an unannounced change: no DST pending before it",
      "2024-03-10T06:59:58Z",
      3,
-     {.offsetHours = 5},
-     {{.atUtc = Seconds("2024-03-10T07:00:00Z"), .announced = false}},
+     {.OffsetHours = 5},
+     {{.AtUtc = Seconds("2024-03-10T07:00:00Z"), .Announced = false}},
      {},
      {{1, "01:59:59", false, 5 * 3600}, {2, "03:00:00", true, 4 * 3600}}},
 };
 
-TEST(LocalTime, CarriedTimeOffsetAndDstAroundChanges) {
+TEST(TLocalTime, CarriedTimeOffsetAndDstAroundChanges) {
     for (const LocalTimeCase& c : kCases) {
         SCOPED_TRACE(c.name);
-        DeviceClock clock(c.control, {.localTime = {.enabled = true, .changes = c.changes}});
+        TDeviceClock clock(c.control, {.LocalTime = {.Enabled = true, .Changes = c.changes}});
         const int64_t start = Seconds(c.start);
-        std::vector<PlannedFrame> frames;
+        std::vector<TPlannedFrame> frames;
         std::vector<int64_t> pending;
         for (int64_t n = 0; n < c.frames; ++n) {
             frames.push_back(clock.Plan(n, start + n));
-            const PlannedFrame& frame = frames.back();
+            const TPlannedFrame& frame = frames.back();
             // UTC = carried time + offset runs on second by second.
-            EXPECT_EQ(CarriedSeconds(frame.time) + OffsetSeconds(frame.control), start + n) << n;
-            if (frame.control.dstPending) {
+            EXPECT_EQ(CarriedSeconds(frame.Time) + OffsetSeconds(frame.Control), start + n) << n;
+            if (frame.Control.DstPending) {
                 pending.push_back(n);
             }
         }
         EXPECT_EQ(pending, c.pendingFrames);
         for (const Checkpoint& point : c.checkpoints) {
             SCOPED_TRACE(point.frame);
-            const PlannedFrame& frame = frames[static_cast<size_t>(point.frame)];
-            EXPECT_EQ(Clock(frame.time), point.carried);
-            EXPECT_EQ(frame.control.dst, point.dst);
-            EXPECT_EQ(OffsetSeconds(frame.control), point.offsetSeconds);
+            const TPlannedFrame& frame = frames[static_cast<size_t>(point.frame)];
+            EXPECT_EQ(Clock(frame.Time), point.carried);
+            EXPECT_EQ(frame.Control.Dst, point.dst);
+            EXPECT_EQ(OffsetSeconds(frame.Control), point.offsetSeconds);
         }
     }
 }
 
-TEST(LocalTime, TheFrameBitsCarryTheLocalFields) {
+TEST(TLocalTime, TheFrameBitsCarryTheLocalFields) {
     // One second before a change into DST at a -3.5 hour standard offset.
-    DeviceStream stream(
-        {.offsetNegative = true, .offsetHours = 3, .offsetHalfHour = true}, {},
-        {.localTime = {.enabled = true, .changes = {{.atUtc = Seconds("2024-10-06T00:00:00Z")}}}});
+    TDeviceStream stream(
+        {.OffsetNegative = true, .OffsetHours = 3, .OffsetHalfHour = true}, {},
+        {.LocalTime = {.Enabled = true, .Changes = {{.AtUtc = Seconds("2024-10-06T00:00:00Z")}}}});
     const int64_t start = Seconds("2024-10-05T23:59:59Z");
-    const TDecodedFrame before = DecodeFrame(FromLatin1(stream.Next(start).frameText));
-    const TDecodedFrame after = DecodeFrame(FromLatin1(stream.Next(start + 1).frameText));
+    const TDecodedFrame before = DecodeFrame(FromLatin1(stream.Next(start).FrameText));
+    const TDecodedFrame after = DecodeFrame(FromLatin1(stream.Next(start + 1).FrameText));
     // 23:59:59 UTC is 03:29:59 local on the next day; then 04:30:00.
     EXPECT_EQ(before.Day, 280);
     EXPECT_EQ(before.Hours * 3600 + before.Minutes * 60 + before.Seconds, 3 * 3600 + 29 * 60 + 59);
@@ -154,13 +154,13 @@ TEST(LocalTime, TheFrameBitsCarryTheLocalFields) {
     EXPECT_EQ(after.TZ30M, 1);
 }
 
-TEST(LocalTime, TheLeapSecondComesAtTheUtcDayEndInLocalTime) {
-    DeviceClock clock({.offsetHours = 5},
-                      {.insertLeapSecond = true, .localTime = {.enabled = true}});
+TEST(TLocalTime, TheLeapSecondComesAtTheUtcDayEndInLocalTime) {
+    TDeviceClock clock({.OffsetHours = 5},
+                       {.InsertLeapSecond = true, .LocalTime = {.Enabled = true}});
     const int64_t start = Seconds("2016-12-31T23:59:59Z");
     std::vector<std::string> times;
     for (int64_t n = 0; n < 3; ++n) {
-        times.push_back(Clock(clock.Plan(n, start + n).time));
+        times.push_back(Clock(clock.Plan(n, start + n).Time));
     }
     EXPECT_EQ(times, (std::vector<std::string>{"18:59:59", "18:59:60", "19:00:00"}));
 }

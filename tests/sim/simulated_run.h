@@ -15,8 +15,8 @@ inline const std::string& kIrigsim = SimulatorProgram();
 
 // What the simulator sends for `count` frames from the --start time `start`.
 inline std::string ExpectedBytes(const std::string& start, int count,
-                                 const ControlFields& control = {}, const LineFaults& faults = {},
-                                 const DeviceFaults& device = {}) {
+                                 const TControlFields& control = {}, const TLineFaults& faults = {},
+                                 const TDeviceFaults& device = {}) {
     return SimulatorStream(ParseUtcTimestamp(start).value_or(0), count, control, faults, device);
 }
 

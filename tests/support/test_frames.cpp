@@ -11,12 +11,12 @@ std::string UtcText(int64_t utcSeconds) {
     return text;
 }
 
-std::string SimulatorStream(int64_t firstUtc, int frames, const ControlFields& control,
-                            const LineFaults& faults, const DeviceFaults& device) {
-    DeviceStream stream(control, faults, device);
+std::string SimulatorStream(int64_t firstUtc, int frames, const TControlFields& control,
+                            const TLineFaults& faults, const TDeviceFaults& device) {
+    TDeviceStream stream(control, faults, device);
     std::string bytes;
     for (int i = 0; i < frames; ++i) {
-        bytes += stream.Next(firstUtc + i).bytes;
+        bytes += stream.Next(firstUtc + i).Bytes;
     }
     return bytes;
 }

@@ -31,5 +31,5 @@ inline constexpr int64_t FirstFrameUtc = 1735689540;
 std::string UtcText(int64_t utcSeconds);
 
 // What the simulator sends for `frames` frames, one a second from `firstUtc` on.
-std::string SimulatorStream(int64_t firstUtc, int frames, const ControlFields& control = {},
-                            const LineFaults& faults = {}, const DeviceFaults& device = {});
+std::string SimulatorStream(int64_t firstUtc, int frames, const TControlFields& control = {},
+                            const TLineFaults& faults = {}, const TDeviceFaults& device = {});

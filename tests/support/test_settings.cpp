@@ -12,7 +12,7 @@
 // each test that writes settings wait for the disk.
 void WriteTestSettings(const std::filesystem::path& path,
                        const std::vector<TestSetting>& settings) {
-    IniDocument document;
+    TIniDocument document;
     for (const TestSetting& s : settings) {
         const TSettingEntry& entry = CatalogueEntry(s.setting);
         if (!document.Set(entry.Section, entry.WrittenAs, FromUtf8(s.value))) {

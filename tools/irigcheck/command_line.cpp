@@ -24,31 +24,31 @@ std::optional<std::string> ParseValue(std::string_view name, std::string_view va
         if (value.empty()) {
             return "--csv needs a file name";
         }
-        options.csvPath = std::string(value);
+        options.CsvPath = std::string(value);
     } else if (name == "--csv-each") {
         if (value.empty()) {
             return "--csv-each needs a folder";
         }
-        options.csvEachDir = std::string(value);
+        options.CsvEachDir = std::string(value);
     } else if (name == "--overlap") {
         const std::u16string minutes = FromUtf8(value);
         if (!IsLogOverlap(minutes)) {
             return "bad value for --overlap: '" + std::string(value) + "' (whole minutes, 0 to 59)";
         }
-        options.overlapMinutes = OverlapMinutes(minutes);
+        options.OverlapMinutes = OverlapMinutes(minutes);
     } else if (name == "--parity") {
         const auto sense = ParitySenseFromText(FromUtf8(value));
         if (!sense) {
             return "bad value for --parity: '" + std::string(value) + "' (Even, Odd or None)";
         }
-        options.health.parity = *sense;
+        options.Health.Parity = *sense;
     } else if (name == "--offset-sign") {
         const auto sign = OffsetSignFromText(FromUtf8(value));
         if (!sign) {
             return "bad value for --offset-sign: '" + std::string(value) +
                    "' ('IEEE 1344' or 'C37.118-2005')";
         }
-        options.health.offsetSign = *sign;
+        options.Health.OffsetSign = *sign;
     }
     return std::nullopt;
 }
@@ -66,17 +66,17 @@ int DefaultOverlapMinutes() {
 
 TCheckCommandLine ParseCheckCommandLine(const std::vector<std::string>& args) {
     TCheckCommandLine result;
-    TCheckOptions& options = result.options;
+    TCheckOptions& options = result.Options;
     const auto fail = [&result](std::string message) {
-        result.action = TCheckCommandLine::EAction::Error;
-        result.error = std::move(message);
+        result.Action = TCheckCommandLine::EAction::Error;
+        result.Error = std::move(message);
         return result;
     };
     bool optionsEnded = false;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string_view arg = args[i];
         if (optionsEnded || !arg.starts_with("-") || arg == "-") {
-            options.files.push_back(args[i]);
+            options.Files.push_back(args[i]);
             continue;
         }
         if (arg == "--") {
@@ -84,19 +84,19 @@ TCheckCommandLine ParseCheckCommandLine(const std::vector<std::string>& args) {
             continue;
         }
         if (arg == "--help" || arg == "-h") {
-            result.action = TCheckCommandLine::EAction::Help;
+            result.Action = TCheckCommandLine::EAction::Help;
             return result;
         }
         if (arg == "--version") {
-            result.action = TCheckCommandLine::EAction::Version;
+            result.Action = TCheckCommandLine::EAction::Version;
             return result;
         }
         if (arg == "--json") {
-            options.json = true;
+            options.Json = true;
             continue;
         }
         if (arg == "--all") {
-            options.listAll = true;
+            options.ListAll = true;
             continue;
         }
         auto [name, value] = SplitOptionArgument(arg);
@@ -113,7 +113,7 @@ TCheckCommandLine ParseCheckCommandLine(const std::vector<std::string>& args) {
             return fail(*error);
         }
     }
-    if (options.files.empty()) {
+    if (options.Files.empty()) {
         return fail("no raw log given");
     }
     return result;

@@ -12,23 +12,23 @@
 int DefaultOverlapMinutes();
 
 struct TCheckOptions {
-    std::vector<std::string> files; // in the order given: time order
-    std::optional<std::string> csvPath;
+    std::vector<std::string> Files; // in the order given: time order
+    std::optional<std::string> CsvPath;
     // One CSV per raw log, in this folder (see --csv-each).
-    std::optional<std::string> csvEachDir;
+    std::optional<std::string> CsvEachDir;
     // The "Log Overlap" setting: a raw log covers at most an hour plus this
     // many minutes, 0 to 59.
-    int overlapMinutes = DefaultOverlapMinutes();
-    bool json = false;
-    bool listAll = false;
-    THealthSettings health;
+    int OverlapMinutes = DefaultOverlapMinutes();
+    bool Json = false;
+    bool ListAll = false;
+    THealthSettings Health;
 };
 
 struct TCheckCommandLine {
     enum class EAction { Check, Help, Version, Error };
-    EAction action = EAction::Check;
-    std::string error; // for Error: what was wrong
-    TCheckOptions options;
+    EAction Action = EAction::Check;
+    std::string Error; // for Error: what was wrong
+    TCheckOptions Options;
 };
 
 TCheckCommandLine ParseCheckCommandLine(const std::vector<std::string>& args);

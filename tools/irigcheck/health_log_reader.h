@@ -11,11 +11,11 @@
 #include <string>
 
 struct THealthLogRecord {
-    int64_t pcTimeNs = 0; // the PC's UTC time at the arrival, to the millisecond
+    int64_t PcTimeNs = 0; // the PC's UTC time at the arrival, to the millisecond
     // The arrival on the clock that counts from boot, to the millisecond;
     // empty in logs of earlier versions.
-    std::optional<int64_t> uptimeNs;
-    std::string arrival; // "", "first", "cut", "shared" or "late"
+    std::optional<int64_t> UptimeNs;
+    std::string Arrival; // "", "first", "cut", "shared" or "late"
 };
 
 // "2026-12-16T07:13:42.123Z" as UTC nanoseconds; empty for any other text.

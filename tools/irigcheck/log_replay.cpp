@@ -17,11 +17,11 @@ TLogReplay::TLogReplay(const THealthSettings& settings, RecordOutlet onRecord, i
 
 void TLogReplay::BeginFile(std::string name) {
     arrivals_.BeginFile(name);
-    summary_.files.push_back({std::move(name), 0, false});
+    summary_.Files.push_back({std::move(name), 0, false});
 }
 
 void TLogReplay::Line(std::string_view bytes) {
-    ++summary_.files.back().lines;
+    ++summary_.Files.back().Lines;
     // Widened to the packet's characters in one pass that also looks for a CR.
     packet_.resize(bytes.size());
     bool cr = false;
@@ -49,17 +49,17 @@ void TLogReplay::Line(std::string_view bytes) {
 }
 
 void TLogReplay::EndFile(bool lastLineUnended) {
-    summary_.files.back().lastLineUnended = lastLineUnended;
+    summary_.Files.back().LastLineUnended = lastLineUnended;
     CompleteSummary();
 }
 
 void TLogReplay::OnPacket(const std::u16string& packet) {
-    ++summary_.packets;
-    summary_.unfinishedPackets = packet == u"M" ? 0 : summary_.unfinishedPackets + 1;
+    ++summary_.Packets;
+    summary_.UnfinishedPackets = packet == u"M" ? 0 : summary_.UnfinishedPackets + 1;
 }
 
 void TLogReplay::OnFrame(const std::u16string& frameText) {
-    ++summary_.frames;
+    ++summary_.Frames;
     const TDecodedFrame fields = DecodeFrame(frameText);
     if (onRecord_) {
         onRecord_(FormatCsvRecord(fields));
@@ -69,33 +69,33 @@ void TLogReplay::OnFrame(const std::u16string& frameText) {
     // The monitor compares the next frame with this one, jumped or not.
     const bool reference = TimeTrusted(alone);
     const TOfflineArrivals::TArrival arrival =
-        arrivals_.Next(reference ? alone.frameUtc : std::nullopt, LeapAnnouncedBy(fields));
+        arrivals_.Next(reference ? alone.FrameUtc : std::nullopt, LeapAnnouncedBy(fields));
     if (arrival.restartRun) {
         monitor_.Reset();
         lastReference_.reset();
     }
-    const THealthVerdict verdict = monitor_.Check(std::move(alone), arrival.time);
-    Tally(verdict, Here(fields, verdict.frameUtc), arrival.measured, reference);
+    const THealthVerdict verdict = monitor_.Check(std::move(alone), arrival.Time);
+    Tally(verdict, Here(fields, verdict.FrameUtc), arrival.measured, reference);
 }
 
 TLogReplay::TFramePlace TLogReplay::Here(const TDecodedFrame& fields,
                                          const std::optional<TUtcSecond>& utc) const {
-    return {summary_.frames, summary_.files.size() - 1, summary_.files.back().lines, utc, fields};
+    return {summary_.Frames, summary_.Files.size() - 1, summary_.Files.back().Lines, utc, fields};
 }
 
 TFrameRef TLogReplay::Ref(const TFramePlace& place) {
-    const TDisplayTexts texts = FormatDisplayTexts(place.fields);
+    const TDisplayTexts texts = FormatDisplayTexts(place.Fields);
     TFrameRef here;
-    here.frame = place.frame;
-    here.file = place.file;
-    here.line = place.line;
-    here.utc = place.utc;
+    here.Frame = place.Frame;
+    here.File = place.File;
+    here.Line = place.Line;
+    here.Utc = place.Utc;
     for (const EValueLabel label : {EValueLabel::Year, EValueLabel::Day, EValueLabel::Time}) {
-        if (!here.carried.empty()) {
-            here.carried += ',';
+        if (!here.Carried.empty()) {
+            here.Carried += ',';
         }
         for (const char16_t c : texts[static_cast<size_t>(label)]) {
-            here.carried += static_cast<char>(c); // digits and ':' only
+            here.Carried += static_cast<char>(c); // digits and ':' only
         }
     }
     return here;
@@ -104,43 +104,43 @@ TFrameRef TLogReplay::Ref(const TFramePlace& place) {
 void TLogReplay::Tally(const THealthVerdict& verdict, const TFramePlace& here, bool measured,
                        bool reference) {
     if (verdict.IsGood()) {
-        ++summary_.goodFrames;
+        ++summary_.GoodFrames;
     }
-    if (verdict.cutByStart) {
-        ++summary_.cutFrames;
+    if (verdict.CutByStart) {
+        ++summary_.CutFrames;
         if (!firstCut_) {
             firstCut_ = here;
         }
     }
     // Without measured arrivals PC - IRIG is zero by construction.
     if (measured) {
-        if (verdict.offsetCounted) {
-            summary_.offsets.Add(static_cast<double>(*verdict.pcMinusIrigNs) / 1e6);
+        if (verdict.OffsetCounted) {
+            summary_.Offsets.Add(static_cast<double>(*verdict.PcMinusIrigNs) / 1e6);
         }
-        if (verdict.offsetSignSeen) {
-            ++summary_.offsetSignSeen[static_cast<size_t>(*verdict.offsetSignSeen)];
+        if (verdict.OffsetSignSeen) {
+            ++summary_.OffsetSignSeen[static_cast<size_t>(*verdict.OffsetSignSeen)];
         }
     }
     for (size_t i = 0; i < HealthCheckCount; ++i) {
-        if (verdict.failed.Failed(static_cast<EHealthCheck>(i))) {
-            ++summary_.checks[i].failed;
+        if (verdict.Failed.Failed(static_cast<EHealthCheck>(i))) {
+            ++summary_.Checks[i].Failed;
             TCheckPlaces& places = checkPlaces_[i];
             if (!places.first) {
                 places.first = here;
             }
-            places.last = here;
+            places.Last = here;
         }
     }
     // Gaps and jumps are measured from the last frame whose time could be
     // trusted, which the monitor compared this one with.
-    if (verdict.missingBefore > 0 && lastReference_) {
-        summary_.missingFrames += static_cast<uint64_t>(verdict.missingBefore);
-        summary_.gaps.push_back({verdict.missingBefore, Ref(*lastReference_), Ref(here)});
+    if (verdict.MissingBefore > 0 && lastReference_) {
+        summary_.MissingFrames += static_cast<uint64_t>(verdict.MissingBefore);
+        summary_.Gaps.push_back({verdict.MissingBefore, Ref(*lastReference_), Ref(here)});
     }
-    if (verdict.failed.Failed(EHealthCheck::Jump) && lastReference_) {
-        summary_.jumps.push_back({verdict.jumpSeconds, Ref(*lastReference_), Ref(here)});
+    if (verdict.Failed.Failed(EHealthCheck::Jump) && lastReference_) {
+        summary_.Jumps.push_back({verdict.JumpSeconds, Ref(*lastReference_), Ref(here)});
     }
-    if (verdict.frameUtc) {
+    if (verdict.FrameUtc) {
         if (!firstTimed_) {
             firstTimed_ = here;
         }
@@ -155,12 +155,12 @@ void TLogReplay::CompleteSummary() {
     const auto ref = [](const std::optional<TFramePlace>& place) -> std::optional<TFrameRef> {
         return place ? std::optional<TFrameRef>(Ref(*place)) : std::nullopt;
     };
-    summary_.measuredFiles = arrivals_.MeasuredFiles();
-    summary_.firstCut = ref(firstCut_);
-    summary_.firstTimed = ref(firstTimed_);
-    summary_.lastTimed = ref(lastTimed_);
+    summary_.MeasuredFiles = arrivals_.MeasuredFiles();
+    summary_.FirstCut = ref(firstCut_);
+    summary_.FirstTimed = ref(firstTimed_);
+    summary_.LastTimed = ref(lastTimed_);
     for (size_t i = 0; i < HealthCheckCount; ++i) {
-        summary_.checks[i].first = ref(checkPlaces_[i].first);
-        summary_.checks[i].last = ref(checkPlaces_[i].last);
+        summary_.Checks[i].First = ref(checkPlaces_[i].first);
+        summary_.Checks[i].Last = ref(checkPlaces_[i].Last);
     }
 }

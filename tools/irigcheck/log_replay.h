@@ -28,7 +28,7 @@ public:
     // `overlapMinutes`: the Log Overlap the logs were written with; a raw log
     // covers at most an hour and that much.
     explicit TLogReplay(const THealthSettings& settings = {}, RecordOutlet onRecord = {},
-                        int overlapMinutes = DefaultOverlapMinutes());
+                        int OverlapMinutes = DefaultOverlapMinutes());
 
     // The logs follow one another as one stream: a frame may begin in one
     // file and end in the next, as it does when the live program rotates its
@@ -47,11 +47,11 @@ private:
     // kept as plain values. Most frames are never shown, so their texts are
     // made only for the frames a finding names (see Ref).
     struct TFramePlace {
-        uint64_t frame = 0;
-        size_t file = 0;
-        uint64_t line = 0;
-        std::optional<TUtcSecond> utc;
-        TDecodedFrame fields;
+        uint64_t Frame = 0;
+        size_t File = 0;
+        uint64_t Line = 0;
+        std::optional<TUtcSecond> Utc;
+        TDecodedFrame Fields;
     };
 
     void OnFrame(const std::u16string& frameText);
@@ -80,7 +80,7 @@ private:
     std::optional<TFramePlace> firstCut_;
     struct TCheckPlaces {
         std::optional<TFramePlace> first;
-        std::optional<TFramePlace> last;
+        std::optional<TFramePlace> Last;
     };
     std::array<TCheckPlaces, HealthCheckCount> checkPlaces_{};
 };

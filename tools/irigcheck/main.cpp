@@ -60,22 +60,22 @@ std::optional<std::string> FindBadCsvEachDir(const std::string& dir) {
 // Whether a CSV to be written is one of the raw logs, or is written twice.
 std::optional<std::string> FindOverwrite(const TCheckOptions& options) {
     std::map<std::filesystem::path, std::string> eachCsvs; // CSV -> its raw log
-    for (const std::string& file : options.files) {
-        if (options.csvPath && SameFile(*options.csvPath, file)) {
-            return "--csv " + *options.csvPath + " would overwrite the raw log '" + file + "'";
+    for (const std::string& file : options.Files) {
+        if (options.CsvPath && SameFile(*options.CsvPath, file)) {
+            return "--csv " + *options.CsvPath + " would overwrite the raw log '" + file + "'";
         }
-        if (!options.csvEachDir) {
+        if (!options.CsvEachDir) {
             continue;
         }
-        const std::filesystem::path csv = EachCsvPath(*options.csvEachDir, file);
+        const std::filesystem::path csv = EachCsvPath(*options.CsvEachDir, file);
         if (const auto [other, isNew] = eachCsvs.emplace(csv, file); !isNew) {
             return "--csv-each would write " + csv.string() + " for both '" + other->second +
                    "' and '" + file + "'";
         }
-        if (options.csvPath && SameFile(*options.csvPath, csv)) {
-            return "--csv " + *options.csvPath + " is also the --csv-each CSV of '" + file + "'";
+        if (options.CsvPath && SameFile(*options.CsvPath, csv)) {
+            return "--csv " + *options.CsvPath + " is also the --csv-each CSV of '" + file + "'";
         }
-        for (const std::string& input : options.files) {
+        for (const std::string& input : options.Files) {
             if (SameFile(csv, input)) {
                 return "--csv-each " + csv.string() + " would overwrite the raw log '" + input +
                        "'";
@@ -88,21 +88,21 @@ std::optional<std::string> FindOverwrite(const TCheckOptions& options) {
 // Every log is looked at before anything is written, so that a bad name
 // leaves no half-made CSV behind.
 std::optional<std::string> FindBadInput(const TCheckOptions& options) {
-    if (options.csvEachDir) {
-        if (auto problem = FindBadCsvEachDir(*options.csvEachDir)) {
+    if (options.CsvEachDir) {
+        if (auto problem = FindBadCsvEachDir(*options.CsvEachDir)) {
             return problem;
         }
     }
-    for (const std::string& file : options.files) {
+    for (const std::string& file : options.Files) {
         if (const std::string problem = RawLogUnreadable(file); !problem.empty()) {
             return "cannot read '" + file + "': " + problem;
         }
         const TRawLogHead head = LookAtRawLogHead(file);
-        if (!head.otherLogKind.empty()) {
-            return "'" + file + "' is " + std::string(head.otherLogKind) + ", not a raw log (.txt)";
+        if (!head.OtherLogKind.empty()) {
+            return "'" + file + "' is " + std::string(head.OtherLogKind) + ", not a raw log (.txt)";
         }
-        if (!head.lineEndProblem.empty()) {
-            return "'" + file + "': " + std::string(head.lineEndProblem);
+        if (!head.LineEndProblem.empty()) {
+            return "'" + file + "': " + std::string(head.LineEndProblem);
         }
     }
     return FindOverwrite(options);
@@ -122,14 +122,14 @@ int Check(const TCheckOptions& options) {
         return BadInput(*problem);
     }
     std::optional<TCsvOutput> csv;
-    if (options.csvPath) {
-        csv.emplace(*options.csvPath);
+    if (options.CsvPath) {
+        csv.emplace(*options.CsvPath);
     }
     // The CSV of the raw log being read: the live program wrote each record
     // into the CSV of the hour whose raw log took the frame's boundary packet.
     std::optional<TCsvOutput> eachCsv;
     TLogReplay::RecordOutlet onRecord;
-    if (csv || options.csvEachDir) {
+    if (csv || options.CsvEachDir) {
         onRecord = [&csv, &eachCsv](const std::u16string& record) {
             if (csv) {
                 csv->Write(record);
@@ -139,46 +139,46 @@ int Check(const TCheckOptions& options) {
             }
         };
     }
-    TLogReplay replay(options.health, std::move(onRecord), options.overlapMinutes);
+    TLogReplay replay(options.Health, std::move(onRecord), options.OverlapMinutes);
     bool anyText = false;
     const TRawLineSplitter::LineHandler onLine = [&replay, &anyText](std::string_view line) {
         anyText = anyText || !line.empty();
         replay.Line(line);
     };
-    for (const std::string& file : options.files) {
-        if (options.csvEachDir) {
-            eachCsv.emplace(EachCsvPath(*options.csvEachDir, file));
+    for (const std::string& file : options.Files) {
+        if (options.CsvEachDir) {
+            eachCsv.emplace(EachCsvPath(*options.CsvEachDir, file));
         }
         replay.BeginFile(file);
         const TRawLogRead read = ReadRawLogLines(file, onLine);
         if (!read.ok()) {
-            return BadInput("cannot read '" + file + "': " + read.error);
+            return BadInput("cannot read '" + file + "': " + read.Error);
         }
-        replay.EndFile(read.lastLineUnended);
+        replay.EndFile(read.LastLineUnended);
         if (eachCsv) {
             eachCsv->Finish();
             if (!eachCsv->Made()) {
                 std::cerr << "irigcheck: no frame completes in '" << file
-                          << "', so no CSV: " << EachCsvPath(*options.csvEachDir, file).string()
+                          << "', so no CSV: " << EachCsvPath(*options.CsvEachDir, file).string()
                           << " not written\n";
             }
         }
     }
-    if (!anyText && replay.Summary().frames == 0) {
-        return BadInput(NoFramesMessage(options.files));
+    if (!anyText && replay.Summary().Frames == 0) {
+        return BadInput(NoFramesMessage(options.Files));
     }
     if (csv) {
         csv->Finish();
         if (!csv->Made()) {
-            std::cerr << "irigcheck: no frame in the raw logs, so no CSV: " << *options.csvPath
+            std::cerr << "irigcheck: no frame in the raw logs, so no CSV: " << *options.CsvPath
                       << " not written\n";
         }
     }
 
     const TCheckSummary& summary = replay.Summary();
-    std::cout << (options.json
+    std::cout << (options.Json
                       ? FormatSummaryJson(summary)
-                      : FormatSummaryText(summary, options.listAll ? 0 : DefaultListLimit));
+                      : FormatSummaryText(summary, options.ListAll ? 0 : DefaultListLimit));
     std::cout.flush();
     return summary.HasFindings() ? ExitFindings : ExitClean;
 }
@@ -188,7 +188,7 @@ int Check(const TCheckOptions& options) {
 int main(int argc, char** argv) {
     const TCheckCommandLine parsed =
         ParseCheckCommandLine(std::vector<std::string>(argv + 1, argv + argc));
-    switch (parsed.action) {
+    switch (parsed.Action) {
     case TCheckCommandLine::EAction::Help:
         std::cout << CheckUsageText();
         return ExitClean;
@@ -196,12 +196,12 @@ int main(int argc, char** argv) {
         std::cout << "irigcheck " << IRIGMON_VERSION << '\n';
         return ExitClean;
     case TCheckCommandLine::EAction::Error:
-        return BadInput(parsed.error + "\nTry 'irigcheck --help' for more.");
+        return BadInput(parsed.Error + "\nTry 'irigcheck --help' for more.");
     case TCheckCommandLine::EAction::Check:
         break;
     }
     try {
-        return Check(parsed.options);
+        return Check(parsed.Options);
     } catch (const std::exception& error) {
         return BadInput(error.what());
     }

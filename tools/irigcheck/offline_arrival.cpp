@@ -40,9 +40,9 @@ TOfflineArrivals::TArrival TOfflineArrivals::Next(const std::optional<TUtcSecond
         // Logs of earlier versions keep only the PC's time, which differs
         // from the clock the live program judged by only by what the PC's
         // time service steps or slews, and a leap second.
-        arrival.time = {record->pcTimeNs, record->uptimeNs.value_or(record->pcTimeNs),
-                        record->arrival == "shared"};
-        arrival.restartRun = record->arrival == "first" || record->arrival == "cut";
+        arrival.Time = {record->PcTimeNs, record->UptimeNs.value_or(record->PcTimeNs),
+                        record->Arrival == "shared"};
+        arrival.restartRun = record->Arrival == "first" || record->Arrival == "cut";
     } else {
         arrival = FromFrameTime(time);
     }
@@ -51,9 +51,9 @@ TOfflineArrivals::TArrival TOfflineArrivals::Next(const std::optional<TUtcSecond
     if (inRun_ && arrival.measured != lastMeasured_) {
         arrival.restartRun = true;
     }
-    if (arrival.time.monotonicNs > ArrivalRestartNs) {
+    if (arrival.Time.MonotonicNs > ArrivalRestartNs) {
         arrival.restartRun = true;
-        arrival.time.monotonicNs = 0;
+        arrival.Time.MonotonicNs = 0;
     }
     if (arrival.restartRun) {
         reference_.reset();
@@ -62,9 +62,9 @@ TOfflineArrivals::TArrival TOfflineArrivals::Next(const std::optional<TUtcSecond
     }
     inRun_ = true;
     lastMeasured_ = arrival.measured;
-    lastRealtimeNs_ = arrival.time.realtimeNs;
+    lastRealtimeNs_ = arrival.Time.RealtimeNs;
     if (time) {
-        reference_ = TReference{*time, leap, arrival.time.monotonicNs};
+        reference_ = TReference{*time, leap, arrival.Time.MonotonicNs};
         receivedSinceReference_ = 0;
     } else {
         ++receivedSinceReference_;
@@ -77,14 +77,14 @@ TOfflineArrivals::TArrival TOfflineArrivals::FromFrameTime(const std::optional<T
     if (!time) {
         // Its arrival matters to nothing but the hourly counts.
         const int64_t ns = lastRealtimeNs_ + NanosPerSecond;
-        arrival.time = {ns, reference_ ? reference_->arrivalNs : ns, false};
+        arrival.Time = {ns, reference_ ? reference_->arrivalNs : ns, false};
         return arrival;
     }
     // PC - IRIG comes out as zero: the log cannot tell it.
     const int64_t realtimeNs = PosixNanoseconds(*time);
     if (!reference_ || lastMeasured_) {
         countInFile_ = 0;
-        arrival.time = {realtimeNs, realtimeNs, false};
+        arrival.Time = {realtimeNs, realtimeNs, false};
         return arrival;
     }
     const int64_t received = receivedSinceReference_ + 1;
@@ -92,10 +92,10 @@ TOfflineArrivals::TArrival TOfflineArrivals::FromFrameTime(const std::optional<T
         // Back on the run from before a stray frame: on time from there.
         const TReference& before = beforeStep_->reference;
         const int64_t since = beforeStep_->received + received;
-        if (ClockSecondsBetween(before.time, before.leap, *time) == since) {
+        if (ClockSecondsBetween(before.Time, before.leap, *time) == since) {
             countInFile_ = countInFile_ ? *countInFile_ + received : 0;
             beforeStep_.reset();
-            arrival.time = {realtimeNs, before.arrivalNs + since * NanosPerSecond, false};
+            arrival.Time = {realtimeNs, before.arrivalNs + since * NanosPerSecond, false};
             return arrival;
         }
     }
@@ -104,7 +104,7 @@ TOfflineArrivals::TArrival TOfflineArrivals::FromFrameTime(const std::optional<T
     // received, so that the step shows as a jump.
     int64_t seconds = received;
     const std::optional<int64_t> counted =
-        ClockSecondsBetween(reference_->time, reference_->leap, *time);
+        ClockSecondsBetween(reference_->Time, reference_->leap, *time);
     beforeStep_.reset();
     if (counted && (!countInFile_ || *countInFile_ + *counted <= coverSeconds_)) {
         seconds = *counted;
@@ -112,6 +112,6 @@ TOfflineArrivals::TArrival TOfflineArrivals::FromFrameTime(const std::optional<T
         beforeStep_ = TBeforeStep{*reference_, received};
     }
     countInFile_ = countInFile_ ? *countInFile_ + seconds : 0;
-    arrival.time = {realtimeNs, reference_->arrivalNs + seconds * NanosPerSecond, false};
+    arrival.Time = {realtimeNs, reference_->arrivalNs + seconds * NanosPerSecond, false};
     return arrival;
 }

@@ -24,7 +24,7 @@ public:
     void BeginFile(const std::filesystem::path& rawLog);
 
     struct TArrival {
-        TArrivalTime time;
+        TArrivalTime Time;
         // The health monitor must start a new run before this frame: the live
         // program opened its port here.
         bool restartRun = false;
@@ -51,7 +51,7 @@ private:
 
     // The last frame with a trusted time, and the frames since.
     struct TReference {
-        TUtcSecond time;
+        TUtcSecond Time;
         ELeapAnnounced leap;
         int64_t arrivalNs;
     };

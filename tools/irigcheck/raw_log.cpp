@@ -38,11 +38,11 @@ TRawLines SplitRawLines(std::string_view bytes) {
     while (begin < bytes.size()) {
         const size_t end = bytes.find("\r\n", begin);
         if (end == std::string_view::npos) {
-            result.lines.push_back(bytes.substr(begin));
-            result.lastLineUnended = true;
+            result.Lines.push_back(bytes.substr(begin));
+            result.LastLineUnended = true;
             break;
         }
-        result.lines.push_back(bytes.substr(begin, end - begin));
+        result.Lines.push_back(bytes.substr(begin, end - begin));
         begin = end + 2;
     }
     return result;
@@ -117,7 +117,7 @@ std::string RawLogUnreadable(const std::filesystem::path& path) {
 TRawLogRead ReadRawLogLines(const std::filesystem::path& path,
                             const TRawLineSplitter::LineHandler& onLine) {
     TRawLogRead read;
-    read.error = RawLogUnreadable(path);
+    read.Error = RawLogUnreadable(path);
     if (!read.ok()) {
         return read;
     }
@@ -133,10 +133,10 @@ TRawLogRead ReadRawLogLines(const std::filesystem::path& path,
         splitter.Feed(std::string_view(block.data(), got), onLine);
     }
     if (in.bad()) {
-        read.error = "read error";
+        read.Error = "read error";
         return read;
     }
-    read.lastLineUnended = splitter.Finish(onLine);
+    read.LastLineUnended = splitter.Finish(onLine);
     return read;
 }
 
@@ -162,11 +162,11 @@ TRawLogHead LookAtRawLogHead(const std::filesystem::path& path) {
     // Both headers are short and end in CR LF.
     const std::string_view firstLine = std::string_view(head).substr(0, head.find("\r\n"));
     if (firstLine == ToLatin1(CsvHeader)) {
-        found.otherLogKind = "a decoded CSV log";
+        found.OtherLogKind = "a decoded CSV log";
     } else if (firstLine == ToLatin1(HealthLogHeader())) {
-        found.otherLogKind = "a health log";
+        found.OtherLogKind = "a health log";
     } else {
-        found.lineEndProblem = LineEndProblem(head);
+        found.LineEndProblem = LineEndProblem(head);
     }
     return found;
 }

@@ -11,10 +11,10 @@
 
 struct TRawLines {
     // Views into the file's bytes, without their CR LF.
-    std::vector<std::string_view> lines;
+    std::vector<std::string_view> Lines;
     // The file ends inside a line: bytes after the last CR LF (they still make
     // a line of their own).
-    bool lastLineUnended = false;
+    bool LastLineUnended = false;
 };
 
 // A packet never holds a CR (it ends the packet), so the first CR LF always
@@ -53,9 +53,9 @@ private:
 // Reads the file block by block and hands every line over as soon as it is
 // whole, so memory does not grow with the file's size.
 struct TRawLogRead {
-    std::string error; // why the file could not be read to its end
-    bool lastLineUnended = false;
-    bool ok() const { return error.empty(); }
+    std::string Error; // why the file could not be read to its end
+    bool LastLineUnended = false;
+    bool ok() const { return Error.empty(); }
 };
 inline constexpr size_t RawLogBlockSize = 256 * 1024;
 TRawLogRead ReadRawLogLines(const std::filesystem::path& path,
@@ -71,8 +71,8 @@ std::string RawLogUnreadable(const std::filesystem::path& path);
 // or CR only was not written by irigmon, and read as a raw log it would be
 // one long line.
 struct TRawLogHead {
-    std::string_view otherLogKind;
-    std::string_view lineEndProblem;
+    std::string_view OtherLogKind;
+    std::string_view LineEndProblem;
 };
 inline constexpr size_t RawLogHeadSize = 4096;
 TRawLogHead LookAtRawLogHead(const std::filesystem::path& path);

@@ -15,11 +15,11 @@ std::string Location(const TCheckSummary& summary, const std::optional<TFrameRef
     if (!ref) {
         return "null";
     }
-    return "{\"frame\": " + std::to_string(ref->frame) +
-           ", \"file\": " + JsonString(summary.files[ref->file].name) +
-           ", \"line\": " + std::to_string(ref->line) +
-           ", \"utc\": " + (ref->utc ? JsonString(IsoUtcText(*ref->utc)) : "null") +
-           ", \"carried\": " + JsonString(ref->carried) + "}";
+    return "{\"frame\": " + std::to_string(ref->Frame) +
+           ", \"file\": " + JsonString(summary.Files[ref->File].Name) +
+           ", \"line\": " + std::to_string(ref->Line) +
+           ", \"utc\": " + (ref->Utc ? JsonString(IsoUtcText(*ref->Utc)) : "null") +
+           ", \"carried\": " + JsonString(ref->Carried) + "}";
 }
 
 // The elements of a list, one a line.
@@ -82,56 +82,56 @@ std::string FormatSummaryJson(const TCheckSummary& summary) {
     const auto field = [&out](const char* name, const std::string& value, bool last = false) {
         out += "  \"" + std::string(name) + "\": " + value + (last ? "\n" : ",\n");
     };
-    field("files", List(summary.files, [](const TRawLogTally& file) {
-              return "{\"name\": " + JsonString(file.name) +
-                     ", \"lines\": " + std::to_string(file.lines) +
-                     ", \"lastLineUnended\": " + Bool(file.lastLineUnended) + "}";
+    field("files", List(summary.Files, [](const TRawLogTally& file) {
+              return "{\"name\": " + JsonString(file.Name) +
+                     ", \"lines\": " + std::to_string(file.Lines) +
+                     ", \"lastLineUnended\": " + Bool(file.LastLineUnended) + "}";
           }));
     field("lines", std::to_string(summary.Lines()));
-    field("packets", std::to_string(summary.packets));
-    field("frames", std::to_string(summary.frames));
-    field("goodFrames", std::to_string(summary.goodFrames));
-    field("firstFrame", Location(summary, summary.firstTimed));
-    field("lastFrame", Location(summary, summary.lastTimed));
-    field("missingFrames", std::to_string(summary.missingFrames));
-    field("cutFrames", std::to_string(summary.cutFrames));
-    field("firstCut", Location(summary, summary.firstCut));
-    field("gaps", List(summary.gaps, [&summary](const TGap& gap) {
-              return "{\"missing\": " + std::to_string(gap.missing) +
-                     ", \"after\": " + Location(summary, gap.after) +
-                     ", \"before\": " + Location(summary, gap.before) + "}";
+    field("packets", std::to_string(summary.Packets));
+    field("frames", std::to_string(summary.Frames));
+    field("goodFrames", std::to_string(summary.GoodFrames));
+    field("firstFrame", Location(summary, summary.FirstTimed));
+    field("lastFrame", Location(summary, summary.LastTimed));
+    field("missingFrames", std::to_string(summary.MissingFrames));
+    field("cutFrames", std::to_string(summary.CutFrames));
+    field("firstCut", Location(summary, summary.FirstCut));
+    field("gaps", List(summary.Gaps, [&summary](const TGap& gap) {
+              return "{\"missing\": " + std::to_string(gap.Missing) +
+                     ", \"after\": " + Location(summary, gap.After) +
+                     ", \"before\": " + Location(summary, gap.Before) + "}";
           }));
-    field("jumps", List(summary.jumps, [&summary](const TJump& jump) {
-              return "{\"seconds\": " + std::to_string(jump.seconds) +
-                     ", \"from\": " + Location(summary, jump.from) +
-                     ", \"to\": " + Location(summary, jump.to) + "}";
+    field("jumps", List(summary.Jumps, [&summary](const TJump& jump) {
+              return "{\"seconds\": " + std::to_string(jump.Seconds) +
+                     ", \"from\": " + Location(summary, jump.From) +
+                     ", \"to\": " + Location(summary, jump.To) + "}";
           }));
     std::string checks = "{\n";
     for (size_t i = 0; i < HealthCheckCount; ++i) {
-        const TCheckTally& tally = summary.checks[i];
+        const TCheckTally& tally = summary.Checks[i];
         checks += "    " + JsonString(HealthCheckName(static_cast<EHealthCheck>(i))) +
-                  ": {\"failed\": " + std::to_string(tally.failed) +
-                  ", \"first\": " + Location(summary, tally.first) +
-                  ", \"last\": " + Location(summary, tally.last) + "}" +
+                  ": {\"failed\": " + std::to_string(tally.Failed) +
+                  ", \"first\": " + Location(summary, tally.First) +
+                  ", \"last\": " + Location(summary, tally.Last) + "}" +
                   (i + 1 < HealthCheckCount ? ",\n" : "\n");
     }
     field("checks", checks + "  }");
-    field("measuredFiles", std::to_string(summary.measuredFiles));
-    const TOffsetTally& offsets = summary.offsets;
-    field("pcMinusIrig", offsets.frames == 0 ? std::string("null")
-                                             : "{\"frames\": " + std::to_string(offsets.frames) +
-                                                   ", \"meanMs\": " + Number(offsets.meanMs) +
+    field("measuredFiles", std::to_string(summary.MeasuredFiles));
+    const TOffsetTally& offsets = summary.Offsets;
+    field("pcMinusIrig", offsets.Frames == 0 ? std::string("null")
+                                             : "{\"frames\": " + std::to_string(offsets.Frames) +
+                                                   ", \"meanMs\": " + Number(offsets.MeanMs) +
                                                    ", \"jitterMs\": " + Number(offsets.JitterMs()) +
-                                                   ", \"minMs\": " + Number(offsets.minMs) +
-                                                   ", \"maxMs\": " + Number(offsets.maxMs) + "}");
+                                                   ", \"minMs\": " + Number(offsets.MinMs) +
+                                                   ", \"maxMs\": " + Number(offsets.MaxMs) + "}");
     std::string signs = "{";
     for (const EOffsetSign sign : {EOffsetSign::Ieee1344, EOffsetSign::C37118_2005}) {
         signs += (signs.size() > 1 ? ", " : "") +
                  JsonString(std::string(OffsetSignText(sign).begin(), OffsetSignText(sign).end())) +
-                 ": " + std::to_string(summary.offsetSignSeen[static_cast<size_t>(sign)]);
+                 ": " + std::to_string(summary.OffsetSignSeen[static_cast<size_t>(sign)]);
     }
     field("offsetSignSeen", signs + "}");
-    field("unfinishedPackets", std::to_string(summary.unfinishedPackets));
+    field("unfinishedPackets", std::to_string(summary.UnfinishedPackets));
     field("findings", Bool(summary.HasFindings()), true);
     return out + "}\n";
 }

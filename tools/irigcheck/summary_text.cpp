@@ -21,14 +21,14 @@ std::string SignedSeconds(int64_t seconds) {
 }
 
 std::string Place(const TCheckSummary& summary, const TFrameRef& ref) {
-    return "(" + summary.files[ref.file].name + ":" + std::to_string(ref.line) + ")";
+    return "(" + summary.Files[ref.File].Name + ":" + std::to_string(ref.Line) + ")";
 }
 
 // "frame 10 at 2024-12-31T23:59:59Z (a.txt:210)", or for a frame whose time
 // cannot be read "frame 10 carrying 24,366,23:59:81 (a.txt:210)".
 std::string FrameText(const TCheckSummary& summary, const TFrameRef& ref) {
-    std::string text = "frame " + std::to_string(ref.frame);
-    text += ref.utc ? " at " + IsoUtcText(*ref.utc) : " carrying " + ref.carried;
+    std::string text = "frame " + std::to_string(ref.Frame);
+    text += ref.Utc ? " at " + IsoUtcText(*ref.Utc) : " carrying " + ref.Carried;
     return text + " " + Place(summary, ref);
 }
 
@@ -57,92 +57,92 @@ std::string FormatSummaryText(const TCheckSummary& summary, size_t listLimit) {
         return listLimit == 0 || all < listLimit ? all : listLimit;
     };
     std::string out;
-    out += "Raw logs: " + Plural(summary.files.size(), "file", "files") + ", " +
+    out += "Raw logs: " + Plural(summary.Files.size(), "file", "files") + ", " +
            Plural(summary.Lines(), "line", "lines") + ", " +
-           Plural(summary.packets, "packet", "packets") + "\n";
-    for (const TRawLogTally& file : summary.files) {
-        out += "  " + file.name + ": " + Plural(file.lines, "line", "lines");
-        out += file.lastLineUnended ? " (ends inside a line)\n" : "\n";
+           Plural(summary.Packets, "packet", "packets") + "\n";
+    for (const TRawLogTally& file : summary.Files) {
+        out += "  " + file.Name + ": " + Plural(file.Lines, "line", "lines");
+        out += file.LastLineUnended ? " (ends inside a line)\n" : "\n";
     }
 
-    out += "Frames: " + std::to_string(summary.frames) + ", " + std::to_string(summary.goodFrames) +
+    out += "Frames: " + std::to_string(summary.Frames) + ", " + std::to_string(summary.GoodFrames) +
            " good\n";
     if (summary.NoBoundary()) {
         out += "  no boundary packet \"M\" among the packets: no frame ends\n";
     }
-    if (summary.cutFrames > 0) {
-        out += "  " + Plural(summary.cutFrames, "frame", "frames") +
+    if (summary.CutFrames > 0) {
+        out += "  " + Plural(summary.CutFrames, "frame", "frames") +
                " cut by the start of the log or of monitoring, first " +
-               FrameText(summary, *summary.firstCut) + "\n";
+               FrameText(summary, *summary.FirstCut) + "\n";
     }
-    if (summary.firstTimed && summary.lastTimed) {
-        out += "Time span: " + IsoUtcText(*summary.firstTimed->utc) + " (frame " +
-               std::to_string(summary.firstTimed->frame) + ") to " +
-               IsoUtcText(*summary.lastTimed->utc) + " (frame " +
-               std::to_string(summary.lastTimed->frame) + ")\n";
+    if (summary.FirstTimed && summary.LastTimed) {
+        out += "Time span: " + IsoUtcText(*summary.FirstTimed->Utc) + " (frame " +
+               std::to_string(summary.FirstTimed->Frame) + ") to " +
+               IsoUtcText(*summary.LastTimed->Utc) + " (frame " +
+               std::to_string(summary.LastTimed->Frame) + ")\n";
     } else {
         out += "Time span: no frame with a readable time\n";
     }
 
-    out += "Missing frames: " + std::to_string(summary.missingFrames);
-    out += summary.gaps.empty() ? "\n" : " in " + Plural(summary.gaps.size(), "gap", "gaps") + "\n";
-    const size_t gaps = listed(summary.gaps.size());
+    out += "Missing frames: " + std::to_string(summary.MissingFrames);
+    out += summary.Gaps.empty() ? "\n" : " in " + Plural(summary.Gaps.size(), "gap", "gaps") + "\n";
+    const size_t gaps = listed(summary.Gaps.size());
     for (size_t i = 0; i < gaps; ++i) {
-        const TGap& gap = summary.gaps[i];
-        out += "  " + std::to_string(gap.missing) + " after " + FrameText(summary, gap.after) +
-               ", before " + FrameText(summary, gap.before) + "\n";
+        const TGap& gap = summary.Gaps[i];
+        out += "  " + std::to_string(gap.Missing) + " after " + FrameText(summary, gap.After) +
+               ", before " + FrameText(summary, gap.Before) + "\n";
     }
-    out += MoreLine(gaps, summary.gaps.size());
+    out += MoreLine(gaps, summary.Gaps.size());
 
-    out += "Jumps: " + std::to_string(summary.jumps.size()) + "\n";
-    const size_t jumps = listed(summary.jumps.size());
+    out += "Jumps: " + std::to_string(summary.Jumps.size()) + "\n";
+    const size_t jumps = listed(summary.Jumps.size());
     for (size_t i = 0; i < jumps; ++i) {
-        const TJump& jump = summary.jumps[i];
-        out += "  " + SignedSeconds(jump.seconds) + " from " + FrameText(summary, jump.from) +
-               " to " + FrameText(summary, jump.to) + "\n";
+        const TJump& jump = summary.Jumps[i];
+        out += "  " + SignedSeconds(jump.Seconds) + " from " + FrameText(summary, jump.From) +
+               " to " + FrameText(summary, jump.To) + "\n";
     }
-    out += MoreLine(jumps, summary.jumps.size());
+    out += MoreLine(jumps, summary.Jumps.size());
 
     std::string checks;
     size_t failedChecks = 0;
     for (size_t i = 0; i < HealthCheckCount; ++i) {
-        const TCheckTally& tally = summary.checks[i];
-        if (tally.failed == 0) {
+        const TCheckTally& tally = summary.Checks[i];
+        if (tally.Failed == 0) {
             continue;
         }
         ++failedChecks;
         checks += "  " + std::string(HealthCheckName(static_cast<EHealthCheck>(i))) + ": " +
-                  Plural(tally.failed, "frame", "frames") + ", first " +
-                  FrameText(summary, *tally.first) + ", last " + FrameText(summary, *tally.last) +
+                  Plural(tally.Failed, "frame", "frames") + ", first " +
+                  FrameText(summary, *tally.First) + ", last " + FrameText(summary, *tally.Last) +
                   "\n";
     }
     out += "Failed checks: " +
            (failedChecks == 0 ? std::string("none") : std::to_string(failedChecks)) + "\n" + checks;
 
     out += "Arrival times: ";
-    out += summary.measuredFiles == 0
+    out += summary.MeasuredFiles == 0
                ? "none kept (no health log beside the raw logs): continuity is judged by the "
                  "frames' own times\n"
-               : "from the health logs of " + std::to_string(summary.measuredFiles) + " of " +
-                     Plural(summary.files.size(), "raw log", "raw logs") + "\n";
-    if (summary.offsets.frames > 0) {
-        const TOffsetTally& offsets = summary.offsets;
-        out += "PC - IRIG: mean " + SignedMs(offsets.meanMs) + ", jitter " +
-               SignedMs(offsets.JitterMs()).substr(1) + ", " + SignedMs(offsets.minMs) + " to " +
-               SignedMs(offsets.maxMs) + ", over " + Plural(offsets.frames, "frame", "frames") +
+               : "from the health logs of " + std::to_string(summary.MeasuredFiles) + " of " +
+                     Plural(summary.Files.size(), "raw log", "raw logs") + "\n";
+    if (summary.Offsets.Frames > 0) {
+        const TOffsetTally& offsets = summary.Offsets;
+        out += "PC - IRIG: mean " + SignedMs(offsets.MeanMs) + ", jitter " +
+               SignedMs(offsets.JitterMs()).substr(1) + ", " + SignedMs(offsets.MinMs) + " to " +
+               SignedMs(offsets.MaxMs) + ", over " + Plural(offsets.Frames, "frame", "frames") +
                " with a trusted arrival\n";
     }
     for (const EOffsetSign sign : {EOffsetSign::Ieee1344, EOffsetSign::C37118_2005}) {
-        const uint64_t frames = summary.offsetSignSeen[static_cast<size_t>(sign)];
+        const uint64_t frames = summary.OffsetSignSeen[static_cast<size_t>(sign)];
         if (frames > 0) {
             out += "Offset sign: the PC's clock agrees with " + Narrow(OffsetSignText(sign)) +
                    " in " + Plural(frames, "frame", "frames") + "\n";
         }
     }
 
-    if (summary.unfinishedPackets > 0) {
+    if (summary.UnfinishedPackets > 0) {
         out += "Unfinished frame at the end: " +
-               Plural(summary.unfinishedPackets, "packet", "packets") +
+               Plural(summary.UnfinishedPackets, "packet", "packets") +
                " after the last boundary\n";
     }
     out += summary.HasFindings() ? "Result: findings\n" : "Result: clean\n";

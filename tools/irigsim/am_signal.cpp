@@ -27,41 +27,41 @@ double MarkShare(char symbol) {
 
 } // namespace
 
-AmSignal::AmSignal(const std::vector<std::string>& frameTexts, AmSignalSettings settings)
+TAmSignal::TAmSignal(const std::vector<std::string>& frameTexts, TAmSignalSettings settings)
     : settings_(std::move(settings)),
-      trueRate_(settings_.sampleRate * (1.0 + settings_.rateErrorPpm * 1e-6)),
-      random_(settings_.noiseSeed) {
+      trueRate_(settings_.SampleRate * (1.0 + settings_.RateErrorPpm * 1e-6)),
+      random_(settings_.NoiseSeed) {
     for (const std::string& text : frameTexts) {
         std::string frame = text.size() + 1 == kElementsPerFrame ? "M" + text : text;
         frame.resize(kElementsPerFrame, '?');
         elements_.push_back(std::move(frame));
     }
-    if (settings_.snrDb) {
-        const double markPower = settings_.amplitude * settings_.amplitude / 2.0;
-        noiseSigma_ = std::sqrt(markPower / std::pow(10.0, *settings_.snrDb / 10.0));
+    if (settings_.SnrDb) {
+        const double markPower = settings_.Amplitude * settings_.Amplitude / 2.0;
+        noiseSigma_ = std::sqrt(markPower / std::pow(10.0, *settings_.SnrDb / 10.0));
     }
 }
 
-double AmSignal::SignalSeconds(double sample) const {
-    return settings_.startSeconds + sample / trueRate_;
+double TAmSignal::SignalSeconds(double sample) const {
+    return settings_.StartSeconds + sample / trueRate_;
 }
 
-double AmSignal::OnTimeSample(int frame) const {
-    return (frame - settings_.startSeconds) * trueRate_;
+double TAmSignal::OnTimeSample(int frame) const {
+    return (frame - settings_.StartSeconds) * trueRate_;
 }
 
-int64_t AmSignal::SamplesToEnd() const {
+int64_t TAmSignal::SamplesToEnd() const {
     return static_cast<int64_t>(std::ceil(OnTimeSample(static_cast<int>(elements_.size()))));
 }
 
-double AmSignal::Clean(double seconds) const {
+double TAmSignal::Clean(double seconds) const {
     const double frameStart = std::floor(seconds);
     const auto frame = static_cast<int64_t>(frameStart);
     if (frame < 0 || frame >= static_cast<int64_t>(elements_.size())) {
         return 0.0;
     }
-    for (const AmDropout& dropout : settings_.dropouts) {
-        if (seconds >= dropout.atSeconds && seconds < dropout.atSeconds + dropout.durationSeconds) {
+    for (const TAmDropout& dropout : settings_.Dropouts) {
+        if (seconds >= dropout.AtSeconds && seconds < dropout.AtSeconds + dropout.DurationSeconds) {
             return 0.0;
         }
     }
@@ -71,18 +71,18 @@ double AmSignal::Clean(double seconds) const {
     if (share < 0.0) {
         return 0.0;
     }
-    const double mark = settings_.amplitude;
-    const double level = elementsIn - element < share ? mark : mark / settings_.modulationRatio;
+    const double mark = settings_.Amplitude;
+    const double level = elementsIn - element < share ? mark : mark / settings_.ModulationRatio;
     // The cycle count since the first on-time mark, taken modulo one cycle before
     // the sine, keeps the phase exact however long the signal runs.
     const double cycles = seconds * kCarrierHz;
     const double phase = 2.0 * std::numbers::pi * (cycles - std::floor(cycles)) +
-                         settings_.carrierPhaseDegrees * std::numbers::pi / 180.0;
+                         settings_.CarrierPhaseDegrees * std::numbers::pi / 180.0;
     const double carrier = level * std::sin(phase);
-    return settings_.inverted ? -carrier : carrier;
+    return settings_.Inverted ? -carrier : carrier;
 }
 
-void AmSignal::Generate(std::span<double> out) {
+void TAmSignal::Generate(std::span<double> out) {
     for (double& sample : out) {
         sample = Clean(SignalSeconds(static_cast<double>(made_)));
         if (noiseSigma_ > 0.0) {
@@ -92,7 +92,7 @@ void AmSignal::Generate(std::span<double> out) {
     }
 }
 
-std::vector<double> AmSignal::Next(size_t count) {
+std::vector<double> TAmSignal::Next(size_t count) {
     std::vector<double> out(count);
     Generate(out);
     return out;

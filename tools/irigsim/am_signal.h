@@ -19,35 +19,35 @@
 #include <vector>
 
 // The carrier is missing (noise goes on) for a while.
-struct AmDropout {
-    double atSeconds = 0.0; // signal time
-    double durationSeconds = 0.0;
+struct TAmDropout {
+    double AtSeconds = 0.0; // signal time
+    double DurationSeconds = 0.0;
 };
 
-struct AmSignalSettings {
-    double sampleRate = 48000.0; // the card's nominal rate
-    double rateErrorPpm = 0.0;   // the card really takes sampleRate * (1 + ppm / 10^6) a second
-    double startSeconds = 0.0;   // signal time of the first sample
+struct TAmSignalSettings {
+    double SampleRate = 48000.0; // the card's nominal rate
+    double RateErrorPpm = 0.0;   // the card really takes sampleRate * (1 + ppm / 10^6) a second
+    double StartSeconds = 0.0;   // signal time of the first sample
     // The carrier's phase at each element's leading edge: 0 puts a rising zero
     // crossing on every edge, as a conforming generator does.
-    double carrierPhaseDegrees = 0.0;
-    double modulationRatio = 10.0 / 3.0; // mark amplitude over space amplitude
-    double amplitude = 0.5;              // peak of the mark, full scale 1
-    bool inverted = false;               // the pair wired the other way round
+    double CarrierPhaseDegrees = 0.0;
+    double ModulationRatio = 10.0 / 3.0; // mark amplitude over space amplitude
+    double Amplitude = 0.5;              // peak of the mark, full scale 1
+    bool Inverted = false;               // the pair wired the other way round
     // Mark power (amplitude^2 / 2) over the power of white noise across the
     // whole band; none: no noise.
-    std::optional<double> snrDb{};
-    uint64_t noiseSeed = 1;
-    std::vector<AmDropout> dropouts{};
+    std::optional<double> SnrDb{};
+    uint64_t NoiseSeed = 1;
+    std::vector<TAmDropout> Dropouts{};
 };
 
-class AmSignal {
+class TAmSignal {
 public:
     // One text per frame: bits 1..99 (the reference marker of bit 0 is added)
     // or bits 0..99, "0", "1" and "M" each; any other character sends no
     // carrier for its element. Before the first frame and after the last there
     // is no carrier either.
-    AmSignal(const std::vector<std::string>& frameTexts, AmSignalSettings settings);
+    TAmSignal(const std::vector<std::string>& frameTexts, TAmSignalSettings settings);
 
     // The next samples, full scale 1 (not clipped).
     void Generate(std::span<double> out);
@@ -67,7 +67,7 @@ private:
     double Clean(double seconds) const;
 
     std::vector<std::string> elements_; // 100 symbols a frame
-    AmSignalSettings settings_;
+    TAmSignalSettings settings_;
     double trueRate_;
     double noiseSigma_ = 0.0;
     std::mt19937_64 random_;

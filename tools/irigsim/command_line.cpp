@@ -28,7 +28,7 @@ std::optional<int64_t> ParseInRange(std::string_view text, int64_t low, int64_t 
 }
 
 // "+5", "5", "-3.5", "+0.5": sign, whole hours 0..15, and an optional half hour.
-bool ParseOffset(std::string_view text, ControlFields& control) {
+bool ParseOffset(std::string_view text, TControlFields& control) {
     bool negative = false;
     if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
         negative = text.front() == '-';
@@ -50,15 +50,15 @@ bool ParseOffset(std::string_view text, ControlFields& control) {
     if (!hours) {
         return false;
     }
-    control.offsetNegative = negative;
-    control.offsetHours = static_cast<int>(*hours);
-    control.offsetHalfHour = halfHour;
+    control.OffsetNegative = negative;
+    control.OffsetHours = static_cast<int>(*hours);
+    control.OffsetHalfHour = halfHour;
     return true;
 }
 
 // "0:0,30:5,60:15": time quality (0..15) from a second of the run on, the seconds
 // strictly ascending.
-bool ParseQualityTimeline(std::string_view text, std::vector<QualityStep>& timeline) {
+bool ParseQualityTimeline(std::string_view text, std::vector<TQualityStep>& timeline) {
     timeline.clear();
     while (true) {
         const size_t comma = text.find(',');
@@ -69,10 +69,10 @@ bool ParseQualityTimeline(std::string_view text, std::vector<QualityStep>& timel
         }
         const auto second = ParseInRange(pair.substr(0, colon), 0, INT64_MAX);
         const auto quality = ParseInRange(pair.substr(colon + 1), 0, 15);
-        if (!second || !quality || (!timeline.empty() && *second <= timeline.back().atSecond)) {
+        if (!second || !quality || (!timeline.empty() && *second <= timeline.back().AtSecond)) {
             return false;
         }
-        timeline.push_back({.atSecond = *second, .quality = static_cast<int>(*quality)});
+        timeline.push_back({.AtSecond = *second, .Quality = static_cast<int>(*quality)});
         if (comma == std::string_view::npos) {
             return true;
         }
@@ -83,18 +83,18 @@ bool ParseQualityTimeline(std::string_view text, std::vector<QualityStep>& timel
 // A jump of up to about a hundred years either way keeps the calendar in reach.
 constexpr int64_t kMaxJumpSeconds = 100LL * 366 * 86400;
 
-bool ParseJump(std::string_view seconds, std::string_view atFrame, SimOptions& o) {
+bool ParseJump(std::string_view seconds, std::string_view atFrame, TSimOptions& o) {
     const auto jump = ParseInRange(seconds, -kMaxJumpSeconds, kMaxJumpSeconds);
     const auto at = ParseInRange(atFrame, 1, INT64_MAX);
     if (!jump || *jump == 0 || !at) {
         return false;
     }
-    o.device.jumps.push_back({.seconds = *jump, .atFrame = *at});
+    o.Device.Jumps.push_back({.Seconds = *jump, .AtFrame = *at});
     return true;
 }
 
 // "FRAME:BIT,BIT...": bits of the time fields flipped in one frame.
-bool AddTimeBitFlip(std::string_view text, bool parityFits, std::vector<TimeBitFlip>& flips) {
+bool AddTimeBitFlip(std::string_view text, bool parityFits, std::vector<TTimeBitFlip>& flips) {
     const size_t colon = text.find(':');
     if (colon == std::string_view::npos) {
         return false;
@@ -103,7 +103,7 @@ bool AddTimeBitFlip(std::string_view text, bool parityFits, std::vector<TimeBitF
     if (!frame) {
         return false;
     }
-    TimeBitFlip flip{.atFrame = *frame, .bits = {}, .parityFits = parityFits};
+    TTimeBitFlip flip{.AtFrame = *frame, .Bits = {}, .ParityFits = parityFits};
     std::string_view bits = text.substr(colon + 1);
     while (true) {
         const size_t comma = bits.find(',');
@@ -111,7 +111,7 @@ bool AddTimeBitFlip(std::string_view text, bool parityFits, std::vector<TimeBitF
         if (!bit || !IsTimeFieldBit(static_cast<int>(*bit))) {
             return false;
         }
-        flip.bits.push_back(static_cast<int>(*bit));
+        flip.Bits.push_back(static_cast<int>(*bit));
         if (comma == std::string_view::npos) {
             break;
         }
@@ -130,7 +130,7 @@ bool IsPacedTime(int64_t utc) {
 }
 
 // "SECONDS@TIME": nothing delivered for SECONDS (1..86400) from the UTC time TIME on.
-bool AddStall(std::string_view text, std::vector<Stall>& stalls) {
+bool AddStall(std::string_view text, std::vector<TStall>& stalls) {
     const size_t at = text.find('@');
     if (at == std::string_view::npos) {
         return false;
@@ -140,38 +140,38 @@ bool AddStall(std::string_view text, std::vector<Stall>& stalls) {
     if (!seconds || !time || !IsPacedTime(*time)) {
         return false;
     }
-    stalls.push_back({.atNs = *time * kNanosPerSecond, .durationNs = *seconds * kNanosPerSecond});
+    stalls.push_back({.AtNs = *time * kNanosPerSecond, .DurationNs = *seconds * kNanosPerSecond});
     return true;
 }
 
-bool AddDstChange(std::string_view text, bool announced, std::vector<DstChange>& changes) {
+bool AddDstChange(std::string_view text, bool announced, std::vector<TDstChange>& changes) {
     const auto time = ParseUtcTimestamp(text);
     if (time) {
-        changes.push_back({.atUtc = *time, .announced = announced});
+        changes.push_back({.AtUtc = *time, .Announced = announced});
     }
     return time.has_value();
 }
 
-using ValueHandler = std::function<bool(std::string_view, SimOptions&)>;
-using FlagHandler = std::function<void(SimOptions&)>;
+using ValueHandler = std::function<bool(std::string_view, TSimOptions&)>;
+using FlagHandler = std::function<void(TSimOptions&)>;
 
 // An option naming one frame of a fault, from `lowest` on; repeated, it adds frames.
-ValueHandler FrameOption(int64_t lowest, std::vector<int64_t> DeviceFaults::*frames) {
-    return [lowest, frames](std::string_view v, SimOptions& o) {
+ValueHandler FrameOption(int64_t lowest, std::vector<int64_t> TDeviceFaults::*frames) {
+    return [lowest, frames](std::string_view v, TSimOptions& o) {
         const auto frame = ParseInRange(v, lowest, INT64_MAX);
         if (frame) {
-            (o.device.*frames).push_back(*frame);
+            (o.Device.*frames).push_back(*frame);
         }
         return frame.has_value();
     };
 }
 
 // An option setting one of the timing model's times: milliseconds from `lowest` to an hour.
-ValueHandler MillisecondsOption(int64_t lowest, int64_t TimingModel::*milliseconds) {
-    return [lowest, milliseconds](std::string_view v, SimOptions& o) {
+ValueHandler MillisecondsOption(int64_t lowest, int64_t TTimingModel::*milliseconds) {
+    return [lowest, milliseconds](std::string_view v, TSimOptions& o) {
         constexpr int64_t kMaxMilliseconds = 3'600'000;
         const auto ms = ParseInRange(v, lowest, kMaxMilliseconds);
-        o.timing.*milliseconds = ms.value_or(0);
+        o.Timing.*milliseconds = ms.value_or(0);
         return ms.has_value();
     };
 }
@@ -179,67 +179,67 @@ ValueHandler MillisecondsOption(int64_t lowest, int64_t TimingModel::*millisecon
 const std::map<std::string_view, FlagHandler>& Flags() {
     static const std::map<std::string_view, FlagHandler> flags = {
         {"--pty",
-         [](SimOptions&) {
+         [](TSimOptions&) {
          }}, // output kind is settled separately
         {"--stdout",
-         [](SimOptions&) {
+         [](TSimOptions&) {
          }},
         {"--fast",
-         [](SimOptions& o) {
-             o.fast = true;
+         [](TSimOptions& o) {
+             o.Fast = true;
          }},
         {"--line-rate",
-         [](SimOptions& o) {
-             o.fast = true;
-             o.lineRate = true;
+         [](TSimOptions& o) {
+             o.Fast = true;
+             o.LineRate = true;
          }},
         {"--garbage",
-         [](SimOptions& o) {
-             o.faults.leadingGarbage = true;
+         [](TSimOptions& o) {
+             o.Faults.LeadingGarbage = true;
          }},
         {"--nul",
-         [](SimOptions& o) {
-             o.faults.nulBytes = true;
+         [](TSimOptions& o) {
+             o.Faults.NulBytes = true;
          }},
         {"--high-byte",
-         [](SimOptions& o) {
-             o.faults.highBytes = true;
+         [](TSimOptions& o) {
+             o.Faults.HighBytes = true;
          }},
         {"--empty-packet",
-         [](SimOptions& o) {
-             o.faults.emptyPacket = true;
+         [](TSimOptions& o) {
+             o.Faults.EmptyPacket = true;
          }},
         {"--leap-pending",
-         [](SimOptions& o) {
-             o.control.leapSecondPending = true;
+         [](TSimOptions& o) {
+             o.Control.LeapSecondPending = true;
          }},
         {"--leap",
-         [](SimOptions& o) {
-             o.control.leapSecond = true;
+         [](TSimOptions& o) {
+             o.Control.LeapSecond = true;
          }},
         {"--dst",
-         [](SimOptions& o) {
-             o.control.dst = true;
+         [](TSimOptions& o) {
+             o.Control.Dst = true;
          }},
         {"--dst-pending",
-         [](SimOptions& o) {
-             o.control.dstPending = true;
+         [](TSimOptions& o) {
+             o.Control.DstPending = true;
          }},
         {"--leap-second",
-         [](SimOptions& o) {
-             o.device.insertLeapSecond = true;
+         [](TSimOptions& o) {
+             o.Device.InsertLeapSecond = true;
          }},
         {"--odd-parity",
-         [](SimOptions& o) {
-             o.device.oddParity = true;
+         [](TSimOptions& o) {
+             o.Device.OddParity = true;
          }},
         {"--bad-bcd",
-         [](SimOptions& o) {
-             o.device.badBcd = true;
+         [](TSimOptions& o) {
+             o.Device.BadBcd = true;
          }},
         {"--local",
-         [](SimOptions& o) {
-             o.device.localTime.enabled = true;
+         [](TSimOptions& o) {
+             o.Device.LocalTime.Enabled = true;
          }},
     };
     return flags;
@@ -248,101 +248,101 @@ const std::map<std::string_view, FlagHandler>& Flags() {
 const std::map<std::string_view, ValueHandler>& ValueOptions() {
     static const std::map<std::string_view, ValueHandler> options = {
         {"--link",
-         [](std::string_view v, SimOptions& o) {
-             o.linkPath = v;
+         [](std::string_view v, TSimOptions& o) {
+             o.LinkPath = v;
              return !v.empty();
          }},
         {"--port",
-         [](std::string_view v, SimOptions& o) {
-             o.portPath = v;
+         [](std::string_view v, TSimOptions& o) {
+             o.PortPath = v;
              return !v.empty();
          }},
         {"--frames",
-         [](std::string_view v, SimOptions& o) {
-             o.frames = ParseInRange(v, 1, INT64_MAX);
-             return o.frames.has_value();
+         [](std::string_view v, TSimOptions& o) {
+             o.Frames = ParseInRange(v, 1, INT64_MAX);
+             return o.Frames.has_value();
          }},
         {"--start",
-         [](std::string_view v, SimOptions& o) {
-             o.startUtc = ParseUtcTimestamp(v);
-             return o.startUtc.has_value();
+         [](std::string_view v, TSimOptions& o) {
+             o.StartUtc = ParseUtcTimestamp(v);
+             return o.StartUtc.has_value();
          }},
         {"--drop-boundary",
-         [](std::string_view v, SimOptions& o) {
+         [](std::string_view v, TSimOptions& o) {
              const auto n = ParseInRange(v, 1, INT32_MAX);
-             o.faults.dropBoundaryEvery = n ? static_cast<int>(*n) : 0;
+             o.Faults.DropBoundaryEvery = n ? static_cast<int>(*n) : 0;
              return n.has_value();
          }},
         {"--flip-bits",
-         [](std::string_view v, SimOptions& o) {
+         [](std::string_view v, TSimOptions& o) {
              const auto rate = ParseNumber<double>(v);
-             o.faults.flipRate = rate ? *rate : 0.0;
+             o.Faults.FlipRate = rate ? *rate : 0.0;
              return rate && *rate >= 0.0 && *rate <= 1.0;
          }},
         {"--seed",
-         [](std::string_view v, SimOptions& o) {
+         [](std::string_view v, TSimOptions& o) {
              const auto seed = ParseNumber<uint64_t>(v);
-             o.faults.seed = seed ? *seed : 0;
-             o.timing.seed = o.faults.seed;
+             o.Faults.Seed = seed ? *seed : 0;
+             o.Timing.Seed = o.Faults.Seed;
              return seed.has_value();
          }},
         {"--offset",
-         [](std::string_view v, SimOptions& o) {
-             return ParseOffset(v, o.control);
+         [](std::string_view v, TSimOptions& o) {
+             return ParseOffset(v, o.Control);
          }},
         {"--quality",
-         [](std::string_view v, SimOptions& o) {
+         [](std::string_view v, TSimOptions& o) {
              const auto n = ParseInRange(v, 0, 15);
-             o.control.timeQuality = n ? static_cast<int>(*n) : 0;
+             o.Control.TimeQuality = n ? static_cast<int>(*n) : 0;
              return n.has_value();
          }},
         {"--ctq",
-         [](std::string_view v, SimOptions& o) {
+         [](std::string_view v, TSimOptions& o) {
              const auto n = ParseInRange(v, 0, 7);
-             o.control.continuousTimeQuality = n ? static_cast<int>(*n) : 0;
+             o.Control.ContinuousTimeQuality = n ? static_cast<int>(*n) : 0;
              return n.has_value();
          }},
         {"--skip",
-         [](std::string_view v, SimOptions& o) {
+         [](std::string_view v, TSimOptions& o) {
              const auto n = ParseInRange(v, 1, INT64_MAX);
-             o.device.skipEvery = n.value_or(0);
+             o.Device.SkipEvery = n.value_or(0);
              return n.has_value();
          }},
         {"--quality-timeline",
-         [](std::string_view v, SimOptions& o) {
-             return ParseQualityTimeline(v, o.device.qualityTimeline);
+         [](std::string_view v, TSimOptions& o) {
+             return ParseQualityTimeline(v, o.Device.QualityTimeline);
          }},
-        {"--drop-frame", FrameOption(0, &DeviceFaults::dropFrames)},
-        {"--repeat-frame", FrameOption(1, &DeviceFaults::repeatFrames)},
-        {"--bad-parity-frame", FrameOption(0, &DeviceFaults::badParityFrames)},
-        {"--bad-bcd-frame", FrameOption(0, &DeviceFaults::badBcdFrames)},
+        {"--drop-frame", FrameOption(0, &TDeviceFaults::DropFrames)},
+        {"--repeat-frame", FrameOption(1, &TDeviceFaults::RepeatFrames)},
+        {"--bad-parity-frame", FrameOption(0, &TDeviceFaults::BadParityFrames)},
+        {"--bad-bcd-frame", FrameOption(0, &TDeviceFaults::BadBcdFrames)},
         {"--flip-time",
-         [](std::string_view v, SimOptions& o) {
-             return AddTimeBitFlip(v, true, o.device.timeBitFlips);
+         [](std::string_view v, TSimOptions& o) {
+             return AddTimeBitFlip(v, true, o.Device.TimeBitFlips);
          }},
         {"--flip-time-bad-parity",
-         [](std::string_view v, SimOptions& o) {
-             return AddTimeBitFlip(v, false, o.device.timeBitFlips);
+         [](std::string_view v, TSimOptions& o) {
+             return AddTimeBitFlip(v, false, o.Device.TimeBitFlips);
          }},
         {"--dst-change",
-         [](std::string_view v, SimOptions& o) {
-             return AddDstChange(v, true, o.device.localTime.changes);
+         [](std::string_view v, TSimOptions& o) {
+             return AddDstChange(v, true, o.Device.LocalTime.Changes);
          }},
         {"--dst-change-unannounced",
-         [](std::string_view v, SimOptions& o) {
-             return AddDstChange(v, false, o.device.localTime.changes);
+         [](std::string_view v, TSimOptions& o) {
+             return AddDstChange(v, false, o.Device.LocalTime.Changes);
          }},
         {"--timing",
-         [](std::string_view v, SimOptions& o) {
-             o.timing.pacing = v == "stream" ? EFramePacing::Stream : EFramePacing::Whole;
+         [](std::string_view v, TSimOptions& o) {
+             o.Timing.Pacing = v == "stream" ? EFramePacing::Stream : EFramePacing::Whole;
              return v == "whole" || v == "stream";
          }},
-        {"--delay", MillisecondsOption(0, &TimingModel::delayMs)},
-        {"--jitter", MillisecondsOption(0, &TimingModel::jitterMs)},
-        {"--chunk", MillisecondsOption(1, &TimingModel::chunkMs)},
+        {"--delay", MillisecondsOption(0, &TTimingModel::DelayMs)},
+        {"--jitter", MillisecondsOption(0, &TTimingModel::JitterMs)},
+        {"--chunk", MillisecondsOption(1, &TTimingModel::ChunkMs)},
         {"--stall",
-         [](std::string_view v, SimOptions& o) {
-             return AddStall(v, o.timing.stalls);
+         [](std::string_view v, TSimOptions& o) {
+             return AddStall(v, o.Timing.Stalls);
          }},
     };
     return options;
@@ -377,22 +377,22 @@ std::string ValueHint(std::string_view name) {
 
 } // namespace
 
-ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
-    ParsedCommandLine result;
-    SimOptions& options = result.options;
+TParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
+    TParsedCommandLine result;
+    TSimOptions& options = result.Options;
     bool outputConflict = false;
     std::optional<EOutputKind> chosenOutput;
     const auto chooseOutput = [&](EOutputKind kind) {
         outputConflict = outputConflict || (chosenOutput && *chosenOutput != kind);
         chosenOutput = kind;
-        options.output = kind;
+        options.Output = kind;
     };
     bool linkGiven = false;
 
     for (size_t i = 0; i < args.size(); ++i) {
         std::string_view arg = args[i];
         if (arg == "--help" || arg == "-h") {
-            result.showHelp = true;
+            result.ShowHelp = true;
             return result;
         }
         const auto [name, inlineValue] = SplitOptionArgument(arg);
@@ -407,13 +407,13 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
         if (name == "--jump") {
             // Two values, so no --jump=...
             if (inlineValue || i + 2 >= args.size()) {
-                result.error = "--jump needs two values: SECONDS AT";
+                result.Error = "--jump needs two values: SECONDS AT";
                 return result;
             }
             const std::string& seconds = args[++i];
             const std::string& atFrame = args[++i];
             if (!ParseJump(seconds, atFrame, options)) {
-                result.error =
+                result.Error =
                     "bad values for --jump: '" + seconds + "' '" + atFrame + "'" + ValueHint(name);
                 return result;
             }
@@ -421,7 +421,7 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
         }
         const auto option = ValueOptions().find(name);
         if (option == ValueOptions().end()) {
-            result.error = "unknown option " + std::string(arg);
+            result.Error = "unknown option " + std::string(arg);
             return result;
         }
         std::string_view value;
@@ -430,11 +430,11 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
         } else if (i + 1 < args.size()) {
             value = args[++i];
         } else {
-            result.error = std::string(name) + " needs a value";
+            result.Error = std::string(name) + " needs a value";
             return result;
         }
         if (!option->second(value, options)) {
-            result.error = "bad value for " + std::string(name) + ": '" + std::string(value) + "'" +
+            result.Error = "bad value for " + std::string(name) + ": '" + std::string(value) + "'" +
                            ValueHint(name);
             return result;
         }
@@ -446,19 +446,19 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
 
     // Daylight saving time takes an hour off the offset, which must still fit its field.
     constexpr int64_t kLowestDstOffset = -(14 * 3600 + 1800);
-    const LocalTime& local = options.device.localTime;
-    const bool daylightSaving = options.control.dst || !local.changes.empty();
+    const TLocalTime& local = options.Device.LocalTime;
+    const bool daylightSaving = options.Control.Dst || !local.Changes.empty();
     if (outputConflict) {
-        result.error = "choose one of --pty, --port and --stdout";
-    } else if (linkGiven && options.output != EOutputKind::Pty) {
-        result.error = "--link goes with --pty only";
-    } else if (!local.changes.empty() && !local.enabled) {
-        result.error = "--dst-change goes with --local only";
-    } else if (local.enabled && daylightSaving &&
-               OffsetSeconds(options.control) < kLowestDstOffset) {
-        result.error = "with --local and daylight saving time, --offset must be -14.5 or more";
-    } else if (!options.fast && options.startUtc && !IsPacedTime(*options.startUtc)) {
-        result.error = "--start before 1700 or after 2199 needs --fast or --line-rate";
+        result.Error = "choose one of --pty, --port and --stdout";
+    } else if (linkGiven && options.Output != EOutputKind::Pty) {
+        result.Error = "--link goes with --pty only";
+    } else if (!local.Changes.empty() && !local.Enabled) {
+        result.Error = "--dst-change goes with --local only";
+    } else if (local.Enabled && daylightSaving &&
+               OffsetSeconds(options.Control) < kLowestDstOffset) {
+        result.Error = "with --local and daylight saving time, --offset must be -14.5 or more";
+    } else if (!options.Fast && options.StartUtc && !IsPacedTime(*options.StartUtc)) {
+        result.Error = "--start before 1700 or after 2199 needs --fast or --line-rate";
     }
     return result;
 }

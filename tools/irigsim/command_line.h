@@ -11,26 +11,26 @@
 
 enum class EOutputKind { Pty, Port, Stdout };
 
-struct SimOptions {
-    EOutputKind output = EOutputKind::Pty;
-    std::string linkPath; // --link, only with --pty
-    std::string portPath; // --port
-    bool fast = false;
-    bool lineRate = false;           // --line-rate: back to back, at 960 characters a second
-    std::optional<int64_t> frames;   // empty: run until stopped; skipped frames count
-    std::optional<int64_t> startUtc; // empty: the system clock
-    ControlFields control;
-    DeviceFaults device;
-    LineFaults faults;
-    TimingModel timing; // when the bytes go out without --fast; never what they are
+struct TSimOptions {
+    EOutputKind Output = EOutputKind::Pty;
+    std::string LinkPath; // --link, only with --pty
+    std::string PortPath; // --port
+    bool Fast = false;
+    bool LineRate = false;           // --line-rate: back to back, at 960 characters a second
+    std::optional<int64_t> Frames;   // empty: run until stopped; skipped frames count
+    std::optional<int64_t> StartUtc; // empty: the system clock
+    TControlFields Control;
+    TDeviceFaults Device;
+    TLineFaults Faults;
+    TTimingModel Timing; // when the bytes go out without --fast; never what they are
 };
 
-struct ParsedCommandLine {
-    bool showHelp = false;
-    std::string error; // not empty: bad usage, the message to show
-    SimOptions options;
+struct TParsedCommandLine {
+    bool ShowHelp = false;
+    std::string Error; // not empty: bad usage, the message to show
+    TSimOptions Options;
 };
 
-ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args);
+TParsedCommandLine ParseCommandLine(const std::vector<std::string>& args);
 
 std::string UsageText();

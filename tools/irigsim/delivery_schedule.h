@@ -1,6 +1,6 @@
 #pragma once
 // The deliveries of a device stream: which bytes reach the reader when, under a
-// timing model. Frames go in one by one as the DeviceStream makes them; a
+// timing model. Frames go in one by one as the TDeviceStream makes them; a
 // delivery comes out as soon as nothing added later can join it, so a run of any
 // length (a simulated day, or a run without end) needs only a few frames in
 // memory. Deterministic for a seed; the bytes come out in the order sent, none
@@ -8,11 +8,11 @@
 //
 // A simulated day on an injected clock:
 //
-//     DeviceStream stream(control, lineFaults, deviceFaults);
-//     DeliverySchedule schedule(model);
+//     TDeviceStream stream(control, lineFaults, deviceFaults);
+//     TDeliverySchedule schedule(model);
 //     const auto deliver = [&] {
-//         while (const std::optional<Delivery> d = schedule.Take()) {
-//             clock.Set(d->atNs); // then hand d->bytes to the receiver
+//         while (const std::optional<TDelivery> d = schedule.Take()) {
+//             clock.Set(d->AtNs); // then hand d->Bytes to the receiver
 //         }
 //     };
 //     for (int64_t n = 0; n < 86400; ++n) {
@@ -32,39 +32,39 @@
 #include <string>
 #include <vector>
 
-struct Delivery {
-    int64_t atNs = 0;  // UTC nanoseconds since 1970 on the true time line
-    std::string bytes; // everything that reaches the reader at that instant
+struct TDelivery {
+    int64_t AtNs = 0;  // UTC nanoseconds since 1970 on the true time line
+    std::string Bytes; // everything that reaches the reader at that instant
 
-    bool operator==(const Delivery&) const = default;
+    bool operator==(const TDelivery&) const = default;
 };
 
-class DeliverySchedule {
+class TDeliverySchedule {
 public:
-    explicit DeliverySchedule(const TimingModel& model);
+    explicit TDeliverySchedule(const TTimingModel& model);
 
     // The next frame of the stream, frames in the order made (skipped ones may be
     // left out or added: they send nothing).
-    void Add(const SentFrame& frame);
+    void Add(const TSentFrame& frame);
 
     // After the last frame: what is still held back is settled.
     void Finish();
 
     // The next settled delivery, or nothing until more frames are added (or,
     // after Finish, at the end).
-    std::optional<Delivery> Take();
+    std::optional<TDelivery> Take();
 
 private:
     int64_t DeliveryTime(int64_t readyNs);
 
-    TimingModel model_;
-    std::vector<Stall> stalls_; // sorted by start
+    TTimingModel model_;
+    std::vector<TStall> stalls_; // sorted by start
     std::mt19937_64 jitterRandom_;
     int64_t lastSentNs_ = INT64_MIN; // of the packet before, after delay and jitter
-    std::optional<Delivery> open_;   // may still grow by later packets of the same time
-    std::deque<Delivery> settled_;
+    std::optional<TDelivery> open_;  // may still grow by later packets of the same time
+    std::deque<TDelivery> settled_;
 };
 
 // Every delivery of `frames` at once, for short runs.
-std::vector<Delivery> ScheduleDeliveries(const std::vector<SentFrame>& frames,
-                                         const TimingModel& model);
+std::vector<TDelivery> ScheduleDeliveries(const std::vector<TSentFrame>& frames,
+                                          const TTimingModel& model);

@@ -23,78 +23,78 @@ bool IsListed(const std::vector<int64_t>& frames, int64_t frameNumber) {
 
 } // namespace
 
-DeviceClock::DeviceClock(const ControlFields& control, const DeviceFaults& faults)
+TDeviceClock::TDeviceClock(const TControlFields& control, const TDeviceFaults& faults)
     : control_(control), faults_(faults) {}
 
-int64_t DeviceClock::JumpedSeconds(int64_t frameNumber) const {
+int64_t TDeviceClock::JumpedSeconds(int64_t frameNumber) const {
     int64_t total = 0;
-    for (const TimeJump& jump : faults_.jumps) {
-        total += frameNumber >= jump.atFrame ? jump.seconds : 0;
+    for (const TTimeJump& jump : faults_.Jumps) {
+        total += frameNumber >= jump.AtFrame ? jump.Seconds : 0;
     }
     return total;
 }
 
-int DeviceClock::TimeQuality(int64_t frameNumber) const {
-    int quality = control_.timeQuality;
-    for (const QualityStep& step : faults_.qualityTimeline) {
-        if (step.atSecond > frameNumber) {
+int TDeviceClock::TimeQuality(int64_t frameNumber) const {
+    int quality = control_.TimeQuality;
+    for (const TQualityStep& step : faults_.QualityTimeline) {
+        if (step.AtSecond > frameNumber) {
             break;
         }
-        quality = step.quality;
+        quality = step.Quality;
     }
     return quality;
 }
 
-EncodingFaults DeviceClock::EncodingAt(int64_t frameNumber) const {
-    EncodingFaults encoding;
-    encoding.oddParity = faults_.oddParity != IsListed(faults_.badParityFrames, frameNumber);
-    encoding.badSecondsBcd = (faults_.badBcd && IsEveryNth(frameNumber, kBadBcdEvery)) ||
-                             IsListed(faults_.badBcdFrames, frameNumber);
-    for (const TimeBitFlip& flip : faults_.timeBitFlips) {
-        if (flip.atFrame == frameNumber) {
-            encoding.flippedBits.insert(encoding.flippedBits.end(), flip.bits.begin(),
-                                        flip.bits.end());
-            encoding.parityBeforeFlips = encoding.parityBeforeFlips || !flip.parityFits;
+TEncodingFaults TDeviceClock::EncodingAt(int64_t frameNumber) const {
+    TEncodingFaults encoding;
+    encoding.OddParity = faults_.OddParity != IsListed(faults_.BadParityFrames, frameNumber);
+    encoding.BadSecondsBcd = (faults_.BadBcd && IsEveryNth(frameNumber, kBadBcdEvery)) ||
+                             IsListed(faults_.BadBcdFrames, frameNumber);
+    for (const TTimeBitFlip& flip : faults_.TimeBitFlips) {
+        if (flip.AtFrame == frameNumber) {
+            encoding.FlippedBits.insert(encoding.FlippedBits.end(), flip.Bits.begin(),
+                                        flip.Bits.end());
+            encoding.ParityBeforeFlips = encoding.ParityBeforeFlips || !flip.ParityFits;
         }
     }
     return encoding;
 }
 
-PlannedFrame DeviceClock::Plan(int64_t frameNumber, int64_t clockSeconds) {
+TPlannedFrame TDeviceClock::Plan(int64_t frameNumber, int64_t clockSeconds) {
     // A repeated frame is worked out as the frame before it, one second earlier.
-    const int64_t source = frameNumber > 0 && IsListed(faults_.repeatFrames, frameNumber)
+    const int64_t source = frameNumber > 0 && IsListed(faults_.RepeatFrames, frameNumber)
                                ? frameNumber - 1
                                : frameNumber;
     const int64_t count = clockSeconds - (frameNumber - source) + JumpedSeconds(source);
     if (!leapDayEnd_) {
         leapDayEnd_ = NextDayEnd(count);
     }
-    PlannedFrame frame;
-    frame.sent =
-        !IsEveryNth(frameNumber, faults_.skipEvery) && !IsListed(faults_.dropFrames, frameNumber);
-    frame.control = control_;
-    frame.control.timeQuality = TimeQuality(source);
-    frame.encoding = EncodingAt(frameNumber);
+    TPlannedFrame frame;
+    frame.Sent =
+        !IsEveryNth(frameNumber, faults_.SkipEvery) && !IsListed(faults_.DropFrames, frameNumber);
+    frame.Control = control_;
+    frame.Control.TimeQuality = TimeQuality(source);
+    frame.Encoding = EncodingAt(frameNumber);
 
     const int64_t leap = *leapDayEnd_;
-    const bool inLeapSecond = faults_.insertLeapSecond && count == leap;
+    const bool inLeapSecond = faults_.InsertLeapSecond && count == leap;
     int64_t carried = count;
-    if (faults_.insertLeapSecond && count >= leap) {
+    if (faults_.InsertLeapSecond && count >= leap) {
         carried = count - 1; // the leap second itself is 23:59:59 with second 60 below
     }
-    if (faults_.insertLeapSecond && count < leap && count >= leap - kLeapSecondPendingSeconds) {
-        frame.control.leapSecondPending = true;
+    if (faults_.InsertLeapSecond && count < leap && count >= leap - kLeapSecondPendingSeconds) {
+        frame.Control.LeapSecondPending = true;
     }
-    if (faults_.localTime.enabled) {
-        const LocalClock local = LocalClockAt(count, control_, faults_.localTime);
-        carried -= local.offsetSeconds;
-        frame.control.dst = local.dst;
-        frame.control.dstPending = control_.dstPending || local.dstPending;
-        SetOffset(frame.control, local.offsetSeconds);
+    if (faults_.LocalTime.Enabled) {
+        const TLocalClock local = LocalClockAt(count, control_, faults_.LocalTime);
+        carried -= local.OffsetSeconds;
+        frame.Control.Dst = local.Dst;
+        frame.Control.DstPending = control_.DstPending || local.DstPending;
+        SetOffset(frame.Control, local.OffsetSeconds);
     }
-    frame.time = UtcTimeFromSeconds(carried);
+    frame.Time = UtcTimeFromSeconds(carried);
     if (inLeapSecond) {
-        frame.time.second = 60;
+        frame.Time.Second = 60;
     }
     return frame;
 }

@@ -13,22 +13,22 @@
 #include <vector>
 
 // From frame `atFrame` on, the time carried is `seconds` further (less when negative).
-struct TimeJump {
-    int64_t seconds = 0;
-    int64_t atFrame = 0;
+struct TTimeJump {
+    int64_t Seconds = 0;
+    int64_t AtFrame = 0;
 };
 
 // From second `atSecond` of the run on, the time quality is `quality`.
-struct QualityStep {
-    int64_t atSecond = 0;
-    int quality = 0;
+struct TQualityStep {
+    int64_t AtSecond = 0;
+    int Quality = 0;
 };
 
-// Bits of the time fields sent inverted in frame `atFrame` (see EncodingFaults).
-struct TimeBitFlip {
-    int64_t atFrame = 0;
-    std::vector<int> bits{}; // bit numbers for which IsTimeFieldBit holds
-    bool parityFits = true;  // false: bit 75 fits the bits before the flips
+// Bits of the time fields sent inverted in frame `atFrame` (see TEncodingFaults).
+struct TTimeBitFlip {
+    int64_t AtFrame = 0;
+    std::vector<int> Bits{}; // bit numbers for which IsTimeFieldBit holds
+    bool ParityFits = true;  // false: bit 75 fits the bits before the flips
 };
 
 // A bad BCD seconds field goes into every this many-th frame (frames 9, 19, 29, ...).
@@ -37,33 +37,33 @@ inline constexpr int64_t kBadBcdEvery = 10;
 // Seconds before an inserted leap second that carry "leap second pending".
 inline constexpr int64_t kLeapSecondPendingSeconds = 59;
 
-struct DeviceFaults {
-    int64_t skipEvery = 0;                      // frames N-1, 2N-1, ... are not sent; 0 sends all
-    std::vector<TimeJump> jumps{};              // they add up where several apply
-    bool insertLeapSecond = false;              // 23:59:60 ends the first frame's day
-    std::vector<QualityStep> qualityTimeline{}; // ascending; before the first step the
-                                                // control fields' time quality holds
-    bool oddParity = false;                     // in every frame
-    bool badBcd = false;                        // in every kBadBcdEvery-th frame
+struct TDeviceFaults {
+    int64_t SkipEvery = 0;                       // frames N-1, 2N-1, ... are not sent; 0 sends all
+    std::vector<TTimeJump> Jumps{};              // they add up where several apply
+    bool InsertLeapSecond = false;               // 23:59:60 ends the first frame's day
+    std::vector<TQualityStep> QualityTimeline{}; // ascending; before the first step the
+                                                 // control fields' time quality holds
+    bool OddParity = false;                      // in every frame
+    bool BadBcd = false;                         // in every kBadBcdEvery-th frame
     // Faults at explicit frame numbers, so that a test knows what went where.
-    std::vector<int64_t> dropFrames{};      // not sent, like a skipped frame
-    std::vector<int64_t> repeatFrames{};    // >= 1: carries what the frame before carried
-    std::vector<int64_t> badParityFrames{}; // bit 75 inverted
-    std::vector<int64_t> badBcdFrames{};    // the bad BCD seconds field of `badBcd`
-    std::vector<TimeBitFlip> timeBitFlips{};
-    LocalTime localTime{}; // the device carries local time, with its DST changes
+    std::vector<int64_t> DropFrames{};      // not sent, like a skipped frame
+    std::vector<int64_t> RepeatFrames{};    // >= 1: carries what the frame before carried
+    std::vector<int64_t> BadParityFrames{}; // bit 75 inverted
+    std::vector<int64_t> BadBcdFrames{};    // the bad BCD seconds field of `badBcd`
+    std::vector<TTimeBitFlip> TimeBitFlips{};
+    TLocalTime LocalTime{}; // the device carries local time, with its DST changes
 };
 
-struct PlannedFrame {
-    bool sent = true;        // false: this second passes without a frame
-    UtcTime time;            // the time the frame carries; second 60 in a leap second
-    ControlFields control;   // with this frame's leap second pending and time quality
-    EncodingFaults encoding; // the errors this frame carries
+struct TPlannedFrame {
+    bool Sent = true;         // false: this second passes without a frame
+    TUtcTime Time;            // the time the frame carries; second 60 in a leap second
+    TControlFields Control;   // with this frame's leap second pending and time quality
+    TEncodingFaults Encoding; // the errors this frame carries
 };
 
-class DeviceClock {
+class TDeviceClock {
 public:
-    DeviceClock(const ControlFields& control, const DeviceFaults& faults);
+    TDeviceClock(const TControlFields& control, const TDeviceFaults& faults);
 
     // Frame `frameNumber`, due at `clockSeconds` of the run's clock (UTC seconds
     // since 1970). Frames are planned in order, from frame 0 on: the first one
@@ -80,14 +80,14 @@ public:
     // from it, of the frame before; the frame after it carries its own time again.
     // With local time the carried time is the UTC time so worked out minus the
     // offset in force at the count (see LocalClockAt).
-    PlannedFrame Plan(int64_t frameNumber, int64_t clockSeconds);
+    TPlannedFrame Plan(int64_t frameNumber, int64_t clockSeconds);
 
 private:
     int64_t JumpedSeconds(int64_t frameNumber) const;
     int TimeQuality(int64_t frameNumber) const;
-    EncodingFaults EncodingAt(int64_t frameNumber) const;
+    TEncodingFaults EncodingAt(int64_t frameNumber) const;
 
-    ControlFields control_;
-    DeviceFaults faults_;
+    TControlFields control_;
+    TDeviceFaults faults_;
     std::optional<int64_t> leapDayEnd_; // seconds since 1970 of the day end (next 00:00:00)
 };

@@ -8,12 +8,12 @@ constexpr size_t kNulEveryNthPacket = 3;
 
 } // namespace
 
-DeviceStream::DeviceStream(const ControlFields& control, const LineFaults& faults,
-                           const DeviceFaults& deviceFaults)
-    : clock_(control, deviceFaults), faults_(faults), flipRandom_(faults.seed) {}
+TDeviceStream::TDeviceStream(const TControlFields& control, const TLineFaults& faults,
+                             const TDeviceFaults& deviceFaults)
+    : clock_(control, deviceFaults), faults_(faults), flipRandom_(faults.Seed) {}
 
-void DeviceStream::FlipBits(std::string& frameText) {
-    if (faults_.flipRate <= 0.0) {
+void TDeviceStream::FlipBits(std::string& frameText) {
+    if (faults_.FlipRate <= 0.0) {
         return;
     }
     for (char& c : frameText) {
@@ -22,22 +22,22 @@ void DeviceStream::FlipBits(std::string& frameText) {
         }
         // 53 random bits as a fraction in [0, 1): the same on every platform for a seed.
         const double draw = static_cast<double>(flipRandom_() >> 11) * 0x1.0p-53;
-        if (draw < faults_.flipRate) {
+        if (draw < faults_.FlipRate) {
             c = c == '0' ? '1' : '0';
         }
     }
 }
 
-SentFrame DeviceStream::Next(int64_t utcSeconds) {
-    const PlannedFrame plan = clock_.Plan(frameNumber_++, utcSeconds);
-    SentFrame frame;
-    frame.utcSeconds = utcSeconds;
-    frame.sent = plan.sent;
-    frame.time = plan.time;
-    if (!plan.sent) {
+TSentFrame TDeviceStream::Next(int64_t utcSeconds) {
+    const TPlannedFrame plan = clock_.Plan(frameNumber_++, utcSeconds);
+    TSentFrame frame;
+    frame.UtcSeconds = utcSeconds;
+    frame.Sent = plan.Sent;
+    frame.Time = plan.Time;
+    if (!plan.Sent) {
         return frame;
     }
-    std::string text = EncodeFrame(plan.time, plan.control, plan.encoding);
+    std::string text = EncodeFrame(plan.Time, plan.Control, plan.Encoding);
     FlipBits(text);
 
     std::vector<std::string> packets = CutIntoPackets(text);
@@ -50,30 +50,30 @@ SentFrame DeviceStream::Next(int64_t utcSeconds) {
             }
         }
     };
-    if (faults_.nulBytes) {
+    if (faults_.NulBytes) {
         replaceZeros(1, '\0');
     }
-    if (faults_.highBytes) {
+    if (faults_.HighBytes) {
         replaceZeros(2, '\xB0');
     }
 
-    if (framesSent_ == 0 && faults_.leadingGarbage) {
-        frame.bytes += kLeadingGarbage;
+    if (framesSent_ == 0 && faults_.LeadingGarbage) {
+        frame.Bytes += kLeadingGarbage;
     }
-    if (framesSent_ > 0 && faults_.emptyPacket) {
-        frame.packets.emplace_back();
+    if (framesSent_ > 0 && faults_.EmptyPacket) {
+        frame.Packets.emplace_back();
     }
     for (std::string& packet : packets) {
-        frame.frameText += packet;
-        frame.packets.push_back(std::move(packet));
+        frame.FrameText += packet;
+        frame.Packets.push_back(std::move(packet));
     }
     ++framesSent_;
-    frame.boundary = faults_.dropBoundaryEvery <= 0 || framesSent_ % faults_.dropBoundaryEvery != 0;
-    if (frame.boundary) {
-        frame.packets.emplace_back(kBoundaryPacket);
+    frame.Boundary = faults_.DropBoundaryEvery <= 0 || framesSent_ % faults_.DropBoundaryEvery != 0;
+    if (frame.Boundary) {
+        frame.Packets.emplace_back(kBoundaryPacket);
     }
-    for (const std::string& packet : frame.packets) {
-        frame.bytes += WirePacket(packet);
+    for (const std::string& packet : frame.Packets) {
+        frame.Bytes += WirePacket(packet);
     }
     return frame;
 }

@@ -2,25 +2,25 @@
 
 #include "tools/irigsim/packetizer.h"
 
-std::vector<FramePiece> FramePieces(const SentFrame& frame, EFramePacing pacing) {
-    std::vector<FramePiece> pieces;
-    if (!frame.sent) {
+std::vector<TFramePiece> FramePieces(const TSentFrame& frame, EFramePacing pacing) {
+    std::vector<TFramePiece> pieces;
+    if (!frame.Sent) {
         return pieces;
     }
-    const int64_t onTime = frame.utcSeconds * kNanosPerSecond;
+    const int64_t onTime = frame.UtcSeconds * kNanosPerSecond;
     size_t packetBytes = 0;
-    for (const std::string& packet : frame.packets) {
+    for (const std::string& packet : frame.Packets) {
         packetBytes += packet.size() + 2;
     }
     // Whatever comes before the first packet is the leading garbage.
-    const size_t garbage = frame.bytes.size() - packetBytes;
+    const size_t garbage = frame.Bytes.size() - packetBytes;
     if (garbage > 0) {
-        pieces.push_back({.readyNs = onTime, .bytes = frame.bytes.substr(0, garbage)});
+        pieces.push_back({.ReadyNs = onTime, .Bytes = frame.Bytes.substr(0, garbage)});
     }
     int64_t bitsSoFar = 0;
-    for (size_t i = 0; i < frame.packets.size(); ++i) {
-        const std::string& packet = frame.packets[i];
-        const bool isBoundary = frame.boundary && i + 1 == frame.packets.size();
+    for (size_t i = 0; i < frame.Packets.size(); ++i) {
+        const std::string& packet = frame.Packets[i];
+        const bool isBoundary = frame.Boundary && i + 1 == frame.Packets.size();
         int64_t ready = onTime;
         if (pacing == EFramePacing::Stream) {
             if (isBoundary) {
@@ -30,7 +30,7 @@ std::vector<FramePiece> FramePieces(const SentFrame& frame, EFramePacing pacing)
                 ready = onTime + bitsSoFar * kBitNanos;
             }
         }
-        pieces.push_back({.readyNs = ready, .bytes = WirePacket(packet)});
+        pieces.push_back({.ReadyNs = ready, .Bytes = WirePacket(packet)});
     }
     return pieces;
 }

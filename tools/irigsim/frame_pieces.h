@@ -13,15 +13,15 @@
 // the frame's on-time mark.
 inline constexpr int64_t kBitNanos = 10 * kNanosPerMilli;
 
-struct FramePiece {
-    int64_t readyNs = 0; // UTC nanoseconds since 1970
-    std::string bytes;   // a packet on the wire (LF, text, CR), or leading garbage
+struct TFramePiece {
+    int64_t ReadyNs = 0; // UTC nanoseconds since 1970
+    std::string Bytes;   // a packet on the wire (LF, text, CR), or leading garbage
 };
 
-// The pieces of `frame`, in the order sent, their bytes making up `frame.bytes`.
-// A frame is due at the on-time mark T = frame.utcSeconds. Whole pacing: every
+// The pieces of `frame`, in the order sent, their bytes making up `frame.Bytes`.
+// A frame is due at the on-time mark T = frame.UtcSeconds. Whole pacing: every
 // piece at T. Stream pacing: a packet of bits when its last bit has ended (the
 // packet that ends with bit b at T + b * 10 ms), the boundary packet at the next
 // on-time mark T + 1 s, and what carries no bit (leading garbage, an empty packet)
 // at T, right behind the boundary of the frame before.
-std::vector<FramePiece> FramePieces(const SentFrame& frame, EFramePacing pacing);
+std::vector<TFramePiece> FramePieces(const TSentFrame& frame, EFramePacing pacing);

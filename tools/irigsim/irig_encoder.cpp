@@ -72,44 +72,44 @@ bool IsTimeFieldBit(int bit) {
     return false;
 }
 
-std::string EncodeFrame(const UtcTime& time, const ControlFields& control,
-                        const EncodingFaults& faults) {
+std::string EncodeFrame(const TUtcTime& time, const TControlFields& control,
+                        const TEncodingFaults& faults) {
     FrameBits bits;
-    if (faults.badSecondsBcd) {
+    if (faults.BadSecondsBcd) {
         bits.PutBinary(1, 4, static_cast<unsigned>(kBadBcdSecondsUnits));
         bits.PutBinary(6, 3, static_cast<unsigned>(kBadBcdSecondsTens));
     } else {
-        bits.PutBcd(1, 4, 6, 3, static_cast<unsigned>(time.second));
+        bits.PutBcd(1, 4, 6, 3, static_cast<unsigned>(time.Second));
     }
-    bits.PutBcd(10, 4, 15, 3, static_cast<unsigned>(time.minute));
-    bits.PutBcd(20, 4, 25, 2, static_cast<unsigned>(time.hour));
-    const auto day = static_cast<unsigned>(time.dayOfYear);
+    bits.PutBcd(10, 4, 15, 3, static_cast<unsigned>(time.Minute));
+    bits.PutBcd(20, 4, 25, 2, static_cast<unsigned>(time.Hour));
+    const auto day = static_cast<unsigned>(time.DayOfYear);
     bits.PutBcd(30, 4, 35, 4, day % 100);
     bits.PutBinary(40, 2, day / 100 % 10);
     // Years before year 0 (far jumps back) still give a digit pair 00..99.
-    bits.PutBcd(50, 4, 55, 4, static_cast<unsigned>((time.year % 100 + 100) % 100));
+    bits.PutBcd(50, 4, 55, 4, static_cast<unsigned>((time.Year % 100 + 100) % 100));
 
-    bits.PutFlag(60, control.leapSecondPending);
-    bits.PutFlag(61, control.leapSecond);
-    bits.PutFlag(62, control.dstPending);
-    bits.PutFlag(63, control.dst);
-    bits.PutFlag(64, control.offsetNegative);
-    bits.PutBinary(65, 4, static_cast<unsigned>(control.offsetHours));
-    bits.PutFlag(70, control.offsetHalfHour);
-    bits.PutBinary(71, 4, static_cast<unsigned>(control.timeQuality));
+    bits.PutFlag(60, control.LeapSecondPending);
+    bits.PutFlag(61, control.LeapSecond);
+    bits.PutFlag(62, control.DstPending);
+    bits.PutFlag(63, control.Dst);
+    bits.PutFlag(64, control.OffsetNegative);
+    bits.PutBinary(65, 4, static_cast<unsigned>(control.OffsetHours));
+    bits.PutFlag(70, control.OffsetHalfHour);
+    bits.PutBinary(71, 4, static_cast<unsigned>(control.TimeQuality));
 
     const int onesBeforeFlips = bits.OnesUpToParity();
-    for (const int bit : faults.flippedBits) {
+    for (const int bit : faults.FlippedBits) {
         if (bit >= 1 && bit <= 74) {
             bits.Flip(bit);
         }
     }
-    const int ones = faults.parityBeforeFlips ? onesBeforeFlips : bits.OnesUpToParity();
-    bits.PutFlag(75, (ones % 2 != 0) != faults.oddParity);
+    const int ones = faults.ParityBeforeFlips ? onesBeforeFlips : bits.OnesUpToParity();
+    bits.PutFlag(75, (ones % 2 != 0) != faults.OddParity);
 
-    bits.PutBinary(76, 3, static_cast<unsigned>(control.continuousTimeQuality));
+    bits.PutBinary(76, 3, static_cast<unsigned>(control.ContinuousTimeQuality));
     const auto secondOfDay =
-        static_cast<unsigned>(time.hour * 3600 + time.minute * 60 + time.second);
+        static_cast<unsigned>(time.Hour * 3600 + time.Minute * 60 + time.Second);
     bits.PutBinary(80, 9, secondOfDay);       // bits 0..8 of the seconds of the day
     bits.PutBinary(90, 8, secondOfDay >> 9u); // bits 9..16, behind marker P9
     return bits.Take();

@@ -15,24 +15,24 @@ inline constexpr int kFrameTextLength = 99;
 
 // The IEEE 1344 and C37.118 fields. Numbers wider than their field are cut to
 // the field's width.
-struct ControlFields {
-    bool leapSecondPending = false; // bit 60
-    bool leapSecond = false;        // bit 61: 1 for a negative leap second
-    bool dstPending = false;        // bit 62
-    bool dst = false;               // bit 63
-    bool offsetNegative = false;    // bit 64: sign of the time offset, 1 for minus
-    int offsetHours = 0;            // bits 65-68, 0..15
-    bool offsetHalfHour = false;    // bit 70
-    int timeQuality = 0;            // bits 71-74, 0..15
-    int continuousTimeQuality = 0;  // bits 76-78, 0..7
+struct TControlFields {
+    bool LeapSecondPending = false; // bit 60
+    bool LeapSecond = false;        // bit 61: 1 for a negative leap second
+    bool DstPending = false;        // bit 62
+    bool Dst = false;               // bit 63
+    bool OffsetNegative = false;    // bit 64: sign of the time offset, 1 for minus
+    int OffsetHours = 0;            // bits 65-68, 0..15
+    bool OffsetHalfHour = false;    // bit 70
+    int TimeQuality = 0;            // bits 71-74, 0..15
+    int ContinuousTimeQuality = 0;  // bits 76-78, 0..7
 };
 
 // Errors a faulty device makes in one frame, on request.
-struct EncodingFaults {
-    bool oddParity = false;         // bit 75 makes the ones in bits 1 to 75 odd instead of even
-    bool badSecondsBcd = false;     // the seconds field carries the impossible BCD 7B (see below)
-    std::vector<int> flippedBits{}; // bits among 1..74 sent inverted (markers stay markers)
-    bool parityBeforeFlips = false; // bit 75 fits the bits before the flips, not as sent
+struct TEncodingFaults {
+    bool OddParity = false;         // bit 75 makes the ones in bits 1 to 75 odd instead of even
+    bool BadSecondsBcd = false;     // the seconds field carries the impossible BCD 7B (see below)
+    std::vector<int> FlippedBits{}; // bits among 1..74 sent inverted (markers stay markers)
+    bool ParityBeforeFlips = false; // bit 75 fits the bits before the flips, not as sent
 };
 
 // The bits of the BCD time fields: seconds, minutes, hours, day of year and year.
@@ -51,5 +51,5 @@ inline constexpr int kBadBcdDecodedSeconds = kBadBcdSecondsTens * 10 + kBadBcdSe
 // as sent, so a bad BCD digit or a flipped bit keeps the parity right unless
 // `parityBeforeFlips` asks for the parity of the bits before their flips. The
 // straight binary seconds always carry `time`.
-std::string EncodeFrame(const UtcTime& time, const ControlFields& control,
-                        const EncodingFaults& faults = {});
+std::string EncodeFrame(const TUtcTime& time, const TControlFields& control,
+                        const TEncodingFaults& faults = {});

@@ -7,29 +7,29 @@ constexpr int64_t kHalfHour = 1800;
 
 } // namespace
 
-int64_t OffsetSeconds(const ControlFields& control) {
+int64_t OffsetSeconds(const TControlFields& control) {
     const int64_t magnitude =
-        control.offsetHours * kHour + (control.offsetHalfHour ? kHalfHour : 0);
-    return control.offsetNegative ? -magnitude : magnitude;
+        control.OffsetHours * kHour + (control.OffsetHalfHour ? kHalfHour : 0);
+    return control.OffsetNegative ? -magnitude : magnitude;
 }
 
-void SetOffset(ControlFields& control, int64_t offsetSeconds) {
+void SetOffset(TControlFields& control, int64_t offsetSeconds) {
     const int64_t magnitude = offsetSeconds < 0 ? -offsetSeconds : offsetSeconds;
-    control.offsetNegative = offsetSeconds < 0;
-    control.offsetHours = static_cast<int>(magnitude / kHour);
-    control.offsetHalfHour = magnitude % kHour != 0;
+    control.OffsetNegative = offsetSeconds < 0;
+    control.OffsetHours = static_cast<int>(magnitude / kHour);
+    control.OffsetHalfHour = magnitude % kHour != 0;
 }
 
-LocalClock LocalClockAt(int64_t utc, const ControlFields& control, const LocalTime& local) {
-    LocalClock clock;
-    clock.dst = control.dst;
-    for (const DstChange& change : local.changes) {
-        if (change.atUtc <= utc) {
-            clock.dst = !clock.dst;
-        } else if (change.announced && change.atUtc - utc <= kDstPendingSeconds) {
-            clock.dstPending = true;
+TLocalClock LocalClockAt(int64_t utc, const TControlFields& control, const TLocalTime& local) {
+    TLocalClock clock;
+    clock.Dst = control.Dst;
+    for (const TDstChange& change : local.Changes) {
+        if (change.AtUtc <= utc) {
+            clock.Dst = !clock.Dst;
+        } else if (change.Announced && change.AtUtc - utc <= kDstPendingSeconds) {
+            clock.DstPending = true;
         }
     }
-    clock.offsetSeconds = OffsetSeconds(control) - (clock.dst ? kHour : 0);
+    clock.OffsetSeconds = OffsetSeconds(control) - (clock.Dst ? kHour : 0);
     return clock;
 }

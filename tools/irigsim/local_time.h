@@ -18,29 +18,29 @@
 inline constexpr int64_t kDstPendingSeconds = 59;
 
 // Daylight saving time goes on or off (whichever it is not) at `atUtc`.
-struct DstChange {
-    int64_t atUtc = 0;     // seconds since 1970, UTC
-    bool announced = true; // false: no "DST pending" before it, a faulty device
+struct TDstChange {
+    int64_t AtUtc = 0;     // seconds since 1970, UTC
+    bool Announced = true; // false: no "DST pending" before it, a faulty device
 };
 
-struct LocalTime {
-    bool enabled = false;             // false: the carried time is UTC
-    std::vector<DstChange> changes{}; // in any order
+struct TLocalTime {
+    bool Enabled = false;              // false: the carried time is UTC
+    std::vector<TDstChange> Changes{}; // in any order
 };
 
-struct LocalClock {
-    int64_t offsetSeconds = 0; // UTC = carried time + offsetSeconds
-    bool dst = false;          // daylight saving time in force
-    bool dstPending = false;   // an announced change comes within kDstPendingSeconds
+struct TLocalClock {
+    int64_t OffsetSeconds = 0; // UTC = carried time + offsetSeconds
+    bool Dst = false;          // daylight saving time in force
+    bool DstPending = false;   // an announced change comes within kDstPendingSeconds
 };
 
 // The offset of the control fields in seconds: sign, hours and half hour.
-int64_t OffsetSeconds(const ControlFields& control);
+int64_t OffsetSeconds(const TControlFields& control);
 
 // Sets the offset fields to `offsetSeconds` (a whole number of half hours).
-void SetOffset(ControlFields& control, int64_t offsetSeconds);
+void SetOffset(TControlFields& control, int64_t offsetSeconds);
 
 // The device's local clock at second `utc` (seconds since 1970): daylight saving
-// time is `control.dst` at the start and toggled by every change at or before
+// time is `control.Dst` at the start and toggled by every change at or before
 // `utc`; the offset is the control fields' less an hour during daylight saving time.
-LocalClock LocalClockAt(int64_t utc, const ControlFields& control, const LocalTime& local);
+TLocalClock LocalClockAt(int64_t utc, const TControlFields& control, const TLocalTime& local);

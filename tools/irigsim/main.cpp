@@ -12,10 +12,10 @@
 
 namespace {
 
-std::unique_ptr<OutputSink> OpenOutput(const SimOptions& options, std::string& error) {
-    switch (options.output) {
+std::unique_ptr<TOutputSink> OpenOutput(const TSimOptions& options, std::string& error) {
+    switch (options.Output) {
     case EOutputKind::Pty: {
-        auto pty = PtyOutput::Create(options.linkPath, error);
+        auto pty = TPtyOutput::Create(options.LinkPath, error);
         if (pty) {
             // The first line tells scripts and tests where to connect.
             std::cout << pty->SlavePath() << std::endl;
@@ -23,9 +23,9 @@ std::unique_ptr<OutputSink> OpenOutput(const SimOptions& options, std::string& e
         return pty;
     }
     case EOutputKind::Port:
-        return SerialOutput::Open(options.portPath, error);
+        return TSerialOutput::Open(options.PortPath, error);
     case EOutputKind::Stdout:
-        return std::make_unique<StdoutOutput>();
+        return std::make_unique<TStdoutOutput>();
     }
     return nullptr;
 }
@@ -33,22 +33,22 @@ std::unique_ptr<OutputSink> OpenOutput(const SimOptions& options, std::string& e
 } // namespace
 
 int main(int argc, char** argv) {
-    const ParsedCommandLine parsed =
+    const TParsedCommandLine parsed =
         ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
-    if (parsed.showHelp) {
+    if (parsed.ShowHelp) {
         std::cout << UsageText();
         return 0;
     }
-    if (!parsed.error.empty()) {
-        std::cerr << "irigsim: " << parsed.error << "\nTry 'irigsim --help' for more.\n";
+    if (!parsed.Error.empty()) {
+        std::cerr << "irigsim: " << parsed.Error << "\nTry 'irigsim --help' for more.\n";
         return 2;
     }
     InstallStopHandlers();
     std::string error;
-    const std::unique_ptr<OutputSink> output = OpenOutput(parsed.options, error);
+    const std::unique_ptr<TOutputSink> output = OpenOutput(parsed.Options, error);
     if (!output) {
         std::cerr << "irigsim: " << error << '\n';
         return 1;
     }
-    return RunSimulation(parsed.options, *output);
+    return RunSimulation(parsed.Options, *output);
 }

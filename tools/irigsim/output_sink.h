@@ -16,9 +16,9 @@ enum class EWriteResult {
     Failed,   // a write error; errno tells which
 };
 
-class OutputSink {
+class TOutputSink {
 public:
-    virtual ~OutputSink() = default;
+    virtual ~TOutputSink() = default;
 
     // Writes all of `bytes`, waiting for room as long as the deadline allows
     // (no deadline: as long as it takes).

@@ -30,10 +30,10 @@ std::string Describe(const std::string& what) {
 
 } // namespace
 
-PtyOutput::PtyOutput(int master, std::string slavePath)
+TPtyOutput::TPtyOutput(int master, std::string slavePath)
     : master_(master), slavePath_(std::move(slavePath)) {}
 
-std::unique_ptr<PtyOutput> PtyOutput::Create(const std::string& linkPath, std::string& error) {
+std::unique_ptr<TPtyOutput> TPtyOutput::Create(const std::string& linkPath, std::string& error) {
     const int master = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
     if (master < 0) {
         error = Describe("cannot create a pseudo-terminal");
@@ -46,7 +46,7 @@ std::unique_ptr<PtyOutput> PtyOutput::Create(const std::string& linkPath, std::s
         close(master);
         return nullptr;
     }
-    std::unique_ptr<PtyOutput> pty(new PtyOutput(master, name.data()));
+    std::unique_ptr<TPtyOutput> pty(new TPtyOutput(master, name.data()));
 
     // Opened before any reader: a reader that asks for exclusive use (as serial
     // libraries do) keeps later openers out, but not this one. Holding the slave
@@ -71,7 +71,7 @@ std::unique_ptr<PtyOutput> PtyOutput::Create(const std::string& linkPath, std::s
     return pty;
 }
 
-bool PtyOutput::MakeLink(const std::string& linkPath, std::string& error) {
+bool TPtyOutput::MakeLink(const std::string& linkPath, std::string& error) {
     struct stat existing {};
     if (lstat(linkPath.c_str(), &existing) == 0 && !S_ISLNK(existing.st_mode)) {
         error = linkPath + " exists and is not a symbolic link";
@@ -90,7 +90,7 @@ bool PtyOutput::MakeLink(const std::string& linkPath, std::string& error) {
     return true;
 }
 
-PtyOutput::~PtyOutput() {
+TPtyOutput::~TPtyOutput() {
     if (!linkPath_.empty()) {
         std::array<char, 256> target{};
         const ssize_t length = readlink(linkPath_.c_str(), target.data(), target.size() - 1);
@@ -104,16 +104,16 @@ PtyOutput::~PtyOutput() {
     close(master_);
 }
 
-EWriteResult PtyOutput::Write(std::string_view bytes, std::optional<Deadline> deadline) {
+EWriteResult TPtyOutput::Write(std::string_view bytes, std::optional<Deadline> deadline) {
     return WriteAll(master_, bytes, deadline);
 }
 
-int PtyOutput::UnreadBytes() const {
+int TPtyOutput::UnreadBytes() const {
     int unread = 0;
     return ioctl(slave_, FIONREAD, &unread) == 0 ? unread : 0;
 }
 
-void PtyOutput::DropUnread(size_t stillFresh) {
+void TPtyOutput::DropUnread(size_t stillFresh) {
     // Bytes still unread a second later mean nobody is reading: the line's queue
     // is emptied, as a receiver that is not listening would never see it.
     if (static_cast<size_t>(UnreadBytes()) > stillFresh) {
@@ -121,7 +121,7 @@ void PtyOutput::DropUnread(size_t stillFresh) {
     }
 }
 
-void PtyOutput::Finish() {
+void TPtyOutput::Finish() {
     int unread = 0;
     auto lastProgress = std::chrono::steady_clock::now();
     // The first pause also lets the last write reach the slave's queue.

@@ -9,14 +9,14 @@
 #include <memory>
 #include <string>
 
-class PtyOutput : public OutputSink {
+class TPtyOutput : public TOutputSink {
 public:
     // Empty `linkPath`: no link. On failure returns null and sets `error`.
-    static std::unique_ptr<PtyOutput> Create(const std::string& linkPath, std::string& error);
-    ~PtyOutput() override; // removes the link (if it still points here), closes both sides
+    static std::unique_ptr<TPtyOutput> Create(const std::string& linkPath, std::string& error);
+    ~TPtyOutput() override; // removes the link (if it still points here), closes both sides
 
-    PtyOutput(const PtyOutput&) = delete;
-    PtyOutput& operator=(const PtyOutput&) = delete;
+    TPtyOutput(const TPtyOutput&) = delete;
+    TPtyOutput& operator=(const TPtyOutput&) = delete;
 
     const std::string& SlavePath() const { return slavePath_; }
 
@@ -25,7 +25,7 @@ public:
     void Finish() override;
 
 private:
-    PtyOutput(int master, std::string slavePath);
+    TPtyOutput(int master, std::string slavePath);
     bool MakeLink(const std::string& linkPath, std::string& error);
     int UnreadBytes() const;
 

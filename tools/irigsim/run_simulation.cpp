@@ -16,7 +16,7 @@ constexpr std::chrono::milliseconds kPacedWriteWindow{900};
 
 enum class EWriteOutcome { Done, Stop, Failed };
 
-EWriteOutcome WriteBytes(OutputSink& output, std::string_view bytes,
+EWriteOutcome WriteBytes(TOutputSink& output, std::string_view bytes,
                          std::optional<Deadline> deadline) {
     switch (output.Write(bytes, deadline)) {
     case EWriteResult::Written:
@@ -41,25 +41,25 @@ int Report(EWriteOutcome outcome) {
 
 // --fast and --line-rate: the frames back to back; the timing model only says
 // when bytes go out, so it has nothing to do here and the bytes stay the same.
-int RunFast(const SimOptions& options, OutputSink& output) {
-    DeviceStream stream(options.control, options.faults, options.device);
-    const int64_t start = options.startUtc.value_or(NowUtcSeconds());
+int RunFast(const TSimOptions& options, TOutputSink& output) {
+    TDeviceStream stream(options.Control, options.Faults, options.Device);
+    const int64_t start = options.StartUtc.value_or(NowUtcSeconds());
     // With --line-rate every byte is due at the time the line would carry it.
     constexpr double kLineCharsPerSecond = 960.0;
     const auto lineStart = std::chrono::steady_clock::now();
     uint64_t bytesSent = 0;
 
-    for (int64_t n = 0; !options.frames || n < *options.frames; ++n) {
-        const SentFrame frame = stream.Next(start + n);
-        if (!frame.sent) {
+    for (int64_t n = 0; !options.Frames || n < *options.Frames; ++n) {
+        const TSentFrame frame = stream.Next(start + n);
+        if (!frame.Sent) {
             continue; // a skipped frame: its second passes in silence
         }
-        const EWriteOutcome outcome = WriteBytes(output, frame.bytes, std::nullopt);
+        const EWriteOutcome outcome = WriteBytes(output, frame.Bytes, std::nullopt);
         if (outcome != EWriteOutcome::Done) {
             return Report(outcome);
         }
-        bytesSent += frame.bytes.size();
-        if (options.lineRate) {
+        bytesSent += frame.Bytes.size();
+        if (options.LineRate) {
             const auto due =
                 lineStart + std::chrono::duration_cast<std::chrono::milliseconds>(
                                 std::chrono::duration<double>(bytesSent / kLineCharsPerSecond));
@@ -103,9 +103,9 @@ private:
 // Paced: every delivery of the schedule at its time, on the steady clock. The
 // first frame is due at the next whole second of the system clock; it carries
 // --start or that second, and each next frame one second more.
-int RunPaced(const SimOptions& options, OutputSink& output) {
-    DeviceStream stream(options.control, options.faults, options.device);
-    DeliverySchedule schedule(options.timing);
+int RunPaced(const TSimOptions& options, TOutputSink& output) {
+    TDeviceStream stream(options.Control, options.Faults, options.Device);
+    TDeliverySchedule schedule(options.Timing);
 
     const auto steadyNow = std::chrono::steady_clock::now();
     const auto systemNow = std::chrono::system_clock::now();
@@ -114,7 +114,7 @@ int RunPaced(const SimOptions& options, OutputSink& output) {
     const auto steadyAtNextSecond =
         steadyNow +
         (std::chrono::system_clock::time_point(std::chrono::seconds(nextSecond)) - systemNow);
-    const int64_t first = options.startUtc.value_or(nextSecond);
+    const int64_t first = options.StartUtc.value_or(nextSecond);
     const auto steadyDue = [&](int64_t atNs) {
         return steadyAtNextSecond + std::chrono::nanoseconds(atNs - first * kNanosPerSecond);
     };
@@ -123,12 +123,12 @@ int RunPaced(const SimOptions& options, OutputSink& output) {
     int64_t n = 0;
     bool finished = false;
     while (true) {
-        std::optional<Delivery> delivery = schedule.Take();
+        std::optional<TDelivery> delivery = schedule.Take();
         if (!delivery) {
             if (finished) {
                 break;
             }
-            if (options.frames && n >= *options.frames) {
+            if (options.Frames && n >= *options.Frames) {
                 schedule.Finish();
                 finished = true;
             } else {
@@ -137,19 +137,19 @@ int RunPaced(const SimOptions& options, OutputSink& output) {
             continue;
         }
         const auto wait = std::chrono::ceil<std::chrono::milliseconds>(
-            steadyDue(delivery->atNs) - std::chrono::steady_clock::now());
+            steadyDue(delivery->AtNs) - std::chrono::steady_clock::now());
         if (wait.count() > 0 && !SleepUnlessStopped(wait)) {
             return 0;
         }
         // Bytes still unread a second after they went out mean nobody is reading:
         // they are dropped, so that a reader that connects later gets current bytes.
-        output.DropUnread(recent.Since(delivery->atNs));
+        output.DropUnread(recent.Since(delivery->AtNs));
         const EWriteOutcome outcome = WriteBytes(
-            output, delivery->bytes, std::chrono::steady_clock::now() + kPacedWriteWindow);
+            output, delivery->Bytes, std::chrono::steady_clock::now() + kPacedWriteWindow);
         if (outcome != EWriteOutcome::Done) {
             return Report(outcome);
         }
-        recent.Add(delivery->atNs, delivery->bytes.size());
+        recent.Add(delivery->AtNs, delivery->Bytes.size());
     }
     output.Finish();
     return 0;
@@ -157,6 +157,6 @@ int RunPaced(const SimOptions& options, OutputSink& output) {
 
 } // namespace
 
-int RunSimulation(const SimOptions& options, OutputSink& output) {
-    return options.fast ? RunFast(options, output) : RunPaced(options, output);
+int RunSimulation(const TSimOptions& options, TOutputSink& output) {
+    return options.Fast ? RunFast(options, output) : RunPaced(options, output);
 }

@@ -5,4 +5,4 @@
 #include "tools/irigsim/output_sink.h"
 
 // Returns the exit status: 0 when done or stopped, 1 on a write error.
-int RunSimulation(const SimOptions& options, OutputSink& output);
+int RunSimulation(const TSimOptions& options, TOutputSink& output);

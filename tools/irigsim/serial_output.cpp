@@ -8,13 +8,13 @@
 #include <termios.h>
 #include <unistd.h>
 
-std::unique_ptr<SerialOutput> SerialOutput::Open(const std::string& path, std::string& error) {
+std::unique_ptr<TSerialOutput> TSerialOutput::Open(const std::string& path, std::string& error) {
     const int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
     if (fd < 0) {
         error = "cannot open " + path + ": " + std::strerror(errno);
         return nullptr;
     }
-    std::unique_ptr<SerialOutput> port(new SerialOutput(fd));
+    std::unique_ptr<TSerialOutput> port(new TSerialOutput(fd));
     termios settings{};
     if (tcgetattr(fd, &settings) != 0) {
         error = path + " is not a serial device: " + std::strerror(errno);
@@ -32,18 +32,18 @@ std::unique_ptr<SerialOutput> SerialOutput::Open(const std::string& path, std::s
     return port;
 }
 
-SerialOutput::~SerialOutput() {
+TSerialOutput::~TSerialOutput() {
     close(fd_);
 }
 
-EWriteResult SerialOutput::Write(std::string_view bytes, std::optional<Deadline> deadline) {
+EWriteResult TSerialOutput::Write(std::string_view bytes, std::optional<Deadline> deadline) {
     return WriteAll(fd_, bytes, deadline);
 }
 
-void SerialOutput::Finish() {
+void TSerialOutput::Finish() {
     tcdrain(fd_);
 }
 
-EWriteResult StdoutOutput::Write(std::string_view bytes, std::optional<Deadline> deadline) {
+EWriteResult TStdoutOutput::Write(std::string_view bytes, std::optional<Deadline> deadline) {
     return WriteAll(STDOUT_FILENO, bytes, deadline);
 }

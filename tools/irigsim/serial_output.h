@@ -7,24 +7,24 @@
 #include <memory>
 #include <string>
 
-class SerialOutput : public OutputSink {
+class TSerialOutput : public TOutputSink {
 public:
     // On failure returns null and sets `error`.
-    static std::unique_ptr<SerialOutput> Open(const std::string& path, std::string& error);
-    ~SerialOutput() override;
+    static std::unique_ptr<TSerialOutput> Open(const std::string& path, std::string& error);
+    ~TSerialOutput() override;
 
-    SerialOutput(const SerialOutput&) = delete;
-    SerialOutput& operator=(const SerialOutput&) = delete;
+    TSerialOutput(const TSerialOutput&) = delete;
+    TSerialOutput& operator=(const TSerialOutput&) = delete;
 
     EWriteResult Write(std::string_view bytes, std::optional<Deadline> deadline) override;
     void Finish() override; // waits until the line has sent everything
 
 private:
-    explicit SerialOutput(int fd) : fd_(fd) {}
+    explicit TSerialOutput(int fd) : fd_(fd) {}
     int fd_ = -1;
 };
 
-class StdoutOutput : public OutputSink {
+class TStdoutOutput : public TOutputSink {
 public:
     EWriteResult Write(std::string_view bytes, std::optional<Deadline> deadline) override;
 };

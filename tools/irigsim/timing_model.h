@@ -13,9 +13,9 @@ inline constexpr int64_t kNanosPerSecond = 1'000'000'000;
 
 // Nothing is delivered from `atNs` for `durationNs`; what fell due meanwhile comes
 // at once at the end.
-struct Stall {
-    int64_t atNs = 0;
-    int64_t durationNs = 0;
+struct TStall {
+    int64_t AtNs = 0;
+    int64_t DurationNs = 0;
 };
 
 enum class EFramePacing {
@@ -25,11 +25,11 @@ enum class EFramePacing {
 
 // The steps apply in this order to each packet: pacing, delay, jitter (never
 // before the packet ahead of it), chunking, stalls.
-struct TimingModel {
-    EFramePacing pacing = EFramePacing::Whole;
-    int64_t delayMs = 0;  // added to every packet
-    int64_t jitterMs = 0; // a random extra delay of 0..jitterMs per packet
-    uint64_t seed = 1;    // of the jitter
-    int64_t chunkMs = 0;  // > 0: deliveries only at multiples of chunkMs since 1970
-    std::vector<Stall> stalls{};
+struct TTimingModel {
+    EFramePacing Pacing = EFramePacing::Whole;
+    int64_t DelayMs = 0;  // added to every packet
+    int64_t JitterMs = 0; // a random extra delay of 0..JitterMs per packet
+    uint64_t Seed = 1;    // of the jitter
+    int64_t ChunkMs = 0;  // > 0: deliveries only at multiples of chunkMs since 1970
+    std::vector<TStall> Stalls{};
 };

@@ -56,16 +56,16 @@ std::optional<int> Digits(std::string_view text, size_t pos, size_t width) {
 
 } // namespace
 
-UtcTime UtcTimeFromSeconds(int64_t secondsSinceEpoch) {
+TUtcTime UtcTimeFromSeconds(int64_t secondsSinceEpoch) {
     const int64_t days = FloorDiv(secondsSinceEpoch, kSecondsPerDay);
     const int64_t secondOfDay = secondsSinceEpoch - days * kSecondsPerDay;
     const int64_t year = YearFromDays(days);
-    UtcTime time;
-    time.year = static_cast<int>(year);
-    time.dayOfYear = static_cast<int>(days - DaysFromCivil(year, 1, 1) + 1);
-    time.hour = static_cast<int>(secondOfDay / 3600);
-    time.minute = static_cast<int>(secondOfDay / 60 % 60);
-    time.second = static_cast<int>(secondOfDay % 60);
+    TUtcTime time;
+    time.Year = static_cast<int>(year);
+    time.DayOfYear = static_cast<int>(days - DaysFromCivil(year, 1, 1) + 1);
+    time.Hour = static_cast<int>(secondOfDay / 3600);
+    time.Minute = static_cast<int>(secondOfDay / 60 % 60);
+    time.Second = static_cast<int>(secondOfDay % 60);
     return time;
 }
 

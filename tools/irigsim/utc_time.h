@@ -7,15 +7,15 @@
 #include <optional>
 #include <string_view>
 
-struct UtcTime {
-    int year = 1970;   // full year, e.g. 2024
-    int dayOfYear = 1; // 1..366
-    int hour = 0;
-    int minute = 0;
-    int second = 0; // 0..59; 60 only in a leap second, which UtcTimeFromSeconds never gives
+struct TUtcTime {
+    int Year = 1970;   // full year, e.g. 2024
+    int DayOfYear = 1; // 1..366
+    int Hour = 0;
+    int Minute = 0;
+    int Second = 0; // 0..59; 60 only in a leap second, which UtcTimeFromSeconds never gives
 };
 
-UtcTime UtcTimeFromSeconds(int64_t secondsSinceEpoch);
+TUtcTime UtcTimeFromSeconds(int64_t secondsSinceEpoch);
 
 // "YYYY-MM-DDTHH:MM:SSZ" (years 0000 to 9999; the trailing Z may be left out).
 // Empty when the text is malformed or names no real date and time of day.
