@@ -167,7 +167,8 @@ bool CutPartialLine(int fd) {
             if (block[i - 1] == '\r' && block[i] == '\n') {
                 const off_t lineEnd = start + static_cast<off_t>(i) + 1;
                 if (lineEnd != size) {
-                    static_cast<void>(::ftruncate(fd, lineEnd));
+                    // A cut that fails leaves the tail, as a read that fails does.
+                    [[maybe_unused]] const int cut = ::ftruncate(fd, lineEnd);
                 }
                 return false;
             }
