@@ -144,7 +144,7 @@ protected:
     // away) are changed.
     fs::path SettingsFor(const std::string& name, const std::string& location,
                          const std::string& device) const {
-        IniDocument settings(ReadFile(Packaging / "irigmon.example.ini"));
+        TIniDocument settings(ReadFile(Packaging / "irigmon.example.ini"));
         const fs::path logs = dir / ("logs-" + name);
         fs::create_directory(logs);
         const int minute = static_cast<int>((std::time(nullptr) / 60 + 30) % 60);

@@ -47,7 +47,7 @@ std::vector<TKeyLine> KeyLines(const std::string& text) {
 
 TEST(ExampleSettings, EveryCatalogueKeyWithItsDefaultAndAComment) {
     const std::string text = ReadFile(ExampleFile);
-    const IniDocument document(text);
+    const TIniDocument document(text);
     std::map<std::pair<std::string, std::string>, TKeyLine> written;
     for (const TKeyLine& line : KeyLines(text)) {
         EXPECT_TRUE(written.emplace(std::pair(line.Section, line.Key), line).second)
