@@ -151,9 +151,10 @@ void TMonitorSession::RecomputeLogFileNames(const TLogClock& clock) {
     // Lines of the old names go to the old files.
     WritePendingLines();
     // One reading of the clock and the identity for all names: they change together.
-    namesMadeAt_ = clock(runtime_.UseUTC);
+    const TLogTime madeAt = clock(runtime_.UseUTC);
+    rotation_.NamesMade(madeAt);
     const std::u16string base = MakeFileName(
-        runtime_.DataDirectory, runtime_.UseUTC, [this](bool) { return namesMadeAt_; }, store_);
+        runtime_.DataDirectory, runtime_.UseUTC, [madeAt](bool) { return madeAt; }, store_);
     rawLog_ = TLogFile(base + u".txt");
     csvLog_ = TLogFile(base + u".csv");
     healthLog_ = TLogFile(base + u".health.csv");
@@ -161,15 +162,9 @@ void TMonitorSession::RecomputeLogFileNames(const TLogClock& clock) {
 
 void TMonitorSession::Tick() {
     // A tick that misses second :00 (a busy or suspended machine) still
-    // rotates: the names change once the clock is past a rotation moment
-    // that came after they were made.
-    const TLogTime now = clock_(runtime_.UseUTC);
-    const auto current = RotationPeriod(runtime_.LogStartMinute, now);
-    const auto ofNames = RotationPeriod(runtime_.LogStartMinute, namesMadeAt_);
-    if (current && ofNames && current->Index != ofNames->Index) {
-        // Named after the rotation moment, as a tick at that second names them.
-        const TLogTime start = IsRotationDue(runtime_.LogStartMinute, now) ? now : current->Start;
-        RecomputeLogFileNames([start](bool) { return start; });
+    // rotates, named after the moment it missed.
+    if (const auto moment = rotation_.Due(runtime_.LogStartMinute, clock_(runtime_.UseUTC))) {
+        RecomputeLogFileNames([at = *moment](bool) { return at; });
     }
     if (backlog_.WaitingLines() > 0) {
         const size_t waitingBefore = backlog_.WaitingLines();

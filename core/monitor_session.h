@@ -10,6 +10,7 @@
 #include "health/health_monitor.h"
 #include "logs/log_backlog.h"
 #include "logs/log_naming.h"
+#include "logs/log_rotation.h"
 #include "serial/packet_framer.h"
 #include "serial/serial_port.h"
 #include "settings/ini_functions.h"
@@ -165,8 +166,8 @@ private:
     TLogFile rawLog_;
     TLogFile csvLog_;
     TLogFile healthLog_;
-    // When the names were made: the next rotation moment after it renames.
-    TLogTime namesMadeAt_;
+    // When the names change: at the next rotation moment after they were made.
+    TLogRotation rotation_;
     // The lines of the read being handled, appended together at its end.
     std::vector<std::u16string> pendingRaw_;
     std::vector<std::u16string> pendingCsv_;

@@ -5,11 +5,17 @@
 TLogTime GetLogTime(bool UseUTC) {
     timespec now{};
     clock_gettime(CLOCK_REALTIME, &now);
+    return LogTimeAt(int64_t{now.tv_sec} * 1000 + now.tv_nsec / 1000000, UseUTC);
+}
+
+TLogTime LogTimeAt(int64_t unixMilliseconds, bool UseUTC) {
+    const int64_t seconds = unixMilliseconds / 1000 - (unixMilliseconds % 1000 < 0 ? 1 : 0);
+    const std::time_t when = static_cast<std::time_t>(seconds);
     std::tm parts{};
     if (UseUTC) {
-        gmtime_r(&now.tv_sec, &parts);
+        gmtime_r(&when, &parts);
     } else {
-        localtime_r(&now.tv_sec, &parts);
+        localtime_r(&when, &parts);
     }
     TLogTime t;
     t.Year = parts.tm_year + 1900;
@@ -18,7 +24,8 @@ TLogTime GetLogTime(bool UseUTC) {
     t.Hour = parts.tm_hour;
     t.Minute = parts.tm_min;
     t.Second = parts.tm_sec;
-    t.Millisecond = static_cast<int>(now.tv_nsec / 1000000);
+    t.Millisecond = static_cast<int>(unixMilliseconds - seconds * 1000);
+    t.UtcOffsetSeconds = static_cast<int>(parts.tm_gmtoff);
     return t;
 }
 
@@ -94,53 +101,7 @@ bool IsRotationDue(std::u16string_view LogStartMinute, const TLogTime& now) {
     return FormatLogTime(u"nnss", now) == target;
 }
 
-namespace {
-
-// Days since 1970-01-01 of a civil date, and back (proleptic Gregorian).
-int64_t DaysFromCivil(int64_t y, int m, int d) {
-    y -= m <= 2;
-    const int64_t era = (y >= 0 ? y : y - 399) / 400;
-    const int64_t yoe = y - era * 400;
-    const int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-    const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + doe - 719468;
-}
-
-void CivilFromDays(int64_t z, TLogTime& t) {
-    z += 719468;
-    const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-    const int64_t doe = z - era * 146097;
-    const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const int64_t mp = (5 * doy + 2) / 153;
-    t.Day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
-    t.Month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
-    t.Year = static_cast<int>(yoe + era * 400 + (t.Month <= 2));
-}
-
-} // namespace
-
 bool IsLogStartMinute(std::u16string_view text) {
     return text.size() == 2 && text[0] >= u'0' && text[0] <= u'5' && text[1] >= u'0' &&
            text[1] <= u'9';
-}
-
-std::optional<TRotationPeriod> RotationPeriod(std::u16string_view LogStartMinute,
-                                              const TLogTime& now) {
-    if (!IsLogStartMinute(LogStartMinute)) {
-        return std::nullopt;
-    }
-    const int minute = (LogStartMinute[0] - u'0') * 10 + (LogStartMinute[1] - u'0');
-    // Counted in wall-clock hours: the clock's own reading decides, as it does
-    // for the names themselves.
-    int64_t hour = DaysFromCivil(now.Year, now.Month, now.Day) * 24 + now.Hour;
-    if (now.Minute < minute) {
-        --hour;
-    }
-    TRotationPeriod period;
-    period.Index = hour;
-    CivilFromDays(hour >= 0 ? hour / 24 : (hour - 23) / 24, period.Start);
-    period.Start.Hour = static_cast<int>(hour - (hour >= 0 ? hour / 24 : (hour - 23) / 24) * 24);
-    period.Start.Minute = minute;
-    return period;
 }

@@ -1,10 +1,10 @@
 #pragma once
 // Log file names: the log clock, the base name built from the data directory,
 // the clock and the three identity settings, and the hourly rotation test.
+// When the names change is logs/log_rotation.h's.
 
 #include <cstdint>
 #include <functional>
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -17,6 +17,9 @@ struct TLogTime {
     int Minute = 0;
     int Second = 0;
     int Millisecond = 0;
+    // How far the reading is ahead of UTC, 0 for UTC: what tells the two
+    // readings of a local hour that summer time's end repeats apart.
+    int UtcOffsetSeconds = 0;
 };
 
 // The log clock: UTC when the flag is set, local time otherwise.
@@ -24,6 +27,9 @@ using TLogClock = std::function<TLogTime(bool useUtc)>;
 
 // The system clock.
 TLogTime GetLogTime(bool UseUTC);
+// The log clock's reading at a moment given in milliseconds since 1970 (UTC),
+// local time in the process's time zone unless UseUTC.
+TLogTime LogTimeAt(int64_t unixMilliseconds, bool UseUTC);
 
 // Formats with "yymmdd", "hhnn" or "nnss" (any mix of the pairs yy, mm, dd, hh,
 // nn, ss; "mm" is the month): two ASCII digits per pair, nothing else.
@@ -51,14 +57,3 @@ bool IsLogStartMinute(std::u16string_view text);
 
 // True when the clock's "nnss" equals LogStartMinute followed by "00".
 bool IsRotationDue(std::u16string_view LogStartMinute, const TLogTime& now);
-
-// The last moment at or before `now` at which the logs rotate (second :00 of
-// the Log Start Minute), and a number that is the same for every reading of
-// the clock between one such moment and the next. Empty when LogStartMinute
-// is no minute of the hour ("00" to "59"): such logs never rotate.
-struct TRotationPeriod {
-    int64_t Index = 0;
-    TLogTime Start;
-};
-std::optional<TRotationPeriod> RotationPeriod(std::u16string_view LogStartMinute,
-                                              const TLogTime& now);

@@ -55,6 +55,8 @@ void TEventOutput::Write(EEventLevel level, std::string_view text, bool withTime
             continue;
         }
         if (n <= 0) {
+            // Standard error is gone (EPIPE, SIGPIPE being ignored) or stuck:
+            // the line is dropped and the monitor goes on.
             return;
         }
         rest.remove_prefix(static_cast<size_t>(n));

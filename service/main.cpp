@@ -11,6 +11,9 @@
 #include <unistd.h>
 
 int main(int argc, char* argv[]) {
+    // A reader of standard error that goes away (`irigmond 2>&1 | head -1`)
+    // must not end the monitor: its lines then fail with EPIPE and are dropped.
+    std::signal(SIGPIPE, SIG_IGN);
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("irigmond"));
     QCoreApplication::setApplicationVersion(QStringLiteral(IRIGMON_VERSION));

@@ -194,8 +194,9 @@ that the frame assembler keeps.
 
 Exit status: 0 nothing found; 1 findings (a failed check, a missing frame, a
 jump, or packets without any boundary); 2 bad usage, a log that cannot be read
-or is no raw log (a decoded CSV or health log, lines that end in LF only or CR
-only), no frames at all (the logs are empty or hold blank lines only), or a
-CSV that cannot be written.
+(a folder, or a FIFO, device or socket, refused at once) or is no raw log (a
+decoded CSV or health log, lines that end in LF only or CR only), no frames at
+all (the logs are empty or hold blank lines only), or a CSV that cannot be
+written.
 )USAGE";
 }

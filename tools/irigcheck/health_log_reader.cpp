@@ -62,17 +62,43 @@ std::filesystem::path HealthLogBeside(const std::filesystem::path& rawLog) {
     return path.replace_extension(".health.csv");
 }
 
-THealthLogReader::THealthLogReader(const std::filesystem::path& path)
-    : in_(path, std::ios::binary) {
-    if (!in_ || !std::getline(in_, line_)) {
+THealthLogReader::THealthLogReader(const std::filesystem::path& path) : in_(path) {
+    if (!in_.Open() || !ReadLine()) {
         return;
     }
     // Logs of earlier versions have fewer columns: they begin alike.
     open_ = line_.starts_with("PC Time (UTC),Frame Time (UTC),");
 }
 
+bool THealthLogReader::ReadLine() {
+    constexpr size_t BlockSize = 64 * 1024;
+    for (;;) {
+        const size_t end = buffer_.find('\n', taken_);
+        if (end != std::string::npos) {
+            line_.assign(buffer_, taken_, end - taken_);
+            taken_ = end + 1;
+            return true;
+        }
+        buffer_.erase(0, taken_);
+        taken_ = 0;
+        const size_t had = buffer_.size();
+        buffer_.resize(had + BlockSize);
+        const ssize_t got = in_.Read(buffer_.data() + had, BlockSize);
+        buffer_.resize(had + static_cast<size_t>(got > 0 ? got : 0));
+        if (got <= 0) {
+            // The last line may lack its LF.
+            if (buffer_.empty()) {
+                return false;
+            }
+            line_ = std::move(buffer_);
+            buffer_.clear();
+            return true;
+        }
+    }
+}
+
 std::optional<THealthLogRecord> THealthLogReader::Next() {
-    if (!open_ || !std::getline(in_, line_)) {
+    if (!open_ || !ReadLine()) {
         return std::nullopt;
     }
     if (!line_.empty() && line_.back() == '\r') {

@@ -4,9 +4,10 @@
 // trusted. A frame's record stands in the health log in the order its frame
 // ended in the raw log.
 
+#include "tools/irigcheck/log_input.h"
+
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <string>
 
@@ -27,8 +28,8 @@ std::filesystem::path HealthLogBeside(const std::filesystem::path& rawLog);
 
 class THealthLogReader {
 public:
-    // Opens the health log; Open() is false when there is none, or its first
-    // line is not a health log's header.
+    // Opens the health log; Open() is false when there is none, it is no
+    // regular file, or its first line is not a health log's header.
     explicit THealthLogReader(const std::filesystem::path& path);
     bool Open() const { return open_; }
 
@@ -37,7 +38,13 @@ public:
     std::optional<THealthLogRecord> Next();
 
 private:
-    std::ifstream in_;
+    // The next line without its LF; false at the end or on a read error.
+    bool ReadLine();
+
+    TLogInput in_;
     bool open_ = false;
     std::string line_;
+    // Bytes read but not yet taken as lines, from `taken_` on.
+    std::string buffer_;
+    size_t taken_ = 0;
 };

@@ -3,11 +3,9 @@
 #include "common/text.h"
 #include "decode/frame_output.h"
 #include "health/health_record.h"
+#include "tools/irigcheck/log_input.h"
 
-#include <cerrno>
 #include <cstring>
-#include <fstream>
-#include <system_error>
 
 namespace {
 
@@ -102,39 +100,29 @@ void TRawLineSplitter::HandOver(std::string_view line, const LineHandler& onLine
 }
 
 std::string RawLogUnreadable(const std::filesystem::path& path) {
-    std::error_code ec;
-    if (std::filesystem::is_directory(path, ec)) {
-        return "is a directory";
-    }
-    errno = 0;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        return errno != 0 ? std::strerror(errno) : "cannot be opened";
-    }
-    return {};
+    return TLogInput(path).Problem();
 }
 
 TRawLogRead ReadRawLogLines(const std::filesystem::path& path,
                             const TRawLineSplitter::LineHandler& onLine) {
     TRawLogRead read;
-    read.Error = RawLogUnreadable(path);
-    if (!read.ok()) {
+    TLogInput in(path);
+    if (!in.Open()) {
+        read.error = in.Problem();
         return read;
     }
-    std::ifstream in(path, std::ios::binary);
     std::string block(RawLogBlockSize, '\0');
     TRawLineSplitter splitter;
-    while (in) {
-        in.read(block.data(), static_cast<std::streamsize>(block.size()));
-        const auto got = static_cast<size_t>(in.gcount());
+    for (;;) {
+        const ssize_t got = in.ReadFull(block.data(), block.size());
+        if (got < 0) {
+            read.error = "read error";
+            return read;
+        }
         if (got == 0) {
             break;
         }
-        splitter.Feed(std::string_view(block.data(), got), onLine);
-    }
-    if (in.bad()) {
-        read.Error = "read error";
-        return read;
+        splitter.Feed(std::string_view(block.data(), static_cast<size_t>(got)), onLine);
     }
     read.LastLineUnended = splitter.Finish(onLine);
     return read;
@@ -153,10 +141,10 @@ std::string_view LineEndProblem(std::string_view head) {
 }
 
 TRawLogHead LookAtRawLogHead(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
+    TLogInput in(path);
     std::string head(RawLogHeadSize, '\0');
-    in.read(head.data(), static_cast<std::streamsize>(head.size()));
-    head.resize(static_cast<size_t>(in.gcount()));
+    const ssize_t got = in.Open() ? in.ReadFull(head.data(), head.size()) : 0;
+    head.resize(got > 0 ? static_cast<size_t>(got) : 0);
 
     TRawLogHead found;
     // Both headers are short and end in CR LF.
