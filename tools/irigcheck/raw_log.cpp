@@ -108,7 +108,7 @@ TRawLogRead ReadRawLogLines(const std::filesystem::path& path,
     TRawLogRead read;
     TLogInput in(path);
     if (!in.Open()) {
-        read.error = in.Problem();
+        read.Error = in.Problem();
         return read;
     }
     std::string block(RawLogBlockSize, '\0');
@@ -116,7 +116,7 @@ TRawLogRead ReadRawLogLines(const std::filesystem::path& path,
     for (;;) {
         const ssize_t got = in.ReadFull(block.data(), block.size());
         if (got < 0) {
-            read.error = "read error";
+            read.Error = "read error";
             return read;
         }
         if (got == 0) {
