@@ -48,6 +48,9 @@ void ReadOptions(const QCoreApplication& app, const TWindowSettingsChoice& choic
 } // namespace
 
 int main(int argc, char* argv[]) {
+    // A reader of standard error that goes away (a terminal closed, `| head`)
+    // must not end the monitor with its logs: the lines then fail with EPIPE.
+    std::signal(SIGPIPE, SIG_IGN);
     QCoreApplication::setApplicationVersion(QStringLiteral(IRIGMON_VERSION));
     const TWindowSettingsChoice choice = ChooseWindowSettings(WindowSettingsInputs());
     {
