@@ -59,7 +59,13 @@ protected:
     }
 
     QString Notice() const { return window->findChild<QLabel*>("lblNotice")->text(); }
-    bool LinesWaiting() const { return window->Session().LogHealth().WaitingLines > 0; }
+    size_t WaitingLines() const { return window->Session().LogHealth().WaitingLines; }
+    bool LinesWaiting() const { return WaitingLines() > 0; }
+    // Lines go on being held back: more wait than did when this was called.
+    bool WaitForMoreWaitingLines() const {
+        const size_t waiting = WaitingLines();
+        return WaitUntil([&] { return WaitingLines() > waiting; }, 30000);
+    }
     std::filesystem::path Log(const std::string& ext) const {
         return logs / ("241231,2359,0,Richmond,Vantor,ACME" + ext);
     }
