@@ -30,7 +30,7 @@ fi
 
 echo "== fuzz: build ($build)"
 cmake -S "$root/fuzz" -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-nice cmake --build "$build" -j2 -- --no-print-directory >/dev/null
+nice cmake --build "$build" -j"$(nproc)" -- --no-print-directory >/dev/null
 
 scratch="$(mktemp -d "${TMPDIR:-/tmp}/irigmon-fuzz.XXXXXX")"
 trap 'rm -rf "$scratch"' EXIT

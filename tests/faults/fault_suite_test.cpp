@@ -15,8 +15,8 @@ TEST_F(FaultSuite, LogFolderRemovedAndRecreated) {
     ASSERT_TRUE(WaitForRecords(5));
 
     std::filesystem::remove_all(logs);
-    ASSERT_TRUE(WaitUntil([&] { return Notice().contains("lines waiting"); }, 10000));
-    WaitUntil([] { return false; }, 1000);
+    ASSERT_TRUE(WaitUntil([&] { return Notice().contains("lines waiting"); }, 30000));
+    ASSERT_TRUE(WaitForMoreWaitingLines()) << "later lines are held back too";
     std::filesystem::create_directory(logs);
 
     ASSERT_TRUE(WaitUntil([&] { return SimulatorDone() && !LinesWaiting(); }, 30000))
@@ -92,9 +92,9 @@ TEST_F(FaultSuite, LogFileMadeReadOnlyAndRestored) {
     if (std::system(protect.c_str()) != 0) {
         GTEST_SKIP() << "this file system cannot make a file read-only for root";
     }
-    ASSERT_TRUE(WaitUntil([&] { return Notice().contains("File access denied"); }, 10000))
+    ASSERT_TRUE(WaitUntil([&] { return Notice().contains("File access denied"); }, 30000))
         << Notice().toStdString();
-    WaitUntil([] { return false; }, 1000);
+    ASSERT_TRUE(WaitForMoreWaitingLines()) << "later lines are held back too";
     ASSERT_EQ(std::system(restore.c_str()), 0);
 
     ASSERT_TRUE(WaitUntil([&] { return SimulatorDone() && !LinesWaiting(); }, 30000))

@@ -14,6 +14,7 @@
 #include "support/test_settings.h"
 
 #include <QLabel>
+#include <QRegularExpression>
 #include <QProcess>
 #include <QPushButton>
 #include <fstream>
@@ -56,8 +57,18 @@ protected:
     }
 
     QString Notice() const { return window->findChild<QLabel*>("lblNotice")->text(); }
-    // The notice tells of lines that wait for their log.
-    bool LinesWaiting() const { return Notice().contains("lines waiting"); }
+    // The notice tells of lines that wait for their log, and how many.
+    size_t WaitingLines() const {
+        const QRegularExpressionMatch count =
+            QRegularExpression(QStringLiteral("(\d+) lines waiting")).match(Notice());
+        return count.hasMatch() ? count.captured(1).toULongLong() : 0;
+    }
+    bool LinesWaiting() const { return WaitingLines() > 0; }
+    // Lines go on being held back: more wait than did when this was called.
+    bool WaitForMoreWaitingLines() const {
+        const size_t waiting = WaitingLines();
+        return WaitUntil([&] { return WaitingLines() > waiting; }, 30000);
+    }
     std::filesystem::path Log(const std::string& ext) const {
         return logs / ("241231,2359,0,Richmond,Vantor,ACME" + ext);
     }

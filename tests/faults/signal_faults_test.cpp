@@ -5,6 +5,7 @@
 // whole lines, each log's part of a run one unbroken stretch of the stream.
 
 #include "running_monitor.h"
+#include "support/process_reads.h"
 #include "tools/irigsim/utc_time.h"
 
 #include <algorithm>
@@ -81,6 +82,7 @@ public:
         }
     }
     bool Running() { return !Reaped(); }
+    pid_t Pid() const { return pid_; }
     // The wait status, once the program has ended within the limit.
     std::optional<int> WaitForEnd(std::chrono::milliseconds limit) {
         WaitFor([&] { return Reaped(); }, limit);
@@ -431,6 +433,13 @@ protected:
     }
 
     void StartSimulatorAtFullSpeed() { StartSimulator(kEndlessFrames, FirstFrameUtc, false); }
+    // Waits until the program has read a few frames more; the lines of all
+    // but the last have been handled: written or, with no folder, waiting.
+    bool WaitForMoreFramesRead() const {
+        const uint64_t frameBytes = SimulatorStream(FirstFrameUtc, 1).size();
+        const uint64_t before = BytesReadBy(monitor->Pid());
+        return WaitFor([&] { return BytesReadBy(monitor->Pid()) >= before + 4 * frameBytes; }, 30s);
+    }
     void StartMonitor() { monitor = std::make_unique<MonitorProcess>(dir / "irigmon"); }
 
     uintmax_t BytesLogged() const {
@@ -482,7 +491,7 @@ TEST_F(SignalledMonitor, TermWhileLinesWaitWritesThemAndClosesAsFileExit) {
 
     // The folder goes: every line from now on waits.
     ASSERT_TRUE(RemoveLogsFolder());
-    std::this_thread::sleep_for(1500ms);
+    ASSERT_TRUE(WaitForMoreFramesRead()) << "the program stopped reading";
     ASSERT_TRUE(monitor->Running());
     ASSERT_FALSE(fs::exists(logs)) << "the program made the logs folder itself";
 
@@ -560,7 +569,7 @@ TEST_F(SignalledMonitor, SecondTermEndsAProgramStuckClosing) {
     StartMonitor();
     ASSERT_TRUE(WaitFor([&] { return RecordsLogged() >= 20; }, 30s)) << "the monitor never logged";
     ASSERT_TRUE(RemoveLogsFolder());
-    std::this_thread::sleep_for(500ms);
+    ASSERT_TRUE(WaitForMoreFramesRead()) << "the program stopped reading";
 
     monitor->Signal(SIGTERM);
     std::this_thread::sleep_for(1s);
@@ -569,7 +578,8 @@ TEST_F(SignalledMonitor, SecondTermEndsAProgramStuckClosing) {
 
     const auto signalled = Clock::now();
     monitor->Signal(SIGTERM);
-    const std::optional<int> status = monitor->WaitForEnd(1s);
+    // A program stuck for good never ends; a busy machine only slows the end.
+    const std::optional<int> status = monitor->WaitForEnd(10s);
     std::cout << "[ timing   ] second SIGTERM to the end: "
               << Milliseconds(Clock::now() - signalled) << " ms, " << Describe(status) << "\n";
     EXPECT_TRUE(ExitedWith(status, 128 + SIGTERM)) << Describe(status);
@@ -599,10 +609,10 @@ TEST_P(SecondSignal, EndsTheProgramAtOnce) {
     const auto signalled = Clock::now();
     monitor->Signal(pair.first);
     monitor->Signal(pair.second);
-    const std::optional<int> status = monitor->WaitForEnd(1s);
+    const std::optional<int> status = monitor->WaitForEnd(10s);
     std::cout << "[ timing   ] two signals to the end: " << Milliseconds(Clock::now() - signalled)
               << " ms, " << Describe(status) << "\n";
-    ASSERT_TRUE(status) << "still running a second after two signals";
+    ASSERT_TRUE(status) << "still running 10 s after two signals";
     const auto endedBy = [&](int signo) {
         return ExitedWith(status, 128 + signo) ||
                (WIFSIGNALED(*status) && WTERMSIG(*status) == signo);

@@ -5,7 +5,9 @@
 
 #include "http_get.h"
 #include "irigmond_fixture.h"
+#include "support/process_reads.h"
 #include "support/simulator_on_pty.h"
+#include "support/test_frames.h"
 
 #include <csignal>
 
@@ -57,7 +59,11 @@ TEST_F(IrigmondRun, SigtermWritesTheLinesThatWait) {
 
     fs::remove_all(Logs());
     ASSERT_TRUE(irigmond->WaitForErr("log not written: ")) << irigmond->Err();
-    std::this_thread::sleep_for(2s);
+    // Another whole frame is read (and its lines held back) while the folder is gone.
+    const uint64_t read = BytesReadBy(irigmond->Pid());
+    ASSERT_TRUE(WaitUntil([&] {
+        return BytesReadBy(irigmond->Pid()) >= read + SimulatorStream(FirstFrameUtc, 1).size();
+    }));
     // The folder is back and the stop comes at once: the lines that waited
     // go out with the stop, or with a tick just before it.
     fs::create_directory(Logs());

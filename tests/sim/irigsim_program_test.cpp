@@ -6,13 +6,17 @@
 #include "sim/stream_receiver.h"
 #include "support/pty_pair.h"
 #include "support/temp_dir.h"
+#include "support/test_frames.h"
 
 #include <algorithm>
+#include <chrono>
 #include <fcntl.h>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <termios.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -324,8 +328,22 @@ TEST(IrigsimPty, ALateReaderStartsWithAWholeFrame) {
     ASSERT_GE(first, 0);
     ASSERT_EQ(ReadFile(first, 10).size(), 10u);
     close(first);
-    // At least one second boundary passes with nobody listening.
-    std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+    // At least one second boundary passes with nobody listening: what the
+    // first reader left is dropped, and the line holds one whole frame. A
+    // reader that never reads watches the line's queue.
+    const int watcher = OpenReader(link);
+    ASSERT_GE(watcher, 0);
+    const auto unread = [watcher] {
+        int bytes = 0;
+        return ioctl(watcher, FIONREAD, &bytes) == 0 ? bytes : -1;
+    };
+    const int frameBytes = static_cast<int>(SimulatorStream(FirstFrameUtc, 1).size());
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (unread() != frameBytes && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_EQ(unread(), frameBytes);
+    close(watcher);
 
     const int second = OpenReader(link);
     ASSERT_GE(second, 0);

@@ -11,7 +11,8 @@
 
 // Runs the event loop until the condition holds or the time is up. The loop
 // sleeps while nothing happens, so a test can also measure an idle program.
-inline bool WaitUntil(const std::function<bool()>& condition, int timeoutMs = 5000) {
+// The time is a safety limit for a busy machine, not a measure of speed.
+inline bool WaitUntil(const std::function<bool()>& condition, int timeoutMs = 30000) {
     QDeadlineTimer deadline(timeoutMs);
     while (!condition()) {
         if (deadline.hasExpired()) {
