@@ -8,8 +8,10 @@ cd "$(dirname "$0")/.."
 
 cores=$(nproc)
 # Most tests wait for a pseudo-terminal, a child program or a timer rather
-# than for the CPU, so twice as many run as there are cores.
-test_jobs=$((2 * cores))
+# than for the CPU, so more run than there are cores: twice as many on a
+# small machine, two more on a large one, where the CPU-bound suites would
+# otherwise crowd each other.
+test_jobs=$((cores < 4 ? 2 * cores : cores + 2))
 
 stage_name=""
 stage_start=$SECONDS

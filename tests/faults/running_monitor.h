@@ -14,9 +14,9 @@
 #include "support/test_settings.h"
 
 #include <QLabel>
-#include <QRegularExpression>
 #include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <memory>
@@ -60,7 +60,7 @@ protected:
     // The notice tells of lines that wait for their log, and how many.
     size_t WaitingLines() const {
         const QRegularExpressionMatch count =
-            QRegularExpression(QStringLiteral("(\d+) lines waiting")).match(Notice());
+            QRegularExpression(QStringLiteral("(\\d+) lines waiting")).match(Notice());
         return count.hasMatch() ? count.captured(1).toULongLong() : 0;
     }
     bool LinesWaiting() const { return WaitingLines() > 0; }
