@@ -9,9 +9,11 @@
 #include "run_irigcheck.h"
 #include "support/test_files.h"
 #include "support/test_frames.h"
+#include "tools/irigcheck/summary_text.h"
 #include "tools/irigsim/am_signal.h"
 #include "tools/irigsim/irig_encoder.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <optional>
 #include <string>
@@ -165,5 +167,119 @@ INSTANTIATE_TEST_SUITE_P(Signals, AudioRecording, testing::ValuesIn(kCases),
                          [](const testing::TestParamInfo<TAudioCase>& info) {
                              return std::string(info.param.Name);
                          });
+
+// Records split at their CR LF, the header first.
+std::vector<std::string> Lines(const std::string& csv) {
+    std::vector<std::string> lines;
+    for (size_t at = 0; at < csv.size();) {
+        const size_t end = csv.find("\r\n", at);
+        lines.push_back(csv.substr(at, end - at));
+        at = end + 2;
+    }
+    return lines;
+}
+
+// A dropout of the carrier inside frame 3: the frame is read with unreadable
+// elements, which the shape check fails as it fails a damaged serial frame.
+// It is a received frame, with its record, not a good one and not a cut one.
+TEST(AudioRecordingFaults, ADropoutIsAFailedFrameWithItsRecord) {
+    for (const double seconds : {0.03, 0.3}) {
+        SCOPED_TRACE(seconds);
+        TempDir dir;
+        TRecording recording{Signal(48000, 30.0)};
+        recording.Signal.Dropouts = {{3.35, seconds}};
+        WriteRecording(dir / "rec.wav", recording);
+        const ChildResult run = RunIrigcheck(
+            {"--audio", (dir / "rec.wav").string(), "--csv", (dir / "out.csv").string()});
+        EXPECT_EQ(run.exitCode, 1) << run.err << run.out;
+        EXPECT_NE(run.out.find("Frames: 5, 4 good\n"), std::string::npos) << run.out;
+        EXPECT_NE(run.out.find("  shape: 1 frame, first frame 3 carrying "), std::string::npos)
+            << run.out;
+        std::vector<std::string> got = Lines(ReadFile(dir / "out.csv"));
+        std::vector<std::string> live = Lines(LiveCsv(1, 5));
+        ASSERT_EQ(got.size(), live.size());
+        EXPECT_NE(got[3], live[3]);
+        got.erase(got.begin() + 3);
+        live.erase(live.begin() + 3);
+        EXPECT_EQ(got, live);
+    }
+}
+
+// What is no recording to read is refused at once, with exit 2, a message
+// naming the file and the reason, and no CSV: a missing file, a FIFO (whose
+// open would block), a device, a file that is no WAV, a WAV of 8-bit
+// samples, a channel the file does not have, and a command line that mixes
+// --audio with raw logs.
+TEST(AudioRecordingRefusals, BadInputExitsTwoWithAMessageAndWritesNothing) {
+    TempDir dir;
+    const std::string wav = (dir / "rec.wav").string();
+    WriteRecording(wav, {Signal(8000, 40.0)});
+    const std::string fifo = (dir / "fifo.wav").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string text = (dir / "text.wav").string();
+    WriteFile(text, "0110M\r\n");
+    // A valid header of 8-bit mono samples, and a few of them.
+    std::string eightBit = ReadFile(wav).substr(0, 44);
+    eightBit[32] = 1; // bytes a frame
+    eightBit[34] = 8; // bits a sample
+    const std::string eightBitWav = (dir / "eight.wav").string();
+    WriteFile(eightBitWav, eightBit + std::string(8, '\x80'));
+    const std::string out = (dir / "out.csv").string();
+    const std::string tryHelp = "\nTry 'irigcheck --help' for more.\n";
+    const struct {
+        std::vector<std::string> Args;
+        std::string Message;
+    } cases[] = {
+        {{"--audio", (dir / "none.wav").string()},
+         "cannot read '" + (dir / "none.wav").string() + "': No such file or directory\n"},
+        {{"--audio", fifo}, "cannot read '" + fifo + "': is a FIFO, not a regular file\n"},
+        {{"--audio", "/dev/zero"}, "cannot read '/dev/zero': is a device, not a regular file\n"},
+        {{"--audio", "/dev/null"}, "/dev/null: not a WAV file\n"},
+        {{"--audio", text}, text + ": not a WAV file\n"},
+        {{"--audio", eightBitWav}, eightBitWav + ": 8-bit samples; only 16-bit PCM is read\n"},
+        {{"--audio", wav, "--channel", "2"}, wav + ": no channel 2 (it has 1)\n"},
+        {{"--audio", wav, "--channel", "0"},
+         "bad value for --channel: '0' (1 is the left channel)" + tryHelp},
+        {{"--audio", wav, "--csv", wav},
+         "--csv " + wav + " would overwrite the recording '" + wav + "'\n"},
+        {{"--audio", wav, text},
+         "--audio checks one recording: no raw log may be given with it" + tryHelp},
+        {{"--audio", wav, "--csv-each", dir.path().string()},
+         "--csv-each is for raw logs; with --audio, use --csv" + tryHelp},
+        {{"--channel", "1", text}, "--channel is for --audio" + tryHelp},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Args.at(1));
+        std::vector<std::string> args = c.Args;
+        if (std::find(args.begin(), args.end(), "--csv") == args.end()) {
+            args.insert(args.end(), {"--csv", out});
+        }
+        const ChildResult run = RunIrigcheck(args);
+        EXPECT_EQ(run.exitCode, 2);
+        EXPECT_EQ(run.err, "irigcheck: " + c.Message);
+        EXPECT_EQ(run.out, "");
+        EXPECT_FALSE(fs::exists(out));
+    }
+    // --csv naming the recording left it whole.
+    EXPECT_GT(ReadFile(wav).size(), 44u);
+}
+
+// --json gives the same summary as for raw logs, with the recording's own
+// part, and each frame named by where its mark lies in the recording.
+TEST(AudioRecordingJson, TheRecordingAndItsCutFrames) {
+    TempDir dir;
+    const std::string wav = (dir / "rec.wav").string();
+    WriteRecording(wav, {Signal(48000, 40.0, 0.0, 10.0 / 3.0, false, 0.63), 4.55});
+    const ChildResult run = RunIrigcheck({"--json", "--audio", wav});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    for (const std::string& part : std::vector<std::string>{
+             "\"recording\": {\"sampleRate\": 48000, \"channels\": 1, \"channel\": 1, ",
+             "\"cutByStart\": 1, \"cutByEnd\": 1, ", "\"frames\": 3,\n", "\"goodFrames\": 3,\n",
+             "\"firstFrame\": {\"frame\": 1, \"file\": " + JsonString(wav) +
+                 ", \"line\": 0, \"utc\": \"2025-01-01T04:59:01Z\", \"carried\": "
+                 "\"24,366,23:59:01\", \"seconds\": 0.37"}) {
+        EXPECT_NE(run.out.find(part), std::string::npos) << part << "\n" << run.out;
+    }
+}
 
 } // namespace
