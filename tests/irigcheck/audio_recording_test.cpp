@@ -208,8 +208,9 @@ TEST(AudioRecordingFaults, ADropoutIsAFailedFrameWithItsRecord) {
 // What is no recording to read is refused at once, with exit 2, a message
 // naming the file and the reason, and no CSV: a missing file, a FIFO (whose
 // open would block), a device, a file that is no WAV, a WAV of 8-bit
-// samples, a channel the file does not have, and a command line that mixes
-// --audio with raw logs.
+// samples, a channel the file does not have, a recording without any time
+// code (as raw logs without any text), and a command line that mixes --audio
+// with raw logs.
 TEST(AudioRecordingRefusals, BadInputExitsTwoWithAMessageAndWritesNothing) {
     TempDir dir;
     const std::string wav = (dir / "rec.wav").string();
@@ -224,6 +225,10 @@ TEST(AudioRecordingRefusals, BadInputExitsTwoWithAMessageAndWritesNothing) {
     eightBit[34] = 8; // bits a sample
     const std::string eightBitWav = (dir / "eight.wav").string();
     WriteFile(eightBitWav, eightBit + std::string(8, '\x80'));
+    const std::string silent = (dir / "silent.wav").string();
+    TWavWriter silence(silent, 48000, 2);
+    silence.Write(std::vector<int16_t>(2 * 48000));
+    silence.Close();
     const std::string out = (dir / "out.csv").string();
     const std::string tryHelp = "\nTry 'irigcheck --help' for more.\n";
     const struct {
@@ -238,6 +243,8 @@ TEST(AudioRecordingRefusals, BadInputExitsTwoWithAMessageAndWritesNothing) {
         {{"--audio", text}, text + ": not a WAV file\n"},
         {{"--audio", eightBitWav}, eightBitWav + ": 8-bit samples; only 16-bit PCM is read\n"},
         {{"--audio", wav, "--channel", "2"}, wav + ": no channel 2 (it has 1)\n"},
+        {{"--audio", silent, "--channel", "2"},
+         "no frames: no time code read from channel 2 of '" + silent + "'\n"},
         {{"--audio", wav, "--channel", "0"},
          "bad value for --channel: '0' (1 is the left channel)" + tryHelp},
         {{"--audio", wav, "--csv", wav},

@@ -236,7 +236,7 @@ jump, or packets without any boundary); 2 bad usage, a log that cannot be read
 (a folder, or a FIFO, device or socket, refused at once) or is no raw log (a
 decoded CSV or health log, lines that end in LF only or CR only), no frames at
 all (the logs are empty or hold blank lines only), a recording that cannot be
-read or is no 16-bit PCM WAV (or lacks the channel), or a CSV that cannot be
-written.
+read, is no 16-bit PCM WAV, lacks the channel or holds no time code, or a CSV
+that cannot be written.
 )USAGE";
 }

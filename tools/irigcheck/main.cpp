@@ -143,8 +143,12 @@ int CheckRecording(const TCheckOptions& options) {
         };
     }
     TLogReplay replay(options.Health, std::move(onRecord), options.OverlapMinutes);
-    const TRecordingTally recording =
-        ReplayRecording(file, options.AudioChannel.value_or(1), replay);
+    const int channel = options.AudioChannel.value_or(1);
+    const TRecordingTally recording = ReplayRecording(file, channel, replay);
+    if (replay.Summary().Frames == 0 && recording.CutByStart + recording.CutByEnd == 0) {
+        return BadInput("no frames: no time code read from channel " + std::to_string(channel) +
+                        " of '" + file + "'");
+    }
     if (csv) {
         csv->Finish();
         if (!csv->Made()) {
