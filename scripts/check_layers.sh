@@ -24,7 +24,7 @@ layers=(
     "app|common decode health logs settings serial core metrics gui settings/dialog|Core Gui Widgets Charts SerialPort"
     "service|common decode health logs settings serial core metrics|Core"
     "tools/irigsim||"
-    "tools/irigcheck|common decode health logs settings serial core tools/irigsim|"
+    "tools/irigcheck|common decode health demod logs settings serial core tools/irigsim|"
 )
 
 # Every header of the installed Qt, by name, with its module: QLabel -> Widgets.

@@ -21,6 +21,9 @@ struct TFrameRef {
     std::optional<TUtcSecond> Utc;
     // Year, Day and Time as the frame carries them, as in the CSV ("24,366,23:59:81").
     std::string Carried;
+    // From a recording: where the frame's on-time mark lies, in seconds from
+    // its first sample (a recording has no lines).
+    std::optional<double> AtSeconds;
 };
 
 struct TGap {
@@ -66,8 +69,29 @@ private:
     double squaresMs_ = 0.0;
 };
 
+// A recording read with --audio. Its frames' times are counted in samples:
+// it keeps no wall-clock time, so PC - IRIG cannot be measured from it.
+struct TRecordingTally {
+    int SampleRate = 0;
+    int Channels = 0;
+    int Channel = 1; // the one read, from 1 (left)
+    double Seconds = 0.0;
+    // Frames the recording begins or ends inside: read in part only, they
+    // give no CSV record. A note, not a finding.
+    uint64_t CutByStart = 0;
+    uint64_t CutByEnd = 0;
+    // What the demodulator measured of the signal at the end.
+    double Level = 0.0;
+    double ModulationRatio = 0.0;
+    double SnrDb = 0.0;
+    bool Inverted = false;
+    double SampleRateErrorPpm = 0.0;
+};
+
 struct TCheckSummary {
+    // One raw log after another, or the one recording.
     std::vector<TRawLogTally> Files;
+    std::optional<TRecordingTally> Recording;
     // Raw logs whose health log gave the arrival times.
     uint64_t MeasuredFiles = 0;
     uint64_t Packets = 0;

@@ -30,6 +30,19 @@ std::optional<std::string> ParseValue(std::string_view name, std::string_view va
             return "--csv-each needs a folder";
         }
         options.CsvEachDir = std::string(value);
+    } else if (name == "--audio") {
+        if (value.empty()) {
+            return "--audio needs a WAV file";
+        }
+        options.AudioPath = std::string(value);
+    } else if (name == "--channel") {
+        const bool digits = !value.empty() && value.size() <= 2 &&
+                            value.find_first_not_of("0123456789") == std::string_view::npos;
+        const int channel = digits ? std::stoi(std::string(value)) : 0;
+        if (channel < 1) {
+            return "bad value for --channel: '" + std::string(value) + "' (1 is the left channel)";
+        }
+        options.AudioChannel = channel;
     } else if (name == "--overlap") {
         const std::u16string minutes = FromUtf8(value);
         if (!IsLogOverlap(minutes)) {
@@ -54,8 +67,8 @@ std::optional<std::string> ParseValue(std::string_view name, std::string_view va
 }
 
 bool TakesValue(std::string_view name) {
-    return name == "--csv" || name == "--csv-each" || name == "--overlap" || name == "--parity" ||
-           name == "--offset-sign";
+    return name == "--csv" || name == "--csv-each" || name == "--audio" || name == "--channel" ||
+           name == "--overlap" || name == "--parity" || name == "--offset-sign";
 }
 
 } // namespace
@@ -113,6 +126,18 @@ TCheckCommandLine ParseCheckCommandLine(const std::vector<std::string>& args) {
             return fail(*error);
         }
     }
+    if (options.AudioPath) {
+        if (!options.Files.empty()) {
+            return fail("--audio checks one recording: no raw log may be given with it");
+        }
+        if (options.CsvEachDir) {
+            return fail("--csv-each is for raw logs; with --audio, use --csv");
+        }
+        return result;
+    }
+    if (options.AudioChannel) {
+        return fail("--channel is for --audio");
+    }
     if (options.Files.empty()) {
         return fail("no raw log given");
     }
@@ -121,6 +146,7 @@ TCheckCommandLine ParseCheckCommandLine(const std::vector<std::string>& args) {
 
 std::string CheckUsageText() {
     return R"USAGE(Usage: irigcheck [OPTIONS] RAW_LOG...
+       irigcheck [OPTIONS] --audio FILE.wav
 
 Checks the raw logs (.txt) that irigmon writes, after the fact. Every line of
 a raw log is one packet the device sent, and the line "M" a frame boundary;
@@ -150,6 +176,18 @@ Options:
                    live). A raw log that completes no frame gets no CSV (live
                    made none), which is said on standard error. An existing
                    CSV of that name is replaced. May be given with --csv.
+  --audio FILE     Check a recording of the AM time code (a WAV file of 16-bit
+                   PCM, 8000 to 192000 samples a second) instead of raw logs:
+                   the frames the demodulator reads go through the same
+                   decoding and health checks, and --csv writes their records
+                   as the live CSV log would. A frame the recording begins or
+                   ends inside gives no record and is counted as cut; a frame
+                   read with faults is a frame that fails its checks, with its
+                   record. Findings name the frame's on-time mark in seconds
+                   from the recording's start. The recording keeps no
+                   wall-clock time: PC - IRIG is not measured from it.
+  --channel N      The Audio Channel of the recording to read, from 1 (the
+                   left channel, the default).
   --overlap MIN    The "Log Overlap" setting the logs were written with: a raw
                    log covers at most an hour plus MIN minutes. Whole minutes,
                    0 to 59; the default is the setting's, 2.
@@ -163,6 +201,7 @@ Options:
   --help           Show this text.
   --version        Show the version.
   --               Every argument after it is a raw log.
+                   --csv-each and raw logs do not go with --audio.
 
 What a raw log can tell, and what it cannot:
   A raw log keeps the packets but not when they arrived, so the frames' own
@@ -196,7 +235,8 @@ Exit status: 0 nothing found; 1 findings (a failed check, a missing frame, a
 jump, or packets without any boundary); 2 bad usage, a log that cannot be read
 (a folder, or a FIFO, device or socket, refused at once) or is no raw log (a
 decoded CSV or health log, lines that end in LF only or CR only), no frames at
-all (the logs are empty or hold blank lines only), or a CSV that cannot be
-written.
+all (the logs are empty or hold blank lines only), a recording that cannot be
+read, is no 16-bit PCM WAV, lacks the channel or holds no time code, or a CSV
+that cannot be written.
 )USAGE";
 }

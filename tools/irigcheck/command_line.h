@@ -13,6 +13,10 @@ int DefaultOverlapMinutes();
 
 struct TCheckOptions {
     std::vector<std::string> Files; // in the order given: time order
+    // A WAV recording of the AM time code to check instead of raw logs, and
+    // its Audio Channel, from 1 (the left; the default when none is given).
+    std::optional<std::string> AudioPath;
+    std::optional<int> AudioChannel;
     std::optional<std::string> CsvPath;
     // One CSV per raw log, in this folder (see --csv-each).
     std::optional<std::string> CsvEachDir;

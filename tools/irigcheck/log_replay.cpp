@@ -53,6 +53,21 @@ void TLogReplay::EndFile(bool lastLineUnended) {
     CompleteSummary();
 }
 
+void TLogReplay::BeginRecording(std::string name) {
+    arrivals_.BeginRecording();
+    summary_.Files.push_back({std::move(name), 0, false});
+}
+
+void TLogReplay::ReceivedFrame(const std::u16string& frameText, double atSeconds) {
+    atSeconds_ = atSeconds;
+    OnFrame(frameText);
+    atSeconds_.reset();
+}
+
+void TLogReplay::EndRecording() {
+    CompleteSummary();
+}
+
 void TLogReplay::OnPacket(const std::u16string& packet) {
     ++summary_.Packets;
     summary_.UnfinishedPackets = packet == u"M" ? 0 : summary_.UnfinishedPackets + 1;
@@ -80,7 +95,8 @@ void TLogReplay::OnFrame(const std::u16string& frameText) {
 
 TLogReplay::TFramePlace TLogReplay::Here(const TDecodedFrame& fields,
                                          const std::optional<TUtcSecond>& utc) const {
-    return {summary_.Frames, summary_.Files.size() - 1, summary_.Files.back().Lines, utc, fields};
+    return {summary_.Frames, summary_.Files.size() - 1, summary_.Files.back().Lines, utc, fields,
+            atSeconds_};
 }
 
 TFrameRef TLogReplay::Ref(const TFramePlace& place) {
@@ -90,6 +106,7 @@ TFrameRef TLogReplay::Ref(const TFramePlace& place) {
     here.File = place.File;
     here.Line = place.Line;
     here.Utc = place.Utc;
+    here.AtSeconds = place.AtSeconds;
     for (const EValueLabel label : {EValueLabel::Year, EValueLabel::Day, EValueLabel::Time}) {
         if (!here.Carried.empty()) {
             here.Carried += ',';

@@ -39,6 +39,13 @@ public:
     void Line(std::string_view bytes);
     void EndFile(bool lastLineUnended);
 
+    // A recording instead of raw logs: its frames come as texts the
+    // demodulator read, each straight to the decoder as a frame the
+    // assembler completed, with where its on-time mark lies in the recording.
+    void BeginRecording(std::string name);
+    void ReceivedFrame(const std::u16string& frameText, double atSeconds);
+    void EndRecording();
+
     // Complete after each EndFile.
     const TCheckSummary& Summary() const { return summary_; }
 
@@ -52,6 +59,7 @@ private:
         uint64_t Line = 0;
         std::optional<TUtcSecond> Utc;
         TDecodedFrame Fields;
+        std::optional<double> AtSeconds;
     };
 
     void OnFrame(const std::u16string& frameText);
@@ -74,6 +82,7 @@ private:
     TCheckSummary summary_;
     std::string wire_;
     std::u16string packet_;
+    std::optional<double> atSeconds_; // of the recording's frame being checked
     std::optional<TFramePlace> firstTimed_;
     std::optional<TFramePlace> lastTimed_;
     std::optional<TFramePlace> lastReference_;

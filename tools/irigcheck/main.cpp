@@ -4,6 +4,7 @@
 #include "tools/irigcheck/csv_output.h"
 #include "tools/irigcheck/log_replay.h"
 #include "tools/irigcheck/raw_log.h"
+#include "tools/irigcheck/recording_replay.h"
 #include "tools/irigcheck/summary_text.h"
 
 #include <exception>
@@ -117,7 +118,54 @@ std::string NoFramesMessage(const std::vector<std::string>& files) {
            " raw logs holds a packet with any text (they are empty or hold blank lines only)";
 }
 
+void PrintSummary(const TCheckOptions& options, const TCheckSummary& summary) {
+    std::cout << (options.Json
+                      ? FormatSummaryJson(summary)
+                      : FormatSummaryText(summary, options.ListAll ? 0 : DefaultListLimit));
+    std::cout.flush();
+}
+
+int CheckRecording(const TCheckOptions& options) {
+    const std::string& file = *options.AudioPath;
+    if (const std::string problem = RecordingUnreadable(file); !problem.empty()) {
+        return BadInput("cannot read '" + file + "': " + problem);
+    }
+    if (options.CsvPath && SameFile(*options.CsvPath, file)) {
+        return BadInput("--csv " + *options.CsvPath + " would overwrite the recording '" + file +
+                        "'");
+    }
+    std::optional<TCsvOutput> csv;
+    TLogReplay::RecordOutlet onRecord;
+    if (options.CsvPath) {
+        csv.emplace(*options.CsvPath);
+        onRecord = [&csv](const std::u16string& record) {
+            csv->Write(record);
+        };
+    }
+    TLogReplay replay(options.Health, std::move(onRecord), options.OverlapMinutes);
+    const int channel = options.AudioChannel.value_or(1);
+    const TRecordingTally recording = ReplayRecording(file, channel, replay);
+    if (replay.Summary().Frames == 0 && recording.CutByStart + recording.CutByEnd == 0) {
+        return BadInput("no frames: no time code read from channel " + std::to_string(channel) +
+                        " of '" + file + "'");
+    }
+    if (csv) {
+        csv->Finish();
+        if (!csv->Made()) {
+            std::cerr << "irigcheck: no frame in the recording, so no CSV: " << *options.CsvPath
+                      << " not written\n";
+        }
+    }
+    TCheckSummary summary = replay.Summary();
+    summary.Recording = recording;
+    PrintSummary(options, summary);
+    return summary.HasFindings() ? ExitFindings : ExitClean;
+}
+
 int Check(const TCheckOptions& options) {
+    if (options.AudioPath) {
+        return CheckRecording(options);
+    }
     if (const auto problem = FindBadInput(options)) {
         return BadInput(*problem);
     }
@@ -176,10 +224,7 @@ int Check(const TCheckOptions& options) {
     }
 
     const TCheckSummary& summary = replay.Summary();
-    std::cout << (options.Json
-                      ? FormatSummaryJson(summary)
-                      : FormatSummaryText(summary, options.ListAll ? 0 : DefaultListLimit));
-    std::cout.flush();
+    PrintSummary(options, summary);
     return summary.HasFindings() ? ExitFindings : ExitClean;
 }
 

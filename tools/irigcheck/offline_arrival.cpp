@@ -25,6 +25,11 @@ void TOfflineArrivals::BeginFile(const std::filesystem::path& rawLog) {
     countInFile_.reset();
 }
 
+void TOfflineArrivals::BeginRecording() {
+    healthLog_.reset();
+    countInFile_.reset();
+}
+
 TOfflineArrivals::TArrival TOfflineArrivals::Next(const std::optional<TUtcSecond>& time,
                                                   ELeapAnnounced leap) {
     std::optional<THealthLogRecord> record;

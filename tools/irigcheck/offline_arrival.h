@@ -22,6 +22,8 @@ public:
     // The next raw log begins: its health log, when there is one, gives the
     // arrivals of its frames.
     void BeginFile(const std::filesystem::path& rawLog);
+    // A recording begins instead: it has no health log.
+    void BeginRecording();
 
     struct TArrival {
         TArrivalTime Time;

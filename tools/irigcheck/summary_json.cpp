@@ -11,6 +11,8 @@ std::string Bool(bool value) {
     return value ? "true" : "false";
 }
 
+std::string Number(double value);
+
 std::string Location(const TCheckSummary& summary, const std::optional<TFrameRef>& ref) {
     if (!ref) {
         return "null";
@@ -19,7 +21,8 @@ std::string Location(const TCheckSummary& summary, const std::optional<TFrameRef
            ", \"file\": " + JsonString(summary.Files[ref->File].Name) +
            ", \"line\": " + std::to_string(ref->Line) +
            ", \"utc\": " + (ref->Utc ? JsonString(IsoUtcText(*ref->Utc)) : "null") +
-           ", \"carried\": " + JsonString(ref->Carried) + "}";
+           ", \"carried\": " + JsonString(ref->Carried) +
+           (ref->AtSeconds ? ", \"seconds\": " + Number(*ref->AtSeconds) : std::string()) + "}";
 }
 
 // The elements of a list, one a line.
@@ -87,6 +90,19 @@ std::string FormatSummaryJson(const TCheckSummary& summary) {
                      ", \"lines\": " + std::to_string(file.Lines) +
                      ", \"lastLineUnended\": " + Bool(file.LastLineUnended) + "}";
           }));
+    if (const auto& recording = summary.Recording) {
+        field("recording",
+              "{\"sampleRate\": " + std::to_string(recording->SampleRate) +
+                  ", \"channels\": " + std::to_string(recording->Channels) +
+                  ", \"channel\": " + std::to_string(recording->Channel) +
+                  ", \"seconds\": " + Number(recording->Seconds) +
+                  ", \"cutByStart\": " + std::to_string(recording->CutByStart) +
+                  ", \"cutByEnd\": " + std::to_string(recording->CutByEnd) +
+                  ", \"level\": " + Number(recording->Level) + ", \"modulationRatio\": " +
+                  Number(recording->ModulationRatio) + ", \"snrDb\": " + Number(recording->SnrDb) +
+                  ", \"inverted\": " + Bool(recording->Inverted) +
+                  ", \"sampleRateErrorPpm\": " + Number(recording->SampleRateErrorPpm) + "}");
+    }
     field("lines", std::to_string(summary.Lines()));
     field("packets", std::to_string(summary.Packets));
     field("frames", std::to_string(summary.Frames));

@@ -20,8 +20,19 @@ std::string SignedSeconds(int64_t seconds) {
     return text;
 }
 
+std::string Fixed(double value, int decimals) {
+    char text[48];
+    const int n = std::snprintf(text, sizeof text, "%.*f", decimals, value);
+    return std::string(text, static_cast<size_t>(n));
+}
+
+// "(raw.txt:210)", or in a recording "(rec.wav at 12.000 s)".
 std::string Place(const TCheckSummary& summary, const TFrameRef& ref) {
-    return "(" + summary.Files[ref.File].Name + ":" + std::to_string(ref.Line) + ")";
+    const std::string& name = summary.Files[ref.File].Name;
+    if (ref.AtSeconds) {
+        return "(" + name + " at " + Fixed(*ref.AtSeconds, 3) + " s)";
+    }
+    return "(" + name + ":" + std::to_string(ref.Line) + ")";
 }
 
 // "frame 10 at 2024-12-31T23:59:59Z (a.txt:210)", or for a frame whose time
@@ -50,6 +61,30 @@ std::string MoreLine(size_t listed, size_t all) {
     return "  ... " + std::to_string(all - listed) + " more (--all or --json lists them)\n";
 }
 
+std::string RecordingLines(const TCheckSummary& summary) {
+    const TRecordingTally& recording = *summary.Recording;
+    std::string out = "Recording: " + summary.Files.front().Name + ": " +
+                      Fixed(recording.Seconds, 3) + " s, " + std::to_string(recording.SampleRate) +
+                      " samples a second, channel " + std::to_string(recording.Channel) + " of " +
+                      std::to_string(recording.Channels) + "\n";
+    out += "Signal: level " + Fixed(recording.Level, 3) + " of full scale, modulation " +
+           Fixed(recording.ModulationRatio, 1) + ":1, SNR " + Fixed(recording.SnrDb, 1) + " dB, " +
+           (recording.Inverted ? "inverted" : "not inverted") + ", sample rate error " +
+           (recording.SampleRateErrorPpm >= 0 ? "+" : "") + Fixed(recording.SampleRateErrorPpm, 1) +
+           " ppm\n";
+    return out;
+}
+
+std::string CutLine(const TRecordingTally& recording) {
+    const uint64_t cut = recording.CutByStart + recording.CutByEnd;
+    if (cut == 0) {
+        return {};
+    }
+    return "  " + Plural(cut, "frame", "frames") + " cut (" + std::to_string(recording.CutByStart) +
+           " by the start of the recording, " + std::to_string(recording.CutByEnd) +
+           " by its end): no CSV record\n";
+}
+
 } // namespace
 
 std::string FormatSummaryText(const TCheckSummary& summary, size_t listLimit) {
@@ -57,18 +92,25 @@ std::string FormatSummaryText(const TCheckSummary& summary, size_t listLimit) {
         return listLimit == 0 || all < listLimit ? all : listLimit;
     };
     std::string out;
-    out += "Raw logs: " + Plural(summary.Files.size(), "file", "files") + ", " +
-           Plural(summary.Lines(), "line", "lines") + ", " +
-           Plural(summary.Packets, "packet", "packets") + "\n";
-    for (const TRawLogTally& file : summary.Files) {
-        out += "  " + file.Name + ": " + Plural(file.Lines, "line", "lines");
-        out += file.LastLineUnended ? " (ends inside a line)\n" : "\n";
+    if (summary.Recording) {
+        out += RecordingLines(summary);
+    } else {
+        out += "Raw logs: " + Plural(summary.Files.size(), "file", "files") + ", " +
+               Plural(summary.Lines(), "line", "lines") + ", " +
+               Plural(summary.Packets, "packet", "packets") + "\n";
+        for (const TRawLogTally& file : summary.Files) {
+            out += "  " + file.Name + ": " + Plural(file.Lines, "line", "lines");
+            out += file.LastLineUnended ? " (ends inside a line)\n" : "\n";
+        }
     }
 
     out += "Frames: " + std::to_string(summary.Frames) + ", " + std::to_string(summary.GoodFrames) +
            " good\n";
     if (summary.NoBoundary()) {
         out += "  no boundary packet \"M\" among the packets: no frame ends\n";
+    }
+    if (summary.Recording) {
+        out += CutLine(*summary.Recording);
     }
     if (summary.CutFrames > 0) {
         out += "  " + Plural(summary.CutFrames, "frame", "frames") +
@@ -120,7 +162,10 @@ std::string FormatSummaryText(const TCheckSummary& summary, size_t listLimit) {
            (failedChecks == 0 ? std::string("none") : std::to_string(failedChecks)) + "\n" + checks;
 
     out += "Arrival times: ";
-    out += summary.MeasuredFiles == 0
+    out += summary.Recording
+               ? "none in a recording (it keeps no wall-clock time): continuity is judged by the "
+                 "frames' own times, and PC - IRIG is not measured from a recording\n"
+           : summary.MeasuredFiles == 0
                ? "none kept (no health log beside the raw logs): continuity is judged by the "
                  "frames' own times\n"
                : "from the health logs of " + std::to_string(summary.MeasuredFiles) + " of " +
