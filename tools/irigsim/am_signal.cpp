@@ -32,14 +32,24 @@ AmSignal::AmSignal(const std::vector<std::string>& frameTexts, AmSignalSettings 
       trueRate_(settings_.sampleRate * (1.0 + settings_.rateErrorPpm * 1e-6)),
       random_(settings_.noiseSeed) {
     for (const std::string& text : frameTexts) {
-        std::string frame = text.size() + 1 == kElementsPerFrame ? "M" + text : text;
-        frame.resize(kElementsPerFrame, '?');
-        elements_.push_back(std::move(frame));
+        AddFrame(text);
     }
     if (settings_.snrDb) {
         const double markPower = settings_.amplitude * settings_.amplitude / 2.0;
         noiseSigma_ = std::sqrt(markPower / std::pow(10.0, *settings_.snrDb / 10.0));
     }
+}
+
+void AmSignal::AddFrame(const std::string& frameText) {
+    const auto current =
+        static_cast<int64_t>(std::floor(SignalSeconds(static_cast<double>(made_))));
+    while (!elements_.empty() && firstFrame_ < current) {
+        elements_.pop_front();
+        ++firstFrame_;
+    }
+    std::string frame = frameText.size() + 1 == kElementsPerFrame ? "M" + frameText : frameText;
+    frame.resize(kElementsPerFrame, '?');
+    elements_.push_back(std::move(frame));
 }
 
 double AmSignal::SignalSeconds(double sample) const {
@@ -51,12 +61,13 @@ double AmSignal::OnTimeSample(int frame) const {
 }
 
 int64_t AmSignal::SamplesToEnd() const {
-    return static_cast<int64_t>(std::ceil(OnTimeSample(static_cast<int>(elements_.size()))));
+    const auto end = firstFrame_ + static_cast<int64_t>(elements_.size());
+    return static_cast<int64_t>(std::ceil(OnTimeSample(static_cast<int>(end))));
 }
 
 double AmSignal::Clean(double seconds) const {
     const double frameStart = std::floor(seconds);
-    const auto frame = static_cast<int64_t>(frameStart);
+    const auto frame = static_cast<int64_t>(frameStart) - firstFrame_;
     if (frame < 0 || frame >= static_cast<int64_t>(elements_.size())) {
         return 0.0;
     }

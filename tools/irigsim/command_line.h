@@ -1,6 +1,7 @@
 #pragma once
 // The simulator's command line.
 
+#include "tools/irigsim/am_stream.h"
 #include "tools/irigsim/device_stream.h"
 #include "tools/irigsim/timing_model.h"
 
@@ -9,12 +10,14 @@
 #include <string>
 #include <vector>
 
-enum class EOutputKind { Pty, Port, Stdout };
+// The text stream's outputs, and the AM signal's: a WAV file (--am), a sound card (--am-device).
+enum class EOutputKind { Pty, Port, Stdout, AmFile, AmDevice };
 
 struct SimOptions {
     EOutputKind output = EOutputKind::Pty;
     std::string linkPath; // --link, only with --pty
     std::string portPath; // --port
+    std::string amTarget; // --am FILE or --am-device NAME
     bool fast = false;
     bool lineRate = false;           // --line-rate: back to back, at 960 characters a second
     std::optional<int64_t> frames;   // empty: run until stopped; skipped frames count
@@ -23,6 +26,7 @@ struct SimOptions {
     DeviceFaults device;
     LineFaults faults;
     TimingModel timing; // when the bytes go out without --fast; never what they are
+    AmOptions am;       // the AM signal
 };
 
 struct ParsedCommandLine {
