@@ -14,6 +14,7 @@ layers=(
     "decode|common|"
     "health|common decode|"
     "demod|common|"
+    "audio|common demod|"
     "logs|common|"
     "settings|common decode health logs|"
     "serial|common|Core SerialPort"

@@ -15,6 +15,7 @@ packages=(
     prometheus
     # Install and package checks: desktop entry, AppStream, unit, man pages, .deb and lintian.
     desktop-file-utils appstream systemd man-db groff-base dpkg-dev lintian
+    libasound2-dev # sound cards: ALSA's headers and library, with its file and null devices
 )
 
 missing=()

@@ -32,14 +32,24 @@ TAmSignal::TAmSignal(const std::vector<std::string>& frameTexts, TAmSignalSettin
       trueRate_(settings_.SampleRate * (1.0 + settings_.RateErrorPpm * 1e-6)),
       random_(settings_.NoiseSeed) {
     for (const std::string& text : frameTexts) {
-        std::string frame = text.size() + 1 == kElementsPerFrame ? "M" + text : text;
-        frame.resize(kElementsPerFrame, '?');
-        elements_.push_back(std::move(frame));
+        AddFrame(text);
     }
     if (settings_.SnrDb) {
         const double markPower = settings_.Amplitude * settings_.Amplitude / 2.0;
         noiseSigma_ = std::sqrt(markPower / std::pow(10.0, *settings_.SnrDb / 10.0));
     }
+}
+
+void TAmSignal::AddFrame(const std::string& frameText) {
+    const auto current =
+        static_cast<int64_t>(std::floor(SignalSeconds(static_cast<double>(made_))));
+    while (!elements_.empty() && firstFrame_ < current) {
+        elements_.pop_front();
+        ++firstFrame_;
+    }
+    std::string frame = frameText.size() + 1 == kElementsPerFrame ? "M" + frameText : frameText;
+    frame.resize(kElementsPerFrame, '?');
+    elements_.push_back(std::move(frame));
 }
 
 double TAmSignal::SignalSeconds(double sample) const {
@@ -51,12 +61,13 @@ double TAmSignal::OnTimeSample(int frame) const {
 }
 
 int64_t TAmSignal::SamplesToEnd() const {
-    return static_cast<int64_t>(std::ceil(OnTimeSample(static_cast<int>(elements_.size()))));
+    const auto end = firstFrame_ + static_cast<int64_t>(elements_.size());
+    return static_cast<int64_t>(std::ceil(OnTimeSample(static_cast<int>(end))));
 }
 
 double TAmSignal::Clean(double seconds) const {
     const double frameStart = std::floor(seconds);
-    const auto frame = static_cast<int64_t>(frameStart);
+    const auto frame = static_cast<int64_t>(frameStart) - firstFrame_;
     if (frame < 0 || frame >= static_cast<int64_t>(elements_.size())) {
         return 0.0;
     }

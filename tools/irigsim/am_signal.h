@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <optional>
 #include <random>
 #include <span>
@@ -48,6 +49,9 @@ public:
     // carrier for its element. Before the first frame and after the last there
     // is no carrier either.
     TAmSignal(const std::vector<std::string>& frameTexts, TAmSignalSettings settings);
+    // One frame more after the last, for a signal made as it goes; the
+    // frames before the one being made are forgotten.
+    void AddFrame(const std::string& frameText);
 
     // The next samples, full scale 1 (not clipped).
     void Generate(std::span<double> out);
@@ -66,7 +70,8 @@ public:
 private:
     double Clean(double seconds) const;
 
-    std::vector<std::string> elements_; // 100 symbols a frame
+    std::deque<std::string> elements_; // 100 symbols a frame, from frame firstFrame_ on
+    int64_t firstFrame_ = 0;
     TAmSignalSettings settings_;
     double trueRate_;
     double noiseSigma_ = 0.0;

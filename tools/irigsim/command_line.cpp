@@ -3,9 +3,11 @@
 #include "tools/irigsim/option_argument.h"
 #include "tools/irigsim/utc_time.h"
 
+#include <algorithm>
 #include <charconv>
 #include <functional>
 #include <map>
+#include <set>
 #include <string_view>
 
 namespace {
@@ -152,6 +154,30 @@ bool AddDstChange(std::string_view text, bool announced, std::vector<TDstChange>
     return time.has_value();
 }
 
+// A decimal number, a leading "+" allowed.
+std::optional<double> ParseReal(std::string_view text) {
+    if (text.size() > 1 && text.front() == '+' && text[1] != '-' && text[1] != '+') {
+        text.remove_prefix(1);
+    }
+    return ParseNumber<double>(text);
+}
+
+// "MS@SECONDS": no carrier for MS milliseconds (up to a minute) from SECONDS
+// after the first frame's on-time mark.
+bool AddDropout(std::string_view text, std::vector<TAmDropout>& dropouts) {
+    const size_t at = text.find('@');
+    if (at == std::string_view::npos) {
+        return false;
+    }
+    const auto ms = ParseReal(text.substr(0, at));
+    const auto seconds = ParseReal(text.substr(at + 1));
+    if (!ms || !seconds || !(*ms > 0.0 && *ms <= 60'000.0) || !(*seconds >= 0.0)) {
+        return false;
+    }
+    dropouts.push_back({.AtSeconds = *seconds, .DurationSeconds = *ms / 1000.0});
+    return true;
+}
+
 using ValueHandler = std::function<bool(std::string_view, TSimOptions&)>;
 using FlagHandler = std::function<void(TSimOptions&)>;
 
@@ -174,6 +200,33 @@ ValueHandler MillisecondsOption(int64_t lowest, int64_t TTimingModel::*milliseco
         o.Timing.*milliseconds = ms.value_or(0);
         return ms.has_value();
     };
+}
+
+// An option setting one of the AM signal's numbers, from `low` to `high`.
+ValueHandler AmNumberOption(double low, double high, double TAmOptions::*number) {
+    return [low, high, number](std::string_view v, TSimOptions& o) {
+        const auto value = ParseReal(v);
+        o.Am.*number = value.value_or(0.0);
+        return value && *value >= low && *value <= high;
+    };
+}
+
+// The options of the AM signal alone, and those of the text stream's timing alone.
+bool IsAmOption(std::string_view name) {
+    static const std::set<std::string_view> names = {
+        "--sample-rate", "--carrier-phase", "--ratio", "--amplitude", "--snr",    "--ppm",
+        "--inverted",    "--dropout",       "--lead",  "--channels",  "--channel"};
+    return names.contains(name);
+}
+
+bool IsTextTimingOption(std::string_view name) {
+    static const std::set<std::string_view> names = {
+        "--fast", "--line-rate", "--timing", "--delay", "--jitter", "--chunk", "--stall"};
+    return names.contains(name);
+}
+
+bool IsAmOutput(EOutputKind kind) {
+    return kind == EOutputKind::AmFile || kind == EOutputKind::AmDevice;
 }
 
 const std::map<std::string_view, FlagHandler>& Flags() {
@@ -240,6 +293,10 @@ const std::map<std::string_view, FlagHandler>& Flags() {
         {"--local",
          [](TSimOptions& o) {
              o.Device.LocalTime.Enabled = true;
+         }},
+        {"--inverted",
+         [](TSimOptions& o) {
+             o.Am.Inverted = true;
          }},
     };
     return flags;
@@ -344,6 +401,52 @@ const std::map<std::string_view, ValueHandler>& ValueOptions() {
          [](std::string_view v, TSimOptions& o) {
              return AddStall(v, o.Timing.Stalls);
          }},
+        {"--am",
+         [](std::string_view v, TSimOptions& o) {
+             o.AmTarget = v;
+             return !v.empty();
+         }},
+        {"--am-device",
+         [](std::string_view v, TSimOptions& o) {
+             o.AmTarget = v;
+             return !v.empty();
+         }},
+        {"--sample-rate",
+         [](std::string_view v, TSimOptions& o) {
+             const auto rate = ParseInRange(v, 8000, 192000);
+             o.Am.SampleRate = static_cast<int>(rate.value_or(0));
+             return rate.has_value();
+         }},
+        {"--carrier-phase", AmNumberOption(-360.0, 360.0, &TAmOptions::CarrierPhaseDegrees)},
+        {"--ratio", AmNumberOption(1.0, 100.0, &TAmOptions::ModulationRatio)},
+        {"--amplitude",
+         [](std::string_view v, TSimOptions& o) {
+             return AmNumberOption(0.0, 1.0, &TAmOptions::Amplitude)(v, o) && o.Am.Amplitude > 0.0;
+         }},
+        {"--snr",
+         [](std::string_view v, TSimOptions& o) {
+             const auto snr = ParseReal(v);
+             o.Am.SnrDb = snr;
+             return snr && *snr >= -20.0 && *snr <= 120.0;
+         }},
+        {"--ppm", AmNumberOption(-10'000.0, 10'000.0, &TAmOptions::RateErrorPpm)},
+        {"--dropout",
+         [](std::string_view v, TSimOptions& o) {
+             return AddDropout(v, o.Am.Dropouts);
+         }},
+        {"--lead", AmNumberOption(0.0, 60.0, &TAmOptions::LeadSeconds)},
+        {"--channels",
+         [](std::string_view v, TSimOptions& o) {
+             const auto n = ParseInRange(v, 1, 8);
+             o.Am.Channels = static_cast<int>(n.value_or(1));
+             return n.has_value();
+         }},
+        {"--channel",
+         [](std::string_view v, TSimOptions& o) {
+             const auto n = ParseInRange(v, 0, 7);
+             o.Am.Channel = n ? std::optional<int>(static_cast<int>(*n)) : std::nullopt;
+             return n.has_value();
+         }},
     };
     return options;
 }
@@ -370,6 +473,16 @@ std::string ValueHint(std::string_view name) {
         {"--chunk", "milliseconds 1..3600000"},
         {"--stall", "SECONDS@TIME such as 5@2024-01-01T00:00:10Z, SECONDS 1..86400, TIME in "
                     "1700..2199"},
+        {"--sample-rate", "Hz 8000..192000"},
+        {"--carrier-phase", "degrees -360..360"},
+        {"--ratio", "1..100"},
+        {"--amplitude", "above 0, up to 1"},
+        {"--snr", "dB -20..120"},
+        {"--ppm", "-10000..10000"},
+        {"--dropout", "MS@SECONDS such as 4@2.445, MS above 0 up to 60000, SECONDS >= 0"},
+        {"--lead", "seconds 0..60"},
+        {"--channels", "1..8"},
+        {"--channel", "0..7"},
     };
     const auto hint = hints.find(name);
     return hint == hints.end() ? std::string() : " (" + std::string(hint->second) + ")";
@@ -380,14 +493,23 @@ std::string ValueHint(std::string_view name) {
 TParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
     TParsedCommandLine result;
     TSimOptions& options = result.Options;
-    bool outputConflict = false;
-    std::optional<EOutputKind> chosenOutput;
+    std::set<EOutputKind> chosenOutputs;
     const auto chooseOutput = [&](EOutputKind kind) {
-        outputConflict = outputConflict || (chosenOutput && *chosenOutput != kind);
-        chosenOutput = kind;
+        chosenOutputs.insert(kind);
         options.Output = kind;
     };
     bool linkGiven = false;
+    // The first option given that only the AM signal, or only the text stream's timing, takes.
+    std::string amOption;
+    std::string textTimingOption;
+    const auto note = [&](std::string_view name) {
+        if (IsAmOption(name) && amOption.empty()) {
+            amOption = name;
+        }
+        if (IsTextTimingOption(name) && textTimingOption.empty()) {
+            textTimingOption = name;
+        }
+    };
 
     for (size_t i = 0; i < args.size(); ++i) {
         std::string_view arg = args[i];
@@ -399,6 +521,7 @@ TParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
 
         if (const auto flag = Flags().find(name); flag != Flags().end() && !inlineValue) {
             flag->second(options);
+            note(name);
             if (name == "--pty" || name == "--stdout") {
                 chooseOutput(name == "--pty" ? EOutputKind::Pty : EOutputKind::Stdout);
             }
@@ -440,7 +563,10 @@ TParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
         }
         if (name == "--port") {
             chooseOutput(EOutputKind::Port);
+        } else if (name == "--am" || name == "--am-device") {
+            chooseOutput(name == "--am" ? EOutputKind::AmFile : EOutputKind::AmDevice);
         }
+        note(name);
         linkGiven = linkGiven || name == "--link";
     }
 
@@ -448,8 +574,20 @@ TParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
     constexpr int64_t kLowestDstOffset = -(14 * 3600 + 1800);
     const TLocalTime& local = options.Device.LocalTime;
     const bool daylightSaving = options.Control.Dst || !local.Changes.empty();
-    if (outputConflict) {
-        result.Error = "choose one of --pty, --port and --stdout";
+    const bool am = IsAmOutput(options.Output);
+    const bool amConflict = std::any_of(chosenOutputs.begin(), chosenOutputs.end(), IsAmOutput);
+    if (chosenOutputs.size() > 1) {
+        result.Error = amConflict
+                           ? "choose one output: --pty, --port, --stdout, --am or --am-device"
+                           : "choose one of --pty, --port and --stdout";
+    } else if (am && !textTimingOption.empty()) {
+        result.Error = textTimingOption + " goes with --pty, --port and --stdout only";
+    } else if (!am && !amOption.empty()) {
+        result.Error = amOption + " goes with --am or --am-device only";
+    } else if (options.Output == EOutputKind::AmFile && !options.Frames) {
+        result.Error = "--am needs --frames N";
+    } else if (options.Am.Channel && *options.Am.Channel >= options.Am.Channels) {
+        result.Error = "--channel must be below --channels";
     } else if (linkGiven && options.Output != EOutputKind::Pty) {
         result.Error = "--link goes with --pty only";
     } else if (!local.Changes.empty() && !local.Enabled) {
@@ -457,7 +595,7 @@ TParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
     } else if (local.Enabled && daylightSaving &&
                OffsetSeconds(options.Control) < kLowestDstOffset) {
         result.Error = "with --local and daylight saving time, --offset must be -14.5 or more";
-    } else if (!options.Fast && options.StartUtc && !IsPacedTime(*options.StartUtc)) {
+    } else if (!am && !options.Fast && options.StartUtc && !IsPacedTime(*options.StartUtc)) {
         result.Error = "--start before 1700 or after 2199 needs --fast or --line-rate";
     }
     return result;
@@ -488,6 +626,48 @@ Output (one of):
   --port PATH       Write to a serial device, set to 9600 baud, 8 data bits,
                     no parity, 1 stop bit, raw, no flow control.
   --stdout          Write the byte stream to standard output.
+  --am FILE         Write the AM IRIG-B signal instead (see below) to FILE, a
+                    16-bit PCM WAV file, as fast as it can be made; needs
+                    --frames.
+  --am-device NAME  Play the AM IRIG-B signal on the ALSA device NAME (hw:1,0,
+                    plughw:1, default, ...) at the sound card's pace.
+
+AM IRIG-B (with --am or --am-device): the 1 kHz carrier keyed high for 2, 5
+or 8 ms of every 10 ms element (a zero, a one, a position marker), each
+second's reference marker on its on-time mark. A file holds the --lead, the
+frames, and the reference marker of the second after the last. A sound card
+gets the first frame's on-time mark at its converter on a whole second of the
+system clock (by its own timestamps and delay); from there its clock keeps
+the time, with whatever error it has.
+  --sample-rate HZ  8000..192000 (default 48000).
+  --carrier-phase DEG
+                    The carrier's phase at each element's edge, -360..360
+                    (default 0: a rising zero crossing on every edge).
+  --ratio R         Modulation ratio, the mark's amplitude over the space's,
+                    1..100 (default 10:3, 3.33).
+  --amplitude A     The mark's peak, full scale 1 (above 0, up to 1; default
+                    0.5).
+  --snr DB          White noise: the mark's power over the noise's across the
+                    band, -20..120 dB (default none). Seeded by --seed.
+  --ppm PPM         The sound card's rate error: it takes RATE * (1 + PPM/10^6)
+                    samples a second (-10000..10000; default 0).
+  --inverted        The signal upside down, like a pair wired the other way.
+  --dropout MS@SECONDS
+                    No carrier for MS milliseconds from SECONDS after the first
+                    frame's on-time mark (the noise goes on). Repeatable.
+  --lead SECONDS    Begin the signal SECONDS (0..60) before the first frame's
+                    on-time mark, amid the frames before it: a fraction begins
+                    mid-frame. Default 0.
+  --channels N      Channels, 1..8 (default 1); each carries the signal unless
+  --channel C       names the one that does (0..N-1; the others are silent).
+  The frame fields, local time and every fault below apply; the timing options
+  (--fast, --line-rate and the timing model) are the text stream's. On the
+  signal a skipped or dropped frame is a second without carrier, its boundary
+  with it; a left-out boundary (--drop-boundary) is a reference marker without
+  carrier; a flipped bit (--flip-bits) is keyed flipped; a zero bit sent as a
+  NUL or 0xB0 byte (--nul, --high-byte) is an element without carrier;
+  --garbage begins the signal 0.375 s earlier, inside the frame before the
+  first; --empty-packet carries no bits and changes nothing.
 
 Timing:
   --fast            Send frames as fast as the output takes them, instead of
@@ -620,8 +800,8 @@ Line faults:
 
   --help, -h        Show this text.
 
-Everything is deterministic: with --start the bytes sent follow from the
-command line alone.
+Everything is deterministic: with --start the bytes sent, and the samples of
+--am, follow from the command line alone.
 
 Exit status: 0 when done or stopped by SIGINT/SIGTERM, 1 when the output
 cannot be opened or written, 2 for bad usage.

@@ -1,8 +1,10 @@
 // irigsim: simulates an IRIG-B time-code decoder device on a pseudo-terminal,
-// a serial device or standard output. See UsageText() for the command line.
+// a serial device or standard output, or an AM IRIG-B generator into a WAV
+// file or a sound card. See UsageText() for the command line.
 
 #include "tools/irigsim/command_line.h"
 #include "tools/irigsim/pty_output.h"
+#include "tools/irigsim/run_am.h"
 #include "tools/irigsim/run_simulation.h"
 #include "tools/irigsim/serial_output.h"
 #include "tools/irigsim/stop_request.h"
@@ -26,6 +28,9 @@ std::unique_ptr<TOutputSink> OpenOutput(const TSimOptions& options, std::string&
         return TSerialOutput::Open(options.PortPath, error);
     case EOutputKind::Stdout:
         return std::make_unique<TStdoutOutput>();
+    case EOutputKind::AmFile:
+    case EOutputKind::AmDevice:
+        break;
     }
     return nullptr;
 }
@@ -44,6 +49,12 @@ int main(int argc, char** argv) {
         return 2;
     }
     InstallStopHandlers();
+    if (parsed.Options.Output == EOutputKind::AmFile) {
+        return RunAmFile(parsed.Options);
+    }
+    if (parsed.Options.Output == EOutputKind::AmDevice) {
+        return RunAmDevice(parsed.Options);
+    }
     std::string error;
     const std::unique_ptr<TOutputSink> output = OpenOutput(parsed.Options, error);
     if (!output) {
