@@ -74,6 +74,7 @@ int DescriptorLimit() {
 // requests until the client has taken it.
 constexpr qint64 WriteBacklog = 256 * 1024;
 
+constexpr int ListenBacklog = 512;
 constexpr auto ResumeAfter = std::chrono::milliseconds(250);
 constexpr auto RecountAfter = std::chrono::milliseconds(200);
 
@@ -204,6 +205,9 @@ std::optional<std::string> TMetricsServer::Listen(const TListenAddress& address)
         return ListenAddressText(address) + ": " + error.toStdString();
     }
     auto listener = std::make_unique<TListener>(*this);
+    // Room for a burst of clients to wait in the kernel rather than have their
+    // connection attempts dropped and tried again a second later.
+    listener->setListenBacklogSize(ListenBacklog);
     if (!listener->listen(*host, address.Port)) {
         return ListenAddressText(address) + ": " + listener->errorString().toStdString();
     }
