@@ -7,9 +7,11 @@
 #include <QTcpSocket>
 #include <QTimer>
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <dirent.h>
 #include <limits>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <unistd.h>
 #include <utility>
@@ -45,11 +47,11 @@ std::optional<QHostAddress> ResolveHost(const std::string& host, QString& error)
 }
 
 // Entries of /proc/self/fd, less the one the listing itself opens; -1 when
-// they cannot be listed.
+// they cannot be listed for want of a descriptor, 0 when not at all.
 int CountOpenDescriptors() {
     DIR* dir = ::opendir("/proc/self/fd");
     if (dir == nullptr) {
-        return -1;
+        return errno == EMFILE || errno == ENFILE ? -1 : 0;
     }
     int count = 0;
     while (const dirent* entry = ::readdir(dir)) {
@@ -101,7 +103,7 @@ public:
         timer_.setSingleShot(true);
         // Qt's own buffer stays small too: past it the client waits.
         socket_->setReadBufferSize(static_cast<qint64>(server_.limits_.MaxRequestHead));
-        socket_->setSocketDescriptor(descriptor);
+        Adopted = socket_->setSocketDescriptor(descriptor);
         connect(socket_, &QTcpSocket::readyRead, this, [this] { Process(); });
         connect(socket_, &QTcpSocket::bytesWritten, this, [this] { Process(); });
         connect(socket_, &QTcpSocket::disconnected, this, [this] { server_.Forget(this); });
@@ -113,9 +115,21 @@ public:
 
     std::list<TConnection*>::iterator Place;
     bool Forgotten = false;
+    // Whether the socket took the descriptor; else it is still the caller's.
+    bool Adopted = false;
 
-    // Open with no request under way and nothing left to send.
-    bool Idle() const { return !closing_ && !requestUnderWay_ && socket_->bytesToWrite() == 0; }
+    // Open with no request under way and nothing left to send. A request
+    // the kernel holds counts too: in a burst of connections the event loop
+    // may not have read a scraper's request yet.
+    bool Idle() const {
+        if (closing_ || requestUnderWay_ || socket_->bytesToWrite() > 0 ||
+            socket_->bytesAvailable() > 0) {
+            return false;
+        }
+        int unread = 0;
+        return ::ioctl(static_cast<int>(socket_->socketDescriptor()), FIONREAD, &unread) != 0 ||
+               unread == 0;
+    }
     // Sending a request head and not yet done.
     bool Sending() const { return !closing_ && requestUnderWay_; }
 
@@ -229,6 +243,11 @@ void TMetricsServer::Admit(qintptr descriptor) {
         return;
     }
     auto* connection = new TConnection(*this, descriptor);
+    if (!connection->Adopted) {
+        delete connection;
+        ::close(static_cast<int>(descriptor));
+        return;
+    }
     connection->Place = connections_.insert(connections_.end(), connection);
 }
 
@@ -269,7 +288,11 @@ int TMetricsServer::FreeDescriptors() {
                       2LL * limits_.ReservedDescriptors;
     if (stale || near) {
         const int open = CountOpenDescriptors();
-        othersDescriptors_ = open < 0 ? 0 : std::max(0, open - ours);
+        if (open < 0) {
+            othersCountedAtMs_ = -1;
+            return 0;
+        }
+        othersDescriptors_ = std::max(0, open - ours);
         othersCountedAtMs_ = nowMs;
     }
     return static_cast<int>(
