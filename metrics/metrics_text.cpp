@@ -21,6 +21,9 @@ constexpr TMetric CheckFailures{"irigmon_check_failures_total", "counter",
                                 "Frames that failed a health check, by check."};
 constexpr TMetric Age{"irigmon_last_frame_age_seconds", "gauge",
                       "Seconds since the last frame arrived (since start before the first)."};
+constexpr TMetric Timestamp{"irigmon_last_frame_timestamp_seconds", "gauge",
+                            "Real time the last frame arrived, in seconds since 1970 (no sample "
+                            "before the first)."};
 constexpr TMetric Tfom{"irigmon_tfom", "gauge",
                        "Time quality (IEEE 1344 TFOM) of the last frame: 0 locked, 15 fault."};
 constexpr TMetric Ctq{"irigmon_ctq", "gauge",
@@ -44,6 +47,8 @@ constexpr TMetric Backlog{"irigmon_log_backlog_lines", "gauge",
                           "Log lines waiting in memory for a log that cannot be written."};
 constexpr TMetric Lost{"irigmon_log_lines_lost_total", "counter",
                        "Log lines dropped because the waiting lines filled their limit."};
+constexpr TMetric BuildInfo{"irigmon_build_info", "gauge",
+                            "Always 1; the program's version in the version label."};
 
 class TExposition {
 public:
@@ -67,9 +72,15 @@ public:
     }
 
     void Sample(const TMetric& metric, double value, std::string_view extraLabels = {}) {
+        Sample(metric, value, labels_, extraLabels);
+    }
+
+    // A sample of the program rather than of the decoder: its own labels only.
+    void Sample(const TMetric& metric, double value, std::string_view labels,
+                std::string_view extraLabels) {
         text_ += metric.Name;
         text_ += '{';
-        text_ += labels_;
+        text_ += labels;
         text_ += extraLabels;
         text_ += "} ";
         text_ += SampleValueText(value);
@@ -145,6 +156,7 @@ std::string RenderMetricsText(const TMetricsSnapshot& snapshot) {
         out.Sample(CheckFailures, static_cast<double>(snapshot.CheckFailures[i]), check);
     }
     out.One(Age, snapshot.LastFrameAgeSeconds);
+    out.One(Timestamp, snapshot.LastFrameTimestampSeconds);
     out.One(Tfom, snapshot.Tfom);
     out.One(Ctq, snapshot.Ctq);
     out.One(Offset, snapshot.PcMinusIrigSeconds);
@@ -159,5 +171,7 @@ std::string RenderMetricsText(const TMetricsSnapshot& snapshot) {
     }
     out.One(Backlog, static_cast<double>(snapshot.LogBacklogLines));
     out.One(Lost, static_cast<double>(snapshot.LogLinesLost));
+    out.Describe(BuildInfo);
+    out.Sample(BuildInfo, 1.0, "version=\"" + EscapeLabelValue(snapshot.Version) + "\"", {});
     return out.Take();
 }

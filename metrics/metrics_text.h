@@ -35,6 +35,9 @@ struct TMetricsSnapshot {
     // By EHealthCheck.
     std::array<uint64_t, HealthCheckCount> CheckFailures{};
     std::optional<double> LastFrameAgeSeconds;
+    // The real time the last frame arrived, seconds since 1970; none before
+    // the first frame.
+    std::optional<double> LastFrameTimestampSeconds;
     std::optional<int32_t> Tfom;
     std::optional<int32_t> Ctq;
     std::optional<double> PcMinusIrigSeconds;
@@ -46,6 +49,8 @@ struct TMetricsSnapshot {
     std::optional<EOffsetSign> OffsetSignSeen;
     uint64_t LogBacklogLines = 0;
     uint64_t LogLinesLost = 0;
+    // The program's version, for irigmon_build_info.
+    std::string Version;
 };
 
 // A label value as the format writes it between its quotes: backslash,

@@ -26,6 +26,8 @@ std::string TMonitorMetrics::Render() const {
     // The port as it is now: irigmond starts serving before it applies the
     // settings that name the port.
     labels.Port = ToUtf8(core_.Port().PortName);
-    return RenderMetricsText(MetricsSnapshotOf(core_.Session(), labels,
-                                               SystemArrivalTime().MonotonicNs, watchingSinceNs_));
+    TMetricsSnapshot snapshot = MetricsSnapshotOf(
+        core_.Session(), labels, SystemArrivalTime().MonotonicNs, watchingSinceNs_);
+    snapshot.Version = IRIGMON_VERSION;
+    return RenderMetricsText(snapshot);
 }

@@ -35,6 +35,7 @@ TMetricsSnapshot MetricsSnapshotOf(const TMonitorSession& session, const TMetric
     int64_t lastFrameNs = watchingSinceMonotonicNs;
     if (const auto& last = health.LastVerdict()) {
         lastFrameNs = last->Arrival.MonotonicNs;
+        snapshot.LastFrameTimestampSeconds = Seconds(last->Arrival.RealtimeNs);
         // A frame cut by the port's opening has its quality bits in unknown places.
         if (!last->CutByStart) {
             snapshot.Tfom = last->Fields.TFOM;

@@ -17,6 +17,7 @@ TEST(MetricsText, WholeExpositionOfOneSnapshot) {
     snapshot.MissingFrames = 2;
     snapshot.CheckFailures = {0, 1, 2, 3, 4, 5};
     snapshot.LastFrameAgeSeconds = 0.25;
+    snapshot.LastFrameTimestampSeconds = 1798761599.5;
     snapshot.Tfom = 5;
     snapshot.Ctq = 1;
     snapshot.PcMinusIrigSeconds = -0.0015;
@@ -26,6 +27,7 @@ TEST(MetricsText, WholeExpositionOfOneSnapshot) {
     snapshot.OffsetSignSeen = EOffsetSign::C37118_2005;
     snapshot.LogBacklogLines = 12;
     snapshot.LogLinesLost = 1000000;
+    snapshot.Version = "1.4.0";
     const std::string l = R"(port="ttyUSB0",location="Sub A",device="GPS1",company="Grid")";
     EXPECT_EQ(
         RenderMetricsText(snapshot),
@@ -71,6 +73,12 @@ TEST(MetricsText, WholeExpositionOfOneSnapshot) {
             "irigmon_last_frame_age_seconds{" +
             l +
             "} 0.25\n"
+            "# HELP irigmon_last_frame_timestamp_seconds Real time the last frame arrived, in "
+            "seconds since 1970 (no sample before the first).\n"
+            "# TYPE irigmon_last_frame_timestamp_seconds gauge\n"
+            "irigmon_last_frame_timestamp_seconds{" +
+            l +
+            "} 1798761599.5\n"
             "# HELP irigmon_tfom Time quality (IEEE 1344 TFOM) of the last frame: 0 locked, "
             "15 fault.\n"
             "# TYPE irigmon_tfom gauge\n"
@@ -123,7 +131,11 @@ TEST(MetricsText, WholeExpositionOfOneSnapshot) {
             "filled their limit.\n"
             "# TYPE irigmon_log_lines_lost_total counter\n"
             "irigmon_log_lines_lost_total{" +
-            l + "} 1000000\n");
+            l +
+            "} 1000000\n"
+            "# HELP irigmon_build_info Always 1; the program's version in the version label.\n"
+            "# TYPE irigmon_build_info gauge\n"
+            "irigmon_build_info{version=\"1.4.0\"} 1\n");
 }
 
 // Before the first frame: no quality and no PC - IRIG, but every metric is
@@ -135,9 +147,10 @@ TEST(MetricsText, ValuesNotKnownYetHaveNoSample) {
     const std::string l = R"({port="",location="",device="",company=""})";
     EXPECT_NE(text.find("\nirigmon_up" + l + " 0\n"), std::string::npos);
     EXPECT_NE(text.find("\nirigmon_last_frame_age_seconds" + l + " 12.5\n"), std::string::npos);
-    for (const char* name : {"irigmon_tfom", "irigmon_ctq", "irigmon_pc_minus_irig_seconds",
-                             "irigmon_pc_minus_irig_jitter_seconds",
-                             "irigmon_pc_minus_irig_mad_seconds", "irigmon_offset_sign_seen"}) {
+    for (const char* name :
+         {"irigmon_tfom", "irigmon_ctq", "irigmon_pc_minus_irig_seconds",
+          "irigmon_pc_minus_irig_jitter_seconds", "irigmon_pc_minus_irig_mad_seconds",
+          "irigmon_offset_sign_seen", "irigmon_last_frame_timestamp_seconds"}) {
         SCOPED_TRACE(name);
         EXPECT_NE(text.find(std::string("# TYPE ") + name + " gauge\n"), std::string::npos);
         EXPECT_EQ(text.find(std::string("\n") + name + "{"), std::string::npos);

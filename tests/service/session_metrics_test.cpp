@@ -54,6 +54,7 @@ TEST_F(SessionMetrics, BeforeTheFirstFrame) {
     EXPECT_TRUE(snapshot.PortOpen) << "going online at start-up by default";
     EXPECT_EQ(snapshot.Frames, 0u);
     EXPECT_EQ(snapshot.LastFrameAgeSeconds, 30.0) << "counted from when the watch began";
+    EXPECT_FALSE(snapshot.LastFrameTimestampSeconds);
     EXPECT_FALSE(snapshot.Tfom);
     EXPECT_FALSE(snapshot.Ctq);
     EXPECT_FALSE(snapshot.PcMinusIrigSeconds);
@@ -78,6 +79,7 @@ TEST_F(SessionMetrics, FramesQualityAgeAndPcMinusIrig) {
     EXPECT_EQ(snapshot.Tfom, 6);
     EXPECT_EQ(snapshot.Ctq, 2);
     EXPECT_EQ(snapshot.LastFrameAgeSeconds, 2.5);
+    EXPECT_EQ(snapshot.LastFrameTimestampSeconds, static_cast<double>(arrival.RealtimeNs) / 1e9);
     ASSERT_TRUE(snapshot.PcMinusIrigSeconds);
     EXPECT_GT(*snapshot.PcMinusIrigSeconds, 0.0095);
     EXPECT_LT(*snapshot.PcMinusIrigSeconds, 0.0125);
