@@ -19,7 +19,7 @@ layers=(
     "settings|common decode health logs|"
     "serial|common|Core SerialPort"
     "core|common decode health logs settings serial|Core SerialPort"
-    "metrics|common decode health logs settings serial core|Core Network HttpServer"
+    "metrics|common decode health logs settings serial core|Core Network"
     "gui|common|Core Gui Widgets"
     "settings/dialog|common logs settings gui|Core Gui Widgets"
     "app|common decode health logs settings serial core metrics gui settings/dialog|Core Gui Widgets Charts SerialPort"

@@ -5,8 +5,6 @@ set -euo pipefail
 packages=(
     cmake g++ make pkg-config
     qt6-base-dev qt6-base-dev-tools qt6-serialport-dev qt6-charts-dev
-    # Qt HttpServer's CMake package needs Qt WebSockets, which its package does not pull in.
-    qt6-httpserver-dev qt6-websockets-dev
     # GoogleTest's CMake package refers to gmock's library, so both are needed to find it.
     libgtest-dev libgmock-dev
     clang libclang-rt-14-dev
