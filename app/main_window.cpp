@@ -353,9 +353,14 @@ void TfrmMain::ShowState() {
         openFailureNotice_.clear();
     }
     const std::optional<std::string>& packetError = core_.PacketError();
+    // A port that never opened is tried again too; say so after why it failed.
+    const QString openFailure =
+        openFailureNotice_.isEmpty() || port.State == EPortState::ClosedByFault
+            ? openFailureNotice_
+            : openFailureNotice_ + RetryText(port);
     QStringList lines;
     for (const QString& line :
-         {PortFaultText(port), openFailureNotice_,
+         {PortFaultText(port), openFailure,
           packetError ? PacketFailureText(ErrorText(*packetError)) : QString(),
           LogHealthText(core_.LogHealth()), metricsNotice_}) {
         if (!line.isEmpty()) {

@@ -33,9 +33,15 @@ QString PortFaultText(const TPortStatus& status) {
     }
     const QString text = TWindowWords::tr("The serial port %1 was closed: %2")
                              .arg(Q(status.PortName), PortFaultReason(status.Fault));
-    return status.Reconnecting ? text + TWindowWords::tr("; trying to open it again every %1 s")
-                                            .arg(SecondsText(ReconnectIntervalNs))
-                               : text;
+    return text + RetryText(status);
+}
+
+QString RetryText(const TPortStatus& status) {
+    if (!status.Reconnecting) {
+        return {};
+    }
+    return TWindowWords::tr("; trying to open it again every %1 s")
+        .arg(SecondsText(ReconnectIntervalNs));
 }
 
 QString LogHealthText(const TLogHealth& health) {

@@ -15,9 +15,11 @@
 QString SecondsText(int64_t nanoseconds);
 
 // "The serial port ttyUSB0 was closed: the device was removed", with the
-// retries while they go on (every ReconnectIntervalNs), and "... is open again" once a retry opened
-// it; empty while the port is open or was closed by the user.
+// retries while they go on (RetryText), and "... is open again" once a retry
+// opened it; empty while the port is open or was closed by the user.
 QString PortFaultText(const TPortStatus& status);
+// "; trying to open it again every 2 s" while the port is tried again, else empty.
+QString RetryText(const TPortStatus& status);
 
 // Why the port was closed: "the device was removed", "the device stopped
 // answering", or the system's own message.

@@ -125,7 +125,9 @@ TEST_F(MainWindowPortTest, APortThatIsNotThereYetIsOpenedOnceItIs) {
         EXPECT_EQ(answerer.texts, QStringList{"Can not open port!"});
         EXPECT_FALSE(window.PortConnected());
         auto* notice = window.findChild<QLabel*>("lblNotice");
-        EXPECT_TRUE(notice->text().contains("no such device")) << notice->text().toStdString();
+        EXPECT_TRUE(notice->text().contains("no such device; is it plugged in?; trying to open it "
+                                            "again every 2 s"))
+            << notice->text().toStdString();
 
         device.emplace();
         std::filesystem::create_symlink(device->SlavePath(), link);
