@@ -35,7 +35,10 @@ void TEventOutput::Event(EEventLevel level, std::string_view text) const {
 void TEventOutput::Write(EEventLevel level, std::string_view text, bool withTime) const {
     std::string line;
     if (journal_) {
-        line = "<" + std::to_string(static_cast<int>(level)) + ">";
+        // Appended in order: GCC 12 at -O3 warns falsely on "<" + temporary.
+        line = "<";
+        line += std::to_string(static_cast<int>(level));
+        line += ">";
     } else {
         if (withTime) {
             const std::time_t now = std::time(nullptr);
