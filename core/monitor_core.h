@@ -33,7 +33,8 @@ public:
     void Start();
     void Stop();
     void Toggle();
-    // Stops the tick, closes the port for good and writes the lines that wait.
+    // Stops the tick, hands the session what the port still holds, closes the
+    // port for good and writes the lines that wait.
     TUnwrittenLines Shutdown();
 
     bool PortConnected() const { return port_.Connected(); }

@@ -4,6 +4,7 @@
 #include <QMetaObject>
 #include <cerrno>
 #include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 
 TComPort::TComPort(QObject* parent) : QObject(parent) {
@@ -127,14 +128,43 @@ void TComPort::ReadAvailable() {
         if (block.isEmpty()) {
             return;
         }
-        if (!OnBytes) {
+        Deliver(block.constData(), static_cast<size_t>(block.size()));
+    }
+}
+
+void TComPort::ReadWaiting() {
+    // Qt SerialPort's buffer holds the older bytes; the kernel's come after.
+    ReadAvailable();
+    char chunk[4096];
+    while (port_.isOpen()) {
+        pollfd waiting{.fd = static_cast<int>(port_.handle()), .events = POLLIN, .revents = 0};
+        const int ready = ::poll(&waiting, 1, 0);
+        if (ready < 0 && errno == EINTR) {
             continue;
         }
-        try {
-            OnBytes(std::string_view(block.constData(), static_cast<size_t>(block.size())));
-        } catch (...) {
-            // The owner's handler reports its own errors; none may reach Qt.
+        if (ready <= 0 || (waiting.revents & POLLIN) == 0) {
+            return;
         }
+        const ssize_t n = ::read(waiting.fd, chunk, sizeof chunk);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            // Empty, or the far end is gone: nothing more to hand over.
+            return;
+        }
+        Deliver(chunk, static_cast<size_t>(n));
+    }
+}
+
+void TComPort::Deliver(const char* bytes, size_t size) {
+    if (!OnBytes) {
+        return;
+    }
+    try {
+        OnBytes(std::string_view(bytes, size));
+    } catch (...) {
+        // The owner's handler reports its own errors; none may reach Qt.
     }
 }
 
