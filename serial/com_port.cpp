@@ -2,9 +2,10 @@
 
 #include <QFileInfo>
 #include <QMetaObject>
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
-#include <poll.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 TComPort::TComPort(QObject* parent) : QObject(parent) {
@@ -135,24 +136,27 @@ void TComPort::ReadAvailable() {
 void TComPort::ReadWaiting() {
     // Qt SerialPort's buffer holds the older bytes; the kernel's come after.
     ReadAvailable();
+    if (!port_.isOpen()) {
+        return;
+    }
+    // Only what the kernel holds now: a device that keeps sending must not
+    // keep the stop from ending.
+    const int fd = static_cast<int>(port_.handle());
+    int held = 0;
+    if (::ioctl(fd, FIONREAD, &held) != 0) {
+        return;
+    }
     char chunk[4096];
-    while (port_.isOpen()) {
-        pollfd waiting{.fd = static_cast<int>(port_.handle()), .events = POLLIN, .revents = 0};
-        const int ready = ::poll(&waiting, 1, 0);
-        if (ready < 0 && errno == EINTR) {
-            continue;
-        }
-        if (ready <= 0 || (waiting.revents & POLLIN) == 0) {
-            return;
-        }
-        const ssize_t n = ::read(waiting.fd, chunk, sizeof chunk);
+    for (size_t left = static_cast<size_t>(std::max(held, 0)); left > 0 && port_.isOpen();) {
+        const ssize_t n = ::read(fd, chunk, std::min(left, sizeof chunk));
         if (n < 0 && errno == EINTR) {
             continue;
         }
         if (n <= 0) {
-            // Empty, or the far end is gone: nothing more to hand over.
+            // Empty after all (the descriptor does not block), or the far end is gone.
             return;
         }
+        left -= static_cast<size_t>(n);
         Deliver(chunk, static_cast<size_t>(n));
     }
 }
