@@ -47,6 +47,7 @@ public:
     const std::vector<TSettingProblem>& SettingProblems() const {
         return session_.SettingProblems();
     }
+    const TSettingsFileState& SettingsFile() const { return session_.SettingsFile(); }
     // The stored settings as last applied; empty and off until first applied.
     const TStoredRuntimeSettings& Applied() const { return session_.Runtime(); }
     // The decoded log's name; the raw and health logs share its base.
