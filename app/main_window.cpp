@@ -49,6 +49,22 @@ void SetShortcuts(QAction* action, QKeySequence::StandardKey standard,
     action->setShortcuts(keys);
 }
 
+// A settings file that gives only the defaults, or is far too large: the
+// window runs on what it read, and says so.
+QString SettingsFileText(const TSettingsFileState& file, const std::filesystem::path& path) {
+    const QString name = QString::fromStdString(path.string());
+    if (file.HoldsNoSettings()) {
+        return QObject::tr("The settings file %1 holds no settings: the defaults are used.")
+            .arg(name);
+    }
+    if (file.TooLarge()) {
+        return QObject::tr("The settings file %1 is larger than 1 MiB (%2 bytes): it holds far "
+                           "more than settings.")
+            .arg(name, QString::number(file.Bytes));
+    }
+    return {};
+}
+
 } // namespace
 
 TfrmMain::TfrmMain(QWidget* parent, TSettingsStore store, TLogClock clock)
@@ -362,7 +378,8 @@ void TfrmMain::ShowState() {
     for (const QString& line :
          {PortFaultText(port), openFailure,
           packetError ? PacketFailureText(ErrorText(*packetError)) : QString(),
-          LogHealthText(core_.LogHealth()), metricsNotice_}) {
+          LogHealthText(core_.LogHealth()), metricsNotice_,
+          SettingsFileText(core_.SettingsFile(), core_.Store().Path())}) {
         if (!line.isEmpty()) {
             lines << line;
         }

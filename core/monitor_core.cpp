@@ -67,6 +67,10 @@ void TMonitorCore::Toggle() {
 
 TUnwrittenLines TMonitorCore::Shutdown() {
     tick_.stop();
+    // The bytes that came before the stop, still in the kernel when the stop
+    // was asked for, go through the session first: their frames are logged
+    // and counted.
+    port_.ReadWaiting();
     return session_.Shutdown();
 }
 

@@ -33,7 +33,8 @@ public:
     void Start();
     void Stop();
     void Toggle();
-    // Stops the tick, closes the port for good and writes the lines that wait.
+    // Stops the tick, hands the session what the port still holds, closes the
+    // port for good and writes the lines that wait.
     TUnwrittenLines Shutdown();
 
     bool PortConnected() const { return port_.Connected(); }
@@ -46,6 +47,7 @@ public:
     const std::vector<TSettingProblem>& SettingProblems() const {
         return session_.SettingProblems();
     }
+    const TSettingsFileState& SettingsFile() const { return session_.SettingsFile(); }
     // The stored settings as last applied; empty and off until first applied.
     const TStoredRuntimeSettings& Applied() const { return session_.Runtime(); }
     // The decoded log's name; the raw and health logs share its base.

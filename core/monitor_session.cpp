@@ -122,7 +122,10 @@ void TMonitorSession::NotifyStateChanged() {
 void TMonitorSession::ApplySettings() {
     framer_.SetStopString(u"\r");
     framer_.SetStartString(u"\n");
-    TStoredRuntimeSettings stored = ReadRuntimeSettings(store_);
+    // One read of the file for all the values.
+    const TSettingsSnapshot snapshot(store_);
+    settingsFile_ = {snapshot.File(), snapshot.FileBytes(), snapshot.HasKnownSection()};
+    TStoredRuntimeSettings stored = ReadRuntimeSettings(snapshot);
     try {
         ComPort1.SetPort(stored.PortName);
     } catch (const EComPort& error) {

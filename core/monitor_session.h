@@ -14,6 +14,7 @@
 #include "serial/packet_framer.h"
 #include "serial/serial_port.h"
 #include "settings/ini_functions.h"
+#include "settings/settings_snapshot.h"
 
 #include <cstdint>
 #include <deque>
@@ -64,6 +65,19 @@ struct TUnwrittenLines {
     size_t Lines = 0;
     std::string Error;
     std::deque<std::u16string> Files;
+};
+
+// The settings file as the last ApplySettings read it: the front ends tell of
+// a file that holds no settings or is far too large.
+struct TSettingsFileState {
+    TSettingsFileRead::EState File = TSettingsFileRead::EState::Missing;
+    uint64_t Bytes = 0;
+    bool KnownSection = false;
+    // Read, yet without a section the catalogue knows: only defaults apply.
+    bool HoldsNoSettings() const {
+        return File == TSettingsFileRead::EState::Read && !KnownSection;
+    }
+    bool TooLarge() const { return Bytes > MaxSettingsFileBytes; }
 };
 
 class TMonitorSession {
@@ -125,6 +139,7 @@ public:
     const TSettingsStore& Store() const { return store_; }
     // Stored values that cannot work, as of the last ApplySettings.
     const std::vector<TSettingProblem>& SettingProblems() const { return settingProblems_; }
+    const TSettingsFileState& SettingsFile() const { return settingsFile_; }
     const THealthMonitor& Health() const { return health_; }
 
 private:
@@ -163,6 +178,7 @@ private:
     THealthMonitor health_;
     TStoredRuntimeSettings runtime_;
     std::vector<TSettingProblem> settingProblems_;
+    TSettingsFileState settingsFile_;
     TLogFile rawLog_;
     TLogFile csvLog_;
     TLogFile healthLog_;

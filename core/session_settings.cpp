@@ -36,9 +36,10 @@ THealthSettings HealthSettingsOf(const TStoredRuntimeSettings& stored) {
 }
 
 TLogIdentity ReadLogIdentity(const TSettingsStore& store) {
-    return {ReadSetting(store, ESetting::Location, EReader::Program),
-            ReadSetting(store, ESetting::DeviceName, EReader::Program),
-            ReadSetting(store, ESetting::Company, EReader::Program)};
+    const TSettingsSnapshot snapshot(store);
+    return {snapshot.Text(ESetting::Location, EReader::Program),
+            snapshot.Text(ESetting::DeviceName, EReader::Program),
+            snapshot.Text(ESetting::Company, EReader::Program)};
 }
 
 std::u16string MakeFileName(std::u16string_view DataDirectory, bool UseUTC, const TLogClock& clock,

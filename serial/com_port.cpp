@@ -2,8 +2,10 @@
 
 #include <QFileInfo>
 #include <QMetaObject>
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 TComPort::TComPort(QObject* parent) : QObject(parent) {
@@ -127,14 +129,46 @@ void TComPort::ReadAvailable() {
         if (block.isEmpty()) {
             return;
         }
-        if (!OnBytes) {
+        Deliver(block.constData(), static_cast<size_t>(block.size()));
+    }
+}
+
+void TComPort::ReadWaiting() {
+    // Qt SerialPort's buffer holds the older bytes; the kernel's come after.
+    ReadAvailable();
+    if (!port_.isOpen()) {
+        return;
+    }
+    // Only what the kernel holds now: a device that keeps sending must not
+    // keep the stop from ending.
+    const int fd = static_cast<int>(port_.handle());
+    int held = 0;
+    if (::ioctl(fd, FIONREAD, &held) != 0) {
+        return;
+    }
+    char chunk[4096];
+    for (size_t left = static_cast<size_t>(std::max(held, 0)); left > 0 && port_.isOpen();) {
+        const ssize_t n = ::read(fd, chunk, std::min(left, sizeof chunk));
+        if (n < 0 && errno == EINTR) {
             continue;
         }
-        try {
-            OnBytes(std::string_view(block.constData(), static_cast<size_t>(block.size())));
-        } catch (...) {
-            // The owner's handler reports its own errors; none may reach Qt.
+        if (n <= 0) {
+            // Empty after all (the descriptor does not block), or the far end is gone.
+            return;
         }
+        left -= static_cast<size_t>(n);
+        Deliver(chunk, static_cast<size_t>(n));
+    }
+}
+
+void TComPort::Deliver(const char* bytes, size_t size) {
+    if (!OnBytes) {
+        return;
+    }
+    try {
+        OnBytes(std::string_view(bytes, size));
+    } catch (...) {
+        // The owner's handler reports its own errors; none may reach Qt.
     }
 }
 

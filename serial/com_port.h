@@ -39,6 +39,10 @@ public:
     void Open() override;
     void Close() override;
     bool Connected() const override { return port_.isOpen(); }
+    // Hands OnBytes everything received so far: what Qt SerialPort holds and
+    // what still waits in the kernel, until none is left. Never blocks; for a
+    // stop, so that no byte that came before it is lost.
+    void ReadWaiting();
 
     // The device path that Open uses for the present name.
     QString SystemLocation() const;
@@ -52,6 +56,7 @@ public:
 
 private:
     void ReadAvailable();
+    void Deliver(const char* bytes, size_t size);
     void HandleError(QSerialPort::SerialPortError error);
     void CloseAfterFault(quint64 opening, const TPortProblem& problem);
     int OpenErrorNumber(QSerialPort::SerialPortError error) const;

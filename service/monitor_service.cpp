@@ -49,18 +49,27 @@ bool TMonitorService::CheckSettings(bool starting) {
     const std::string path = options_.Settings.Path.string();
     const TSettingsFileCheck file = CheckSettingsFile(options_.Settings.Path);
     std::vector<std::string> problems;
-    if (file.State == ESettingsFileState::Unreadable ||
-        (file.State == ESettingsFileState::Missing &&
-         options_.Settings.Source == ESettingsSource::Given)) {
+    if (file.State == ESettingsFileState::TooLarge) {
+        // Refused before any of it is read: reading it would hold up the loop.
+        problems.push_back("the settings file " + path + " " + file.Reason);
+    } else if (file.State == ESettingsFileState::Unreadable ||
+               (file.State == ESettingsFileState::Missing &&
+                options_.Settings.Source == ESettingsSource::Given)) {
         problems.push_back("cannot read the settings file " + path + ": " + file.Reason);
     } else {
         if (file.State == ESettingsFileState::Missing) {
             output_.Message(EEventLevel::Warning,
                             "no settings file " + path + "; using the defaults");
         }
-        for (const std::string& problem :
-             SettingsProblems(ReadRuntimeSettings(core_.Store()), options_.Metrics.has_value())) {
-            problems.push_back(path + ": " + problem);
+        // One read of the file for the checks of all its values.
+        const TSettingsSnapshot snapshot(core_.Store());
+        if (const auto noSettings = NoSettingsProblem(snapshot)) {
+            problems.push_back("the settings file " + path + " " + *noSettings);
+        } else {
+            for (const std::string& problem :
+                 SettingsProblems(ReadRuntimeSettings(snapshot), options_.Metrics.has_value())) {
+                problems.push_back(path + ": " + problem);
+            }
         }
     }
     for (const std::string& problem : problems) {

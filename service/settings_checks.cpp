@@ -4,6 +4,7 @@
 #include "core/session_settings.h"
 #include "settings/setting_rules.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <span>
@@ -96,7 +97,34 @@ TSettingsFileCheck CheckSettingsFile(const fs::path& path) {
     if (!S_ISREG(info.st_mode)) {
         return {ESettingsFileState::Unreadable, "is not a regular file"};
     }
+    if (static_cast<uint64_t>(info.st_size) > MaxSettingsFileBytes) {
+        return {ESettingsFileState::TooLarge, "is larger than 1 MiB (" +
+                                                  std::to_string(info.st_size) +
+                                                  " bytes); a settings file holds far less"};
+    }
     return {};
+}
+
+std::optional<std::string> NoSettingsProblem(const TSettingsSnapshot& snapshot) {
+    if (snapshot.File() != TSettingsFileRead::EState::Read || snapshot.HasKnownSection()) {
+        return std::nullopt;
+    }
+    std::vector<std::u16string_view> sections;
+    for (const TSettingEntry& entry : SettingsCatalogue) {
+        if (std::find(sections.begin(), sections.end(), entry.Section) == sections.end()) {
+            sections.push_back(entry.Section);
+        }
+    }
+    std::string names;
+    for (size_t i = 0; i < sections.size(); ++i) {
+        if (i > 0) {
+            names += i + 1 == sections.size() ? " or " : ", ";
+        }
+        names += "[" + ToUtf8(sections[i]) + "]";
+    }
+    return "holds no " + names + " section (" +
+           (snapshot.FileBytes() == 0 ? std::string("it is empty") : "it is no settings file") +
+           ")";
 }
 
 std::vector<std::string> SettingsProblems(const TStoredRuntimeSettings& stored,

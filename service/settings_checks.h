@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-enum class ESettingsFileState { Readable, Missing, Unreadable };
+enum class ESettingsFileState { Readable, Missing, Unreadable, TooLarge };
 
 struct TSettingsFileCheck {
     ESettingsFileState State = ESettingsFileState::Readable;
@@ -19,8 +19,12 @@ struct TSettingsFileCheck {
 };
 
 // Whether the file can be read as a settings file: a regular file that opens
-// for reading.
+// for reading, of at most MaxSettingsFileBytes (told before any of it is read).
 TSettingsFileCheck CheckSettingsFile(const std::filesystem::path& path);
+
+// Why the file, once read, holds no settings ("holds no [General], ...
+// section"), or nothing when it holds a section the catalogue knows.
+std::optional<std::string> NoSettingsProblem(const TSettingsSnapshot& snapshot);
 
 // The stored values that cannot work, and the data directory. The metrics
 // address is left out when the command line gives its own.

@@ -205,6 +205,35 @@ std::optional<std::u16string> TIniDocument::Find(std::u16string_view Section,
         Unquote(text.substr(place.valueBegin, place.valueEnd - place.valueBegin)));
 }
 
+TIniLookup TIniDocument::FindAll(std::span<const TIniName> names) const {
+    const std::u16string_view text = text_;
+    TIniLookup found;
+    found.Values.resize(names.size());
+    found.SectionFound.resize(names.size(), false);
+    // Whether the line being read lies in the first section of the name's
+    // section, the only one that counts.
+    std::vector<bool> inSection(names.size(), false);
+    for (size_t pos = 0; pos < text.size();) {
+        const LineSpan line = LineFrom(text, pos);
+        pos = line.next;
+        const std::u16string_view content = text.substr(line.begin, line.end - line.begin);
+        const LineMeaning m = Classify(content);
+        for (size_t i = 0; i < names.size(); ++i) {
+            if (m.kind == ELineKind::Section) {
+                const bool first =
+                    SameName(m.name, Trim(names[i].Section)) && !found.SectionFound[i];
+                inSection[i] = first;
+                found.SectionFound[i] = found.SectionFound[i] || first;
+            } else if (m.kind == ELineKind::Key && inSection[i] && !found.Values[i] &&
+                       SameName(m.name, Trim(names[i].Key))) {
+                found.Values[i] = std::u16string(
+                    Unquote(content.substr(m.valueBegin, m.valueEnd - m.valueBegin)));
+            }
+        }
+    }
+    return found;
+}
+
 bool TIniDocument::Set(std::u16string_view Section, std::u16string_view Key,
                        std::u16string_view Value) {
     const std::u16string_view section = Trim(Section);

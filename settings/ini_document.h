@@ -9,8 +9,24 @@
 // Every byte that a change does not need to touch comes back unchanged.
 
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
+
+// A key in its section, as Find takes them.
+struct TIniName {
+    std::u16string_view Section;
+    std::u16string_view Key;
+};
+
+// What one pass over the text found for a list of names.
+struct TIniLookup {
+    // One per name: what Find gives for it.
+    std::vector<std::optional<std::u16string>> Values;
+    // One per name: whether the text has a section of its section's name.
+    std::vector<bool> SectionFound;
+};
 
 class TIniDocument {
 public:
@@ -22,6 +38,9 @@ public:
     // pair of enclosing quotes ("..." or '...'), as the profile functions
     // deliver it; nothing when the section or the key is missing.
     std::optional<std::u16string> Find(std::u16string_view Section, std::u16string_view Key) const;
+    // Find for every name, in one pass over the text: for the loads that
+    // read many keys of a large file.
+    TIniLookup FindAll(std::span<const TIniName> names) const;
 
     // Stores Value under Key in Section: replaces the value of the first
     // matching key (its spelling in the file is kept), else adds a key line

@@ -194,6 +194,31 @@ fs::path SettingsFilePath() {
     return executable.parent_path() / SettingsFileNameFor(executable.filename().string());
 }
 
+TSettingsFileRead ReadSettingsFile(const fs::path& path) {
+    TSettingsFileRead read;
+    struct stat info {};
+    try {
+        switch (LoadFile(path, read.Bytes, info)) {
+        case ELoadResult::Loaded:
+            read.State = TSettingsFileRead::EState::Read;
+            break;
+        case ELoadResult::Missing:
+            read.State = TSettingsFileRead::EState::Missing;
+            break;
+        case ELoadResult::Failed:
+            read.State = TSettingsFileRead::EState::Unreadable;
+            break;
+        }
+    } catch (const std::exception&) {
+        // Out of memory on a huge file.
+        read.State = TSettingsFileRead::EState::Unreadable;
+    }
+    if (read.State != TSettingsFileRead::EState::Read) {
+        read.Bytes.clear();
+    }
+    return read;
+}
+
 std::u16string TSettingsStore::ReadIniString(std::u16string_view Section, std::u16string_view Key,
                                              std::u16string_view Default) const {
     std::u16string result(Default);

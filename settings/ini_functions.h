@@ -43,6 +43,16 @@ private:
     std::filesystem::path path_;
 };
 
+// The whole file in one read, for the loads that look up many values at once
+// (a snapshot of the file): its bytes, or why there are none. Anything but a
+// regular file, or one larger than the store takes, is unreadable.
+struct TSettingsFileRead {
+    enum class EState { Read, Missing, Unreadable };
+    EState State = EState::Missing;
+    std::string Bytes;
+};
+TSettingsFileRead ReadSettingsFile(const std::filesystem::path& path);
+
 // The two ways a flag text becomes a truth value.
 inline bool FlagNotZero(std::u16string_view value) {
     return value != u"0";

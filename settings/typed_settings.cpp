@@ -9,23 +9,7 @@ std::u16string Decimal(int value) {
     return std::u16string(digits.begin(), digits.end());
 }
 
-bool ApplyRule(EFlagRule rule, std::u16string_view text) {
-    switch (rule) {
-    case EFlagRule::NotZero:
-        return FlagNotZero(text);
-    case EFlagRule::ExactlyOne:
-        return FlagExactlyOne(text);
-    case EFlagRule::NotAFlag:
-        break;
-    }
-    return false;
-}
-
-// The program's own reads: its defaults and its flag rules.
-std::u16string ProgramText(const TSettingsStore& store, ESetting setting) {
-    return ReadSetting(store, setting, EReader::Program);
-}
-
+// The program's own read of a flag: its default and its rule.
 bool ProgramFlag(const TSettingsStore& store, ESetting setting) {
     return ReadFlag(store, setting, EReader::Program);
 }
@@ -41,8 +25,8 @@ std::u16string ReadSetting(const TSettingsStore& store, ESetting setting, EReade
 
 bool ReadFlag(const TSettingsStore& store, ESetting setting, EReader reader) {
     const TSettingEntry& entry = CatalogueEntry(setting);
-    return ApplyRule(reader == EReader::Dialog ? entry.DialogRule : entry.ProgramRule,
-                     ReadSetting(store, setting, reader));
+    return FlagByRule(reader == EReader::Dialog ? entry.DialogRule : entry.ProgramRule,
+                      ReadSetting(store, setting, reader));
 }
 
 void WriteSetting(const TSettingsStore& store, ESetting setting, std::u16string_view value) {
@@ -55,20 +39,30 @@ void WriteFlag(const TSettingsStore& store, ESetting setting, bool on) {
 }
 
 TStoredRuntimeSettings ReadRuntimeSettings(const TSettingsStore& store) {
+    return ReadRuntimeSettings(TSettingsSnapshot(store));
+}
+
+TStoredRuntimeSettings ReadRuntimeSettings(const TSettingsSnapshot& snapshot) {
     using S = ESetting;
-    return {.PortName = ProgramText(store, S::ComPort),
-            .DataDirectory = ProgramText(store, S::DataDirectory),
-            .LogStartMinute = ProgramText(store, S::LogStartMinute),
-            .LogOverlap = ProgramText(store, S::LogOverlap),
-            .UseUTC = ProgramFlag(store, S::UseUTC),
-            .LogDecodedData = ProgramFlag(store, S::LogDecodedData),
-            .LogRawData = ProgramFlag(store, S::LogRawData),
-            .GoOnlineAtStartup = ProgramFlag(store, S::GoOnlineAtStartup),
-            .LogHealthData = ProgramFlag(store, S::LogHealthData),
-            .ParityCheck = ProgramText(store, S::ParityCheck),
-            .OffsetSign = ProgramText(store, S::OffsetSign),
-            .LatencyCorrectionMs = ProgramText(store, S::LatencyCorrectionMs),
-            .MetricsAddress = ProgramText(store, S::MetricsAddress)};
+    const auto text = [&](ESetting setting) {
+        return snapshot.Text(setting, EReader::Program);
+    };
+    const auto flag = [&](ESetting setting) {
+        return snapshot.Flag(setting, EReader::Program);
+    };
+    return {.PortName = text(S::ComPort),
+            .DataDirectory = text(S::DataDirectory),
+            .LogStartMinute = text(S::LogStartMinute),
+            .LogOverlap = text(S::LogOverlap),
+            .UseUTC = flag(S::UseUTC),
+            .LogDecodedData = flag(S::LogDecodedData),
+            .LogRawData = flag(S::LogRawData),
+            .GoOnlineAtStartup = flag(S::GoOnlineAtStartup),
+            .LogHealthData = flag(S::LogHealthData),
+            .ParityCheck = text(S::ParityCheck),
+            .OffsetSign = text(S::OffsetSign),
+            .LatencyCorrectionMs = text(S::LatencyCorrectionMs),
+            .MetricsAddress = text(S::MetricsAddress)};
 }
 
 bool RememberWindowPosition(const TSettingsStore& store) {
@@ -76,8 +70,12 @@ bool RememberWindowPosition(const TSettingsStore& store) {
 }
 
 TStoredGeometry ReadWindowGeometry(const TSettingsStore& store) {
-    return {ProgramText(store, ESetting::WindowTop), ProgramText(store, ESetting::WindowLeft),
-            ProgramText(store, ESetting::WindowWidth), ProgramText(store, ESetting::WindowHeight)};
+    const TSettingsSnapshot snapshot(store);
+    const auto text = [&](ESetting setting) {
+        return snapshot.Text(setting, EReader::Program);
+    };
+    return {text(ESetting::WindowTop), text(ESetting::WindowLeft), text(ESetting::WindowWidth),
+            text(ESetting::WindowHeight)};
 }
 
 void WriteWindowGeometry(const TSettingsStore& store, int top, int left, int width, int height) {

@@ -4,6 +4,7 @@
 
 #include "settings/ini_functions.h"
 #include "settings/settings_catalogue.h"
+#include "settings/settings_snapshot.h"
 
 #include <string>
 #include <string_view>
@@ -35,7 +36,9 @@ struct TStoredRuntimeSettings {
     std::u16string LatencyCorrectionMs;
     std::u16string MetricsAddress;
 };
+// One read of the file for all of them.
 TStoredRuntimeSettings ReadRuntimeSettings(const TSettingsStore& store);
+TStoredRuntimeSettings ReadRuntimeSettings(const TSettingsSnapshot& snapshot);
 
 // The main window's outer frame, as stored texts (converted by the window,
 // which decides what a bad value does).

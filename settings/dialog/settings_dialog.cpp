@@ -117,7 +117,8 @@ QWidget* TfrmSettings::Control(const TSettingEntry& entry) const {
 }
 
 void TfrmSettings::LoadFields() {
-    const TSettingsStore& store = host.SettingsStore();
+    // One read of the file for every field.
+    const TSettingsSnapshot stored(host.SettingsStore());
     // The ports present now; the configured one is shown as stored, listed or not.
     ui->cboComPort->Refresh();
     for (const TSettingEntry& entry : SettingsCatalogue) {
@@ -126,13 +127,13 @@ void TfrmSettings::LoadFields() {
         }
         QWidget* control = Control(entry);
         if (auto* box = qobject_cast<QCheckBox*>(control)) {
-            box->setChecked(ReadFlag(store, entry.Setting, EReader::Dialog));
+            box->setChecked(stored.Flag(entry.Setting, EReader::Dialog));
         } else if (auto* edit = qobject_cast<QLineEdit*>(control)) {
-            edit->setText(Q(ReadSetting(store, entry.Setting, EReader::Dialog)));
+            edit->setText(Q(stored.Text(entry.Setting, EReader::Dialog)));
         } else if (auto* port = qobject_cast<TPortComboBox*>(control)) {
-            port->SetPortText(Q(ReadSetting(store, entry.Setting, EReader::Dialog)));
+            port->SetPortText(Q(stored.Text(entry.Setting, EReader::Dialog)));
         } else if (auto* combo = qobject_cast<QComboBox*>(control)) {
-            ShowInCombo(*combo, Q(ReadSetting(store, entry.Setting, EReader::Dialog)));
+            ShowInCombo(*combo, Q(stored.Text(entry.Setting, EReader::Dialog)));
         }
     }
     // The port cannot be changed while it is in use; it stays readable, and

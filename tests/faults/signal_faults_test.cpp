@@ -6,6 +6,7 @@
 
 #include "running_monitor.h"
 #include "support/process_reads.h"
+#include "support/pty_pair.h"
 #include "tools/irigsim/utc_time.h"
 
 #include <algorithm>
@@ -559,6 +560,45 @@ TEST_F(SignalledMonitor, KilledAtRandomMomentsLeavesOnlyWholeLines) {
               << " logs ended in part of a line after a kill, " << total.repaired
               << " cut back by the next run\n";
     EXPECT_GT(total.records, 0u) << "no run lived long enough to log";
+}
+
+// Whether the process holds the file open (a port it opened, say).
+bool HoldsOpen(pid_t pid, const fs::path& file) {
+    std::error_code ec;
+    for (const auto& fd : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ec)) {
+        if (fs::read_symlink(fd.path(), ec) == file) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The state letter of /proc/PID/stat: 'T' once a SIGSTOP has taken.
+char ProcessState(pid_t pid) {
+    const std::string stat = ReadFile("/proc/" + std::to_string(pid) + "/stat");
+    const size_t close = stat.rfind(')');
+    return close == std::string::npos || close + 2 >= stat.size() ? '?' : stat[close + 2];
+}
+
+// Frames that came before SIGTERM but were not read yet: the stopped program
+// cannot read, so the frames and the signal wait together. The close reads
+// the frames first and logs them all.
+TEST_F(SignalledMonitor, TermWithFramesWaitingInThePortLogsThemAll) {
+    PtyPair pty;
+    fs::create_symlink(pty.SlavePath(), link);
+    StartMonitor();
+    ASSERT_TRUE(WaitFor([&] { return HoldsOpen(monitor->Pid(), pty.SlavePath()); }, 30s));
+    pty.Write(SimulatorStream(FirstFrameUtc, 3));
+    ASSERT_TRUE(WaitFor([&] { return RecordsLogged() == 3; }, 30s)) << "the monitor never logged";
+
+    monitor->Signal(SIGSTOP);
+    ASSERT_TRUE(WaitFor([&] { return ProcessState(monitor->Pid()) == 'T'; }, 10s));
+    pty.Write(SimulatorStream(FirstFrameUtc + 3, 10));
+    monitor->Signal(SIGTERM);
+    monitor->Signal(SIGCONT);
+    const std::optional<int> status = monitor->WaitForEnd(30s);
+    ASSERT_TRUE(ExitedWith(status, 0)) << Describe(status);
+    EXPECT_EQ(RecordsLogged(), 13u);
 }
 
 // A close that cannot finish: the waiting lines cannot be written, and the

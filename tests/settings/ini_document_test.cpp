@@ -201,4 +201,40 @@ TEST(TIniDocument, ArbitraryBytesSurviveAndTakeAWrite) {
     }
 }
 
+// The one-pass lookup of many names gives what Find gives for each, on
+// hand-edited files and on arbitrary bytes.
+TEST(IniDocumentFindAll, AgreesWithFindForEveryName) {
+    const std::vector<TIniName> names = {
+        {u"General", u"Com port"},
+        {u" general ", u"USE UTC"},
+        {u"General", u"Log Raw Data"},
+        {u"General", u"stray"},
+        {u"Comnames", u"Location"},
+        {u"Window", u"Top"},
+        {u"a", u"k"},
+        {u"A", u"K"},
+        {u"", u""},
+        {u"General", u"Log Start Minute"},
+    };
+    std::vector<std::string> files = {Join(HandEditedLines, "\n", true),
+                                      Join(HandEditedLines, "\r", false),
+                                      "\xEF\xBB\xBF" + Join(HandEditedLines, "\r\n", true), ""};
+    std::mt19937 random(20261231);
+    for (int round = 0; round < 3000; ++round) {
+        files.push_back(RandomFile(random));
+    }
+    for (const std::string& bytes : files) {
+        SCOPED_TRACE(::testing::PrintToString(bytes));
+        const TIniDocument document(bytes);
+        const TIniLookup found = document.FindAll(names);
+        ASSERT_EQ(found.Values.size(), names.size());
+        for (size_t i = 0; i < names.size(); ++i) {
+            ASSERT_EQ(found.Values[i], document.Find(names[i].Section, names[i].Key)) << i;
+        }
+    }
+    const TIniLookup sections = TIniDocument(Join(HandEditedLines, "\n", true)).FindAll(names);
+    EXPECT_EQ(sections.SectionFound,
+              (std::vector<bool>{true, true, true, true, true, false, false, false, false, true}));
+}
+
 } // namespace
