@@ -174,23 +174,24 @@ void TStatusPanel::Paint() {
         }
         quality_->setText(QualityText(*pending_.Quality));
         qualityMark_->show();
+        if (!shown_.Quality) {
+            // Worded when asked for; a piece without a tip is never asked.
+            quality_->setToolTip(QStringLiteral(" "));
+            qualityMark_->setToolTip(QStringLiteral(" "));
+        }
         shown_.Quality = std::move(pending_.Quality);
         pending_.Quality.reset();
-        // Worded when asked for; an empty tip would show nothing.
-        quality_->setToolTip(QStringLiteral(" "));
-        qualityMark_->setToolTip(QStringLiteral(" "));
     }
 
     offset_->setText(OffsetText(pending_.Offsets));
     counters_->setText(CountersText(pending_.SinceStart));
+    if (!shown_.Offsets) {
+        offset_->setToolTip(QStringLiteral(" "));
+    }
     shown_.Offsets = pending_.Offsets;
     shown_.LatencyCorrectionMs = pending_.LatencyCorrectionMs;
     shown_.SinceStart = pending_.SinceStart;
     shown_.ThisHour = pending_.ThisHour;
-    if (!shownOffsets_) {
-        shownOffsets_ = true;
-        offset_->setToolTip(QStringLiteral(" "));
-    }
 
     if (pending_.Parity) {
         const auto [configured, observed] = *pending_.Parity;
@@ -217,8 +218,8 @@ bool TStatusPanel::eventFilter(QObject* watched, QEvent* event) {
 void TStatusPanel::WordToolTip(QObject* piece) {
     if ((piece == quality_ || piece == qualityMark_) && shown_.Quality) {
         static_cast<QLabel*>(piece)->setToolTip(QualityToolTip(*shown_.Quality));
-    } else if (piece == offset_ && shownOffsets_) {
-        offset_->setToolTip(OffsetToolTip(shown_.Offsets, shown_.LatencyCorrectionMs));
+    } else if (piece == offset_ && shown_.Offsets) {
+        offset_->setToolTip(OffsetToolTip(*shown_.Offsets, shown_.LatencyCorrectionMs));
     } else if (piece == counters_) {
         counters_->setToolTip(CountersToolTip(shown_.SinceStart, shown_.ThisHour));
     }

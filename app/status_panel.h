@@ -102,9 +102,15 @@ private:
         std::optional<EOffsetSign> SignSeen;
     };
     TPending pending_;
-    // What is painted, for the tooltips worded when asked for.
-    TPending shown_;
-    bool shownOffsets_ = false;
+    // What is painted, for the tooltips worded when they are asked for.
+    struct TShown {
+        std::optional<THealthVerdict> Quality;
+        std::optional<TOffsetSummary> Offsets;
+        int32_t LatencyCorrectionMs = 0;
+        THealthCounters SinceStart;
+        THealthCounters ThisHour;
+    };
+    TShown shown_;
     QTimer paintTimer_;
     QElapsedTimer sincePaint_;
 };
