@@ -12,15 +12,14 @@ std::u16string Widen(std::string_view ascii) {
 
 // A count, as std::to_string writes it, without a string of its own.
 void AppendCount(std::string& out, uint64_t value) {
-    char digits[20];
-    int n = 0;
+    char text[20];
+    char* const end = text + sizeof text;
+    char* first = end;
     do {
-        digits[n++] = static_cast<char>('0' + value % 10);
+        *--first = static_cast<char>('0' + value % 10);
         value /= 10;
     } while (value != 0);
-    while (n > 0) {
-        out += digits[--n];
-    }
+    out.append(first, end);
 }
 
 void AppendMilliseconds(std::string& out, int64_t nanoseconds) {
@@ -32,11 +31,11 @@ void AppendMilliseconds(std::string& out, int64_t nanoseconds) {
         out += '-';
     }
     AppendCount(out, micros / 1000);
-    out += '.';
     const auto fraction = static_cast<unsigned>(micros % 1000);
-    out += static_cast<char>('0' + fraction / 100);
-    out += static_cast<char>('0' + fraction / 10 % 10);
-    out += static_cast<char>('0' + fraction % 10);
+    const char decimals[] = {'.', static_cast<char>('0' + fraction / 100),
+                             static_cast<char>('0' + fraction / 10 % 10),
+                             static_cast<char>('0' + fraction % 10)};
+    out.append(decimals, sizeof decimals);
 }
 
 } // namespace

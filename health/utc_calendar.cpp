@@ -41,22 +41,22 @@ void AppendDecimal(std::string& out, int64_t value, int width) {
     // Negated as unsigned, so that the most negative value has its digits too.
     uint64_t magnitude =
         value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
-    char digits[20];
-    int n = 0;
+    // Written from the end backwards, then added in one piece.
+    char text[48];
+    char* const end = text + sizeof text;
+    char* first = end;
     do {
-        digits[n++] = static_cast<char>('0' + magnitude % 10);
+        *--first = static_cast<char>('0' + magnitude % 10);
         magnitude /= 10;
     } while (magnitude != 0);
+    const int digits = value < 0 ? width - 1 : width;
+    while (end - first < digits && first > text + 1) {
+        *--first = '0';
+    }
     if (value < 0) {
-        out += '-';
-        --width;
+        *--first = '-';
     }
-    for (int pad = width - n; pad > 0; --pad) {
-        out += '0';
-    }
-    while (n > 0) {
-        out += digits[--n];
-    }
+    out.append(first, end);
 }
 
 int64_t FloorDiv(int64_t value, int64_t divisor) {
