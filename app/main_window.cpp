@@ -76,6 +76,12 @@ TfrmMain::TfrmMain(QWidget* parent, TSettingsStore store, TLogClock clock)
     ColourNotice();
     statusPanel_ = new TStatusPanel(ui->centralWidget, this);
     setStatusBar(statusPanel_);
+    // The trend follows the frames as often as the panel shows them.
+    connect(statusPanel_, &TStatusPanel::painted, this, [this] {
+        if (trendWindow_) {
+            trendWindow_->Refresh();
+        }
+    });
     resize(588, 309 + ui->MainMenu1->sizeHint().height() + statusPanel_->sizeHint().height());
 
     // Every handler runs inside the handler boundary.
@@ -338,16 +344,10 @@ void TfrmMain::ShowVerdict(const THealthVerdict& verdict) {
         trendHistory_.Add(*point);
     }
     statusPanel_->ShowFrame(verdict, core_.Health());
-    if (trendWindow_) {
-        trendWindow_->Refresh();
-    }
 }
 
 void TfrmMain::ShowFrame(const TDisplayTexts& texts) {
-    const TFieldLabels& fields = statusPanel_->Fields();
-    for (size_t i = 0; i < ValueLabelCount; ++i) {
-        fields.Value(static_cast<EValueLabel>(i))->setText(Q(texts[i]));
-    }
+    statusPanel_->ShowValues(texts);
 }
 
 void TfrmMain::ShowOpenFailure(const TPortStatus& status) {

@@ -3,6 +3,7 @@
 #include "app/health_wording.h"
 #include "app/priority_row.h"
 #include "app/status_wording.h"
+#include "gui/core_text.h"
 
 #include <QEvent>
 #include <QLabel>
@@ -11,6 +12,10 @@
 #include <chrono>
 
 namespace {
+
+// Frames are painted at most this often: a screen shows about sixty a
+// second and a person reads one.
+constexpr int PaintEveryMs = 33;
 
 // Room between the window's edge and the first and last pieces.
 constexpr int PieceMargin = 4;
@@ -68,6 +73,11 @@ TStatusPanel::TStatusPanel(QWidget* form, QWidget* parent)
     offset_->setText(OffsetText({}));
     counters_->setText(CountersText({}));
     counters_->setToolTip(CountersToolTip({}, {}));
+    for (QLabel* piece : {qualityMark_, quality_, offset_, counters_}) {
+        piece->installEventFilter(this);
+    }
+    paintTimer_.setSingleShot(true);
+    connect(&paintTimer_, &QTimer::timeout, this, &TStatusPanel::Flush);
     ShowPort({});
     Recolour();
     // Added once its texts are in: the bar takes its height from the row as it is now.
@@ -83,6 +93,8 @@ QLabel* TStatusPanel::AddPiece(const char* name, int rank) {
 }
 
 void TStatusPanel::ShowPort(const TPortStatus& status) {
+    // The frames before the change are painted as they came before it.
+    Flush();
     portOpen_ = status.State == EPortState::Open;
     connection_->setText(PortStateText(status));
     const QString fault = PortFaultText(status);
@@ -96,47 +108,125 @@ void TStatusPanel::ShowPort(const TPortStatus& status) {
 
 void TStatusPanel::ShowFrame(const THealthVerdict& verdict, const THealthMonitor& health) {
     lastFrameNs_ = now_();
-    fields_.ShowChecks(verdict);
-
+    pending_.Verdict = verdict;
     // A frame cut by the port's opening has its quality bits in unknown
     // places: the quality stays as the last whole frame told it.
     if (!verdict.CutByStart) {
-        const EStatusTone qualityTone = ToneOf(verdict.Quality);
+        pending_.Quality = verdict;
+    }
+    const THealthSettings& settings = health.Settings();
+    // Only a frame whose shape could be read tells the device's parity sense.
+    if (verdict.ObservedParity != EObservedParity::Unknown) {
+        pending_.Parity = std::pair{settings.Parity, verdict.ObservedParity};
+    }
+    pending_.Offsets = health.OffsetStatistics();
+    pending_.LatencyCorrectionMs = settings.LatencyCorrectionMs;
+    pending_.SinceStart = health.SinceStart();
+    pending_.ThisHour = health.ThisHour();
+    pending_.ConfiguredSign = settings.OffsetSign;
+    pending_.SignSeen = health.OffsetSignSeen();
+    SchedulePaint();
+}
+
+void TStatusPanel::ShowValues(const TDisplayTexts& texts) {
+    pending_.Values = texts;
+    SchedulePaint();
+}
+
+void TStatusPanel::SchedulePaint() {
+    if (paintTimer_.isActive()) {
+        return;
+    }
+    // Right after the read that brought the frames, unless the last paint
+    // was less than PaintEveryMs ago.
+    const qint64 since = sincePaint_.isValid() ? sincePaint_.elapsed() : PaintEveryMs;
+    paintTimer_.start(static_cast<int>(std::max<qint64>(0, PaintEveryMs - since)));
+}
+
+void TStatusPanel::Flush() {
+    paintTimer_.stop();
+    if (!pending_.Values && !pending_.Verdict) {
+        return;
+    }
+    Paint();
+    sincePaint_.start();
+    emit painted();
+}
+
+void TStatusPanel::Paint() {
+    if (pending_.Values) {
+        for (size_t i = 0; i < ValueLabelCount; ++i) {
+            fields_.Value(static_cast<EValueLabel>(i))->setText(Q((*pending_.Values)[i]));
+        }
+        pending_.Values.reset();
+    }
+    if (!pending_.Verdict) {
+        return;
+    }
+    fields_.ShowChecks(*pending_.Verdict);
+    pending_.Verdict.reset();
+
+    if (pending_.Quality) {
+        const EStatusTone qualityTone = ToneOf(pending_.Quality->Quality);
         if (qualityTone != qualityTone_) {
             qualityTone_ = qualityTone;
             PaintQualityMark();
         }
-        quality_->setText(QualityText(verdict));
-        const QString qualityTip = QualityToolTip(verdict);
-        quality_->setToolTip(qualityTip);
-        qualityMark_->setToolTip(qualityTip);
+        quality_->setText(QualityText(*pending_.Quality));
         qualityMark_->show();
+        if (!shown_.Quality) {
+            // Worded when asked for; a piece without a tip is never asked.
+            quality_->setToolTip(QStringLiteral(" "));
+            qualityMark_->setToolTip(QStringLiteral(" "));
+        }
+        shown_.Quality = std::move(pending_.Quality);
+        pending_.Quality.reset();
     }
 
-    const TOffsetSummary offsets = health.OffsetStatistics();
-    offset_->setText(OffsetText(offsets));
-    offset_->setToolTip(OffsetToolTip(offsets, health.Settings().LatencyCorrectionMs));
+    offset_->setText(OffsetText(pending_.Offsets));
+    counters_->setText(CountersText(pending_.SinceStart));
+    if (!shown_.Offsets) {
+        offset_->setToolTip(QStringLiteral(" "));
+    }
+    shown_.Offsets = pending_.Offsets;
+    shown_.LatencyCorrectionMs = pending_.LatencyCorrectionMs;
+    shown_.SinceStart = pending_.SinceStart;
+    shown_.ThisHour = pending_.ThisHour;
 
-    counters_->setText(CountersText(health.SinceStart()));
-    counters_->setToolTip(CountersToolTip(health.SinceStart(), health.ThisHour()));
-
-    // Only a frame whose shape could be read tells the device's parity sense.
-    if (verdict.ObservedParity != EObservedParity::Unknown) {
-        const EParitySense configured = health.Settings().Parity;
-        parity_->setText(ParityMismatchText(configured, verdict.ObservedParity));
-        parity_->setToolTip(ParityMismatchToolTip(configured, verdict.ObservedParity));
+    if (pending_.Parity) {
+        const auto [configured, observed] = *pending_.Parity;
+        parity_->setText(ParityMismatchText(configured, observed));
+        parity_->setToolTip(ParityMismatchToolTip(configured, observed));
         parity_->setVisible(!parity_->text().isEmpty());
+        pending_.Parity.reset();
     }
     // As the last frame that could tell it: one with an offset and a trusted time.
-    const EOffsetSign configured = health.Settings().OffsetSign;
-    const std::optional<EOffsetSign> seen = health.OffsetSignSeen();
-    offsetSign_->setText(OffsetSignMismatchText(configured, seen));
-    offsetSign_->setToolTip(OffsetSignMismatchToolTip(configured, seen));
+    offsetSign_->setText(OffsetSignMismatchText(pending_.ConfiguredSign, pending_.SignSeen));
+    offsetSign_->setToolTip(OffsetSignMismatchToolTip(pending_.ConfiguredSign, pending_.SignSeen));
     offsetSign_->setVisible(!offsetSign_->text().isEmpty());
-    ShowAge();
+    // As it was when the last frame came: fresh.
+    ShowAge(0);
+}
+
+bool TStatusPanel::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::ToolTip) {
+        WordToolTip(watched);
+    }
+    return QStatusBar::eventFilter(watched, event);
+}
+
+void TStatusPanel::WordToolTip(QObject* piece) {
+    if ((piece == quality_ || piece == qualityMark_) && shown_.Quality) {
+        static_cast<QLabel*>(piece)->setToolTip(QualityToolTip(*shown_.Quality));
+    } else if (piece == offset_ && shown_.Offsets) {
+        offset_->setToolTip(OffsetToolTip(*shown_.Offsets, shown_.LatencyCorrectionMs));
+    } else if (piece == counters_) {
+        counters_->setToolTip(CountersToolTip(shown_.SinceStart, shown_.ThisHour));
+    }
 }
 
 void TStatusPanel::Tick() {
+    Flush();
     ShowAge();
 }
 
@@ -145,6 +235,10 @@ void TStatusPanel::ShowAge() {
     if (lastFrameNs_) {
         ageNs = now_() - *lastFrameNs_;
     }
+    ShowAge(ageNs);
+}
+
+void TStatusPanel::ShowAge(std::optional<int64_t> ageNs) {
     age_->setText(FrameAgeText(ageNs));
     const EStatusTone tone = ToneOfAge(ageNs);
     if (tone != ageTone_) {

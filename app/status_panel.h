@@ -2,12 +2,17 @@
 // The status bar under the fields: the port, how old the last frame is, the
 // time quality, PC - IRIG and the health counts. It also keeps the fields'
 // marks and dimming, which follow the same frames and the same clock.
+// Frames may come thousands a second; the panel keeps the newest and paints
+// them at most about thirty times a second, and words a tooltip only when it
+// is about to be shown.
 
 #include "app/field_labels.h"
 #include "app/status_colours.h"
 #include "core/monitor_session.h"
 
+#include <QElapsedTimer>
 #include <QStatusBar>
+#include <QTimer>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -28,6 +33,10 @@ public:
     void ShowPort(const TPortStatus& status);
     // A frame was checked; `health` holds the counts and PC - IRIG after it.
     void ShowFrame(const THealthVerdict& verdict, const THealthMonitor& health);
+    // The fourteen values of the newest frame.
+    void ShowValues(const TDisplayTexts& texts);
+    // Paints what came since the last paint now, not at the next one.
+    void Flush();
     // Once a second: the last frame ages.
     void Tick();
 
@@ -39,15 +48,25 @@ public:
     // amber; past SilenceAfterNs the line is silent and the age red.
     static constexpr int64_t StaleAfterNs = 2'000'000'000;
 
+signals:
+    // The frames that came are on screen.
+    void painted();
+
 protected:
     void changeEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QLabel* AddPiece(const char* name, int rank);
     void ShowAge();
+    void ShowAge(std::optional<int64_t> ageNs);
     void Colour(QLabel* label, EStatusTone tone);
     void Recolour();
     void PaintQualityMark();
+    void SchedulePaint();
+    void Paint();
+    // Words the tooltip of a piece from what is shown, just before it shows.
+    void WordToolTip(QObject* piece);
 
     TFieldLabels fields_;
     TMonotonicClock now_;
@@ -65,4 +84,33 @@ private:
     EStatusTone connectionTone_ = EStatusTone::Plain;
     EStatusTone ageTone_ = EStatusTone::Plain;
     std::optional<EStatusTone> qualityTone_;
+
+    // What the frames since the last paint left, each as after the last
+    // frame that tells it.
+    struct TPending {
+        std::optional<TDisplayTexts> Values;
+        std::optional<THealthVerdict> Verdict;
+        // The last whole frame's quality.
+        std::optional<THealthVerdict> Quality;
+        // The last frame whose shape told the device's parity sense.
+        std::optional<std::pair<EParitySense, EObservedParity>> Parity;
+        TOffsetSummary Offsets;
+        int32_t LatencyCorrectionMs = 0;
+        THealthCounters SinceStart;
+        THealthCounters ThisHour;
+        EOffsetSign ConfiguredSign{};
+        std::optional<EOffsetSign> SignSeen;
+    };
+    TPending pending_;
+    // What is painted, for the tooltips worded when they are asked for.
+    struct TShown {
+        std::optional<THealthVerdict> Quality;
+        std::optional<TOffsetSummary> Offsets;
+        int32_t LatencyCorrectionMs = 0;
+        THealthCounters SinceStart;
+        THealthCounters ThisHour;
+    };
+    TShown shown_;
+    QTimer paintTimer_;
+    QElapsedTimer sincePaint_;
 };

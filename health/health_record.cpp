@@ -1,7 +1,5 @@
 #include "health/health_record.h"
 
-#include <cstdio>
-
 namespace {
 
 constexpr std::u16string_view Header =
@@ -12,6 +10,34 @@ std::u16string Widen(std::string_view ascii) {
     return std::u16string(ascii.begin(), ascii.end());
 }
 
+// A count, as std::to_string writes it, without a string of its own.
+void AppendCount(std::string& out, uint64_t value) {
+    char text[20];
+    char* const end = text + sizeof text;
+    char* first = end;
+    do {
+        *--first = static_cast<char>('0' + value % 10);
+        value /= 10;
+    } while (value != 0);
+    out.append(first, end);
+}
+
+void AppendMilliseconds(std::string& out, int64_t nanoseconds) {
+    // Rounded half away from zero, so that the figure keeps its sign.
+    const uint64_t magnitudeNs = nanoseconds < 0 ? 0 - static_cast<uint64_t>(nanoseconds)
+                                                 : static_cast<uint64_t>(nanoseconds);
+    const uint64_t micros = (magnitudeNs + 500) / 1000;
+    if (nanoseconds < 0 && micros != 0) {
+        out += '-';
+    }
+    AppendCount(out, micros / 1000);
+    const auto fraction = static_cast<unsigned>(micros % 1000);
+    const char decimals[] = {'.', static_cast<char>('0' + fraction / 100),
+                             static_cast<char>('0' + fraction / 10 % 10),
+                             static_cast<char>('0' + fraction % 10)};
+    out.append(decimals, sizeof decimals);
+}
+
 } // namespace
 
 std::u16string_view HealthLogHeader() {
@@ -19,32 +45,27 @@ std::u16string_view HealthLogHeader() {
 }
 
 std::string MillisecondsText(int64_t nanoseconds) {
-    // Rounded half away from zero, so that the figure keeps its sign.
-    const uint64_t magnitudeNs = nanoseconds < 0 ? 0 - static_cast<uint64_t>(nanoseconds)
-                                                 : static_cast<uint64_t>(nanoseconds);
-    const uint64_t micros = (magnitudeNs + 500) / 1000;
-    char text[40];
-    const int n =
-        std::snprintf(text, sizeof text, "%s%llu.%03llu", nanoseconds < 0 && micros != 0 ? "-" : "",
-                      static_cast<unsigned long long>(micros / 1000),
-                      static_cast<unsigned long long>(micros % 1000));
-    return std::string(text, static_cast<size_t>(n));
+    std::string text;
+    AppendMilliseconds(text, nanoseconds);
+    return text;
 }
 
 std::u16string FormatHealthRecord(const THealthVerdict& verdict) {
-    std::string line = IsoUtcMillisText(verdict.Arrival.RealtimeNs);
+    std::string line;
+    line.reserve(160);
+    AppendIsoUtcMillisText(line, verdict.Arrival.RealtimeNs);
     line += ',';
     if (verdict.FrameUtc) {
-        line += IsoUtcMillisText(*verdict.FrameUtc);
+        AppendIsoUtcMillisText(line, *verdict.FrameUtc);
     }
     line += ',';
     if (verdict.PcMinusIrigNs) {
-        line += MillisecondsText(*verdict.PcMinusIrigNs);
+        AppendMilliseconds(line, *verdict.PcMinusIrigNs);
     }
     line += ',';
-    line += std::to_string(verdict.Fields.TFOM);
+    AppendDecimal(line, verdict.Fields.TFOM);
     line += ',';
-    line += std::to_string(verdict.Fields.CTQ);
+    AppendDecimal(line, verdict.Fields.CTQ);
     line += ',';
     bool first = true;
     for (size_t i = 0; i < HealthCheckCount; ++i) {
@@ -58,17 +79,17 @@ std::u16string FormatHealthRecord(const THealthVerdict& verdict) {
         }
     }
     line += ',';
-    line += std::to_string(verdict.MissingBefore);
+    AppendDecimal(line, verdict.MissingBefore);
     line += ',';
     line += verdict.CutByStart ? "cut" : ArrivalKindName(verdict.ArrivalKind);
     line += ',';
-    line += std::to_string(verdict.OffsetFrames);
+    AppendCount(line, verdict.OffsetFrames);
     line += ',';
     if (verdict.OffsetSignSeen) {
         const std::u16string_view sign = OffsetSignText(*verdict.OffsetSignSeen);
         line.append(sign.begin(), sign.end()); // ASCII
     }
     line += ',';
-    line += std::to_string(FloorDiv(verdict.Arrival.MonotonicNs, 1'000'000));
+    AppendDecimal(line, FloorDiv(verdict.Arrival.MonotonicNs, 1'000'000));
     return Widen(line);
 }

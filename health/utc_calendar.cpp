@@ -1,29 +1,63 @@
 #include "health/utc_calendar.h"
 
-#include <cstdio>
 #include <optional>
 
 namespace {
 
-// The date and time of a UTC second, then the milliseconds when given.
-std::string IsoText(TUtcSecond second, std::optional<int64_t> millis) {
+// The date and time of a UTC second, then the milliseconds when given. Built
+// digit by digit: this runs for every health line and event.
+void AppendIsoText(std::string& out, TUtcSecond second, std::optional<int64_t> millis) {
     const int64_t days = FloorDiv(second.UnixSeconds, SecondsPerDay);
     const int64_t secondOfDay = second.UnixSeconds - days * SecondsPerDay;
     const TCivilDate date = CivilFromDays(days);
-    char text[64];
-    int n =
-        std::snprintf(text, sizeof text, "%04lld-%02d-%02dT%02d:%02d:%02d",
-                      static_cast<long long>(date.Year), date.Month, date.Day,
-                      static_cast<int>(secondOfDay / 3600), static_cast<int>(secondOfDay / 60 % 60),
-                      static_cast<int>(secondOfDay % 60) + (second.LeapSecond ? 1 : 0));
+    AppendDecimal(out, date.Year, 4);
+    out += '-';
+    AppendDecimal(out, date.Month, 2);
+    out += '-';
+    AppendDecimal(out, date.Day, 2);
+    out += 'T';
+    AppendDecimal(out, secondOfDay / 3600, 2);
+    out += ':';
+    AppendDecimal(out, secondOfDay / 60 % 60, 2);
+    out += ':';
+    AppendDecimal(out, secondOfDay % 60 + (second.LeapSecond ? 1 : 0), 2);
     if (millis) {
-        n += std::snprintf(text + n, sizeof text - static_cast<size_t>(n), ".%03d",
-                           static_cast<int>(*millis));
+        out += '.';
+        AppendDecimal(out, *millis, 3);
     }
-    return std::string(text, static_cast<size_t>(n)) + 'Z';
+    out += 'Z';
+}
+
+std::string IsoText(TUtcSecond second, std::optional<int64_t> millis) {
+    std::string text;
+    text.reserve(32);
+    AppendIsoText(text, second, millis);
+    return text;
 }
 
 } // namespace
+
+void AppendDecimal(std::string& out, int64_t value, int width) {
+    // Negated as unsigned, so that the most negative value has its digits too.
+    uint64_t magnitude =
+        value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
+    // Written from the end backwards, then added in one piece.
+    char text[48];
+    char* const end = text + sizeof text;
+    char* first = end;
+    do {
+        *--first = static_cast<char>('0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude != 0);
+    const int digits = value < 0 ? width - 1 : width;
+    while (end - first < digits && first > text + 1) {
+        *--first = '0';
+    }
+    if (value < 0) {
+        *--first = '-';
+    }
+    out.append(first, end);
+}
 
 int64_t FloorDiv(int64_t value, int64_t divisor) {
     const int64_t quotient = value / divisor;
@@ -61,8 +95,19 @@ TCivilDate CivilFromDays(int64_t days) {
 }
 
 std::string IsoUtcMillisText(int64_t unixNanoseconds) {
+    std::string text;
+    text.reserve(32);
+    AppendIsoUtcMillisText(text, unixNanoseconds);
+    return text;
+}
+
+void AppendIsoUtcMillisText(std::string& out, int64_t unixNanoseconds) {
     const int64_t seconds = FloorDiv(unixNanoseconds, NanosPerSecond);
-    return IsoText({seconds, false}, (unixNanoseconds - seconds * NanosPerSecond) / 1'000'000);
+    AppendIsoText(out, {seconds, false}, (unixNanoseconds - seconds * NanosPerSecond) / 1'000'000);
+}
+
+void AppendIsoUtcMillisText(std::string& out, TUtcSecond second) {
+    AppendIsoText(out, second, 0);
 }
 
 std::string IsoUtcMillisText(TUtcSecond second) {

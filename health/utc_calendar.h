@@ -34,6 +34,12 @@ TCivilDate CivilFromDays(int64_t days);
 
 // "2026-12-16T07:13:42.123Z": milliseconds cut, not rounded.
 std::string IsoUtcMillisText(int64_t unixNanoseconds);
+// The same text added to the end of `out`.
+void AppendIsoUtcMillisText(std::string& out, int64_t unixNanoseconds);
+void AppendIsoUtcMillisText(std::string& out, TUtcSecond second);
+// The decimal digits of `value`, at least `width` of them after any minus
+// sign, as printf's "%0*lld" writes them.
+void AppendDecimal(std::string& out, int64_t value, int width = 1);
 // "2016-12-31T23:59:60.000Z" for a leap second.
 std::string IsoUtcMillisText(TUtcSecond second);
 // "2016-12-31T23:59:60Z": whole seconds only.

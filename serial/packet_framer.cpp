@@ -114,12 +114,14 @@ std::exception_ptr TPacketFramer::FramePending() {
         }
 
         const size_t textBegin = consumed_ + start_.size();
-        std::u16string packet = pending_.substr(textBegin, stop - textBegin);
+        // One buffer for every packet: only this pass writes it, and a
+        // handler that feeds more bytes only adds to pending_.
+        packet_.assign(pending_, textBegin, stop - textBegin);
         consumed_ = stop + stop_.size();
         scanFrom_ = 0;
         inPacket_ = false;
         try {
-            onPacket_(packet);
+            onPacket_(packet_);
         } catch (...) {
             if (!firstError) {
                 firstError = std::current_exception();

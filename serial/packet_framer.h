@@ -44,6 +44,8 @@ private:
     // During a read pending_ still holds the delivered packets up to consumed_.
     std::u16string pending_;
     size_t consumed_ = 0;
+    // The packet being delivered; its room is kept from one packet to the next.
+    std::u16string packet_;
     // Behind consumed_, where the next search for a start or stop string begins.
     size_t scanFrom_ = 0;
     bool inPacket_ = false;

@@ -145,6 +145,23 @@ TEST(IsoUtcMillisText, CalendarAndMilliseconds) {
     EXPECT_EQ(IsoUtcText(TUtcSecond{-1, false}), "1969-12-31T23:59:59Z");
 }
 
+// Years outside four digits are written as printf's "%04lld" wrote them.
+TEST(IsoUtcText, YearsOfOtherWidths) {
+    const struct {
+        int64_t year;
+        const char* text;
+    } cases[] = {
+        {0, "0000-03-01T12:00:00Z"},        {7, "0007-03-01T12:00:00Z"},
+        {999, "0999-03-01T12:00:00Z"},      {10000, "10000-03-01T12:00:00Z"},
+        {-1, "-001-03-01T12:00:00Z"},       {-45, "-045-03-01T12:00:00Z"},
+        {-12345, "-12345-03-01T12:00:00Z"},
+    };
+    for (const auto& c : cases) {
+        const int64_t seconds = DaysFromCivil(c.year, 3, 1) * SecondsPerDay + 12 * 3600;
+        EXPECT_EQ(IsoUtcText(TUtcSecond{seconds, false}), c.text) << c.year;
+    }
+}
+
 TEST(UtcCalendar, DaysAndDatesAgreeOverFourCenturies) {
     int64_t days = DaysFromCivil(1900, 1, 1);
     for (int64_t year = 1900; year < 2300; ++year) {

@@ -7,8 +7,10 @@
 #include "support/pty_pair.h"
 #include "support/qt_wait.h"
 
+#include <QHelpEvent>
 #include <QLabel>
 #include <QStatusBar>
+#include <QToolTip>
 #include <string_view>
 
 // The main window, noting when its settings have been applied (the program's
@@ -64,4 +66,13 @@ inline bool SendFrames(const TfrmMain& window, PtyPair& pty, std::string_view by
 // One frame text as the device sends it, with the boundary that ends it.
 inline bool SendFrame(const TfrmMain& window, PtyPair& pty, const std::string& frame) {
     return SendFrames(window, pty, "\n" + frame + "\r\nM\r");
+}
+
+// A widget's tooltip as it shows when the pointer rests on it: some are
+// worded only then.
+inline QString ShownToolTip(QWidget* widget) {
+    QHelpEvent event(QEvent::ToolTip, QPoint(1, 1), widget->mapToGlobal(QPoint(1, 1)));
+    QCoreApplication::sendEvent(widget, &event);
+    QToolTip::hideText();
+    return widget->toolTip();
 }

@@ -254,7 +254,7 @@ TEST_F(StatusPanelTest, QualityOffsetAndCounts) {
     TDeviceStream device({}, {}, {.BadParityFrames = {1}});
     Play(*window, device, FirstFrameUtc, 4);
     EXPECT_EQ(Text(*window, "lblQuality"), "locked");
-    EXPECT_TRUE(Piece(*window, "lblQuality")->toolTip().contains("TFOM 0"));
+    EXPECT_TRUE(ShownToolTip(Piece(*window, "lblQuality")).contains("TFOM 0"));
     // The mark is drawn in the tone of a good quality.
     const QImage mark = Piece(*window, "lblQualityMark")->pixmap().toImage();
     EXPECT_EQ(mark.pixelColor(mark.width() / 2, mark.height() / 2),
@@ -264,12 +264,12 @@ TEST_F(StatusPanelTest, QualityOffsetAndCounts) {
         QString("^PC \u2212 IRIG \\+\\d+ s \u00B1 [\\d.]+ m?s \\(MAD [\\d.]+ m?s, 2 frames\\)$"));
     EXPECT_TRUE(offset.match(Text(*window, "lblOffset")).hasMatch())
         << Text(*window, "lblOffset").toStdString();
-    const QString offsetTip = Piece(*window, "lblOffset")->toolTip();
+    const QString offsetTip = ShownToolTip(Piece(*window, "lblOffset"));
     EXPECT_TRUE(offsetTip.contains("over the last 2 frames whose arrival can be trusted"))
         << offsetTip.toStdString();
     EXPECT_TRUE(offsetTip.contains("the first frame after the port opened"));
     EXPECT_EQ(Text(*window, "lblCounters"), "4 frames, 0 missing, 1 failed");
-    const QString counts = Piece(*window, "lblCounters")->toolTip();
+    const QString counts = ShownToolTip(Piece(*window, "lblCounters"));
     EXPECT_TRUE(counts.contains("This hour: 4 frames")) << counts.toStdString();
     EXPECT_TRUE(counts.contains("parity: 1")) << counts.toStdString();
 }
@@ -281,8 +281,7 @@ TEST_F(StatusPanelTest, AFrameCutByTheOpeningIsNoFailure) {
     Send(*window, device.Next(FirstFrameUtc).FrameText.substr(40));
     EXPECT_EQ(RedValues(*window), QStringList{});
     EXPECT_EQ(Text(*window, "lblCounters"), "1 frames, 0 missing, 0 failed");
-    EXPECT_TRUE(Piece(*window, "lblCounters")
-                    ->toolTip()
+    EXPECT_TRUE(ShownToolTip(Piece(*window, "lblCounters"))
                     .startsWith("Since start: 1 frames, 0 missing, 0 with a failed check, 1 cut "
                                 "short by the port's opening\n"));
     // Its quality bits lie in unknown places: no quality is shown for it.
@@ -423,6 +422,47 @@ TEST_F(StatusPanelTest, ColoursFollowALightOrDarkPalette) {
         expectReadable(*window);
     }
     QApplication::setPalette(before);
+}
+
+// A read that brings many frames paints once, and shows what frames read
+// one at a time would have left; only PC - IRIG leaves out frames that
+// came together.
+TEST_F(StatusPanelTest, ABatchOfFramesShowsAsItsLastFrameLeftIt) {
+    const auto shown = [](TfrmMain& window) {
+        QStringList texts;
+        for (QLabel* label : window.centralWidget()->findChildren<QLabel*>()) {
+            texts << label->objectName() + "=" + label->text() + "|" + label->toolTip();
+        }
+        for (const char* piece : {"lblFrameAge", "lblQuality", "lblCounters", "lblDeviceParity",
+                                  "lblDeviceOffsetSign"}) {
+            texts << QString(piece) + "=" + Text(window, piece) + "|" +
+                         ShownToolTip(Piece(window, piece)) + "|" +
+                         (Piece(window, piece)->isHidden() ? "hidden" : "shown");
+        }
+        texts << RedValues(window);
+        return texts;
+    };
+    constexpr int Frames = 29;
+    QStringList oneAtATime;
+    {
+        auto window = OpenWindow();
+        TDeviceStream device({}, {}, {.BadParityFrames = {Frames - 1}});
+        Play(*window, device, FirstFrameUtc, Frames);
+        oneAtATime = shown(*window);
+    }
+    pty = std::make_unique<PtyPair>();
+    auto window = OpenWindow();
+    int paints = 0;
+    QObject::connect(&Panel(*window), &TStatusPanel::painted, [&] { ++paints; });
+    TDeviceStream device({}, {}, {.BadParityFrames = {Frames - 1}});
+    std::string batch;
+    for (int i = 0; i < Frames; ++i) {
+        batch += device.Next(FirstFrameUtc + i).Bytes;
+    }
+    ASSERT_TRUE(SendFrames(*window, *pty, batch, Frames));
+    EXPECT_EQ(shown(*window), oneAtATime);
+    EXPECT_LT(paints, Frames);
+    EXPECT_EQ(Text(*window, "lblOffset"), QString("PC \u2212 IRIG: no trusted frame yet"));
 }
 
 } // namespace

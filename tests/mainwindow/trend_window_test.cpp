@@ -113,8 +113,8 @@ TEST_F(TrendWindowTest, AFrameCutByTheOpeningDrawsNothing) {
     for (int64_t second = FirstFrameUtc + 1; second < FirstFrameUtc + 4; ++second) {
         Send(device.Next(second));
     }
-    ASSERT_TRUE(StatusPiece(window, "lblCounters")->toolTip().contains("1 cut short"))
-        << StatusPiece(window, "lblCounters")->toolTip().toStdString();
+    ASSERT_TRUE(ShownToolTip(StatusPiece(window, "lblCounters")).contains("1 cut short"))
+        << ShownToolTip(StatusPiece(window, "lblCounters")).toStdString();
     TTrendWindow* trend = Open();
     ASSERT_NE(trend, nullptr);
     const std::map<QString, qsizetype> points = {
