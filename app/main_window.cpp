@@ -370,10 +370,11 @@ void TfrmMain::ShowState() {
     }
     const std::optional<std::string>& packetError = core_.PacketError();
     // A port that never opened is tried again too; say so after why it failed.
+    const QString retry = OpenRetryText(port);
     const QString openFailure =
-        openFailureNotice_.isEmpty() || port.State == EPortState::ClosedByFault
+        openFailureNotice_.isEmpty() || retry.isEmpty() || port.State == EPortState::ClosedByFault
             ? openFailureNotice_
-            : openFailureNotice_ + RetryText(port);
+            : openFailureNotice_ + QLatin1Char(' ') + retry;
     QStringList lines;
     for (const QString& line :
          {PortFaultText(port), openFailure,

@@ -44,6 +44,13 @@ QString RetryText(const TPortStatus& status) {
         .arg(SecondsText(ReconnectIntervalNs));
 }
 
+QString OpenRetryText(const TPortStatus& status) {
+    if (!status.Reconnecting) {
+        return {};
+    }
+    return TWindowWords::tr("It is tried again every %1 s.").arg(SecondsText(ReconnectIntervalNs));
+}
+
 QString LogHealthText(const TLogHealth& health) {
     QString notice;
     if (health.WaitingLines > 0) {

@@ -20,6 +20,9 @@ QString SecondsText(int64_t nanoseconds);
 QString PortFaultText(const TPortStatus& status);
 // "; trying to open it again every 2 s" while the port is tried again, else empty.
 QString RetryText(const TPortStatus& status);
+// The same after why an open failed, as a sentence of its own: "It is tried
+// again every 2 s."
+QString OpenRetryText(const TPortStatus& status);
 
 // Why the port was closed: "the device was removed", "the device stopped
 // answering", or the system's own message.

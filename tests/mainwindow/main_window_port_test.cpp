@@ -125,8 +125,8 @@ TEST_F(MainWindowPortTest, APortThatIsNotThereYetIsOpenedOnceItIs) {
         EXPECT_EQ(answerer.texts, QStringList{"Can not open port!"});
         EXPECT_FALSE(window.PortConnected());
         auto* notice = window.findChild<QLabel*>("lblNotice");
-        EXPECT_TRUE(notice->text().contains("no such device; is it plugged in?; trying to open it "
-                                            "again every 2 s"))
+        EXPECT_TRUE(notice->text().contains(
+            "no such device; is it plugged in? It is tried again every 2 s."))
             << notice->text().toStdString();
 
         device.emplace();
