@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
+#include <cstring>
 #include <stdexcept>
 #include <string>
 
@@ -147,7 +149,7 @@ TWavWriter::TWavWriter(const std::filesystem::path& path, int sampleRate, int ch
         Fail(path_, "no such format");
     }
     if (!file_) {
-        Fail(path_, "cannot be created");
+        Fail(path_, std::string("cannot be created: ") + std::strerror(errno));
     }
     std::array<unsigned char, kHeaderBytes> head{};
     std::copy_n("RIFF", 4, head.begin());

@@ -24,7 +24,7 @@ layers=(
     "settings/dialog|common logs settings gui|Core Gui Widgets"
     "app|common decode health logs settings serial core metrics gui settings/dialog|Core Gui Widgets Charts SerialPort"
     "service|common decode health logs settings serial core metrics|Core"
-    "tools/irigsim||"
+    "tools/irigsim|common demod|"
     "tools/irigcheck|common decode health demod logs settings serial core tools/irigsim|"
 )
 

@@ -273,8 +273,8 @@ TEST(IrigsimAm, SaysWhyItCannotOpenItsOutput) {
     const ChildResult noFolder = RunToEnd(
         {SimulatorProgram(), "--am", (dir / "missing" / "x.wav").string(), "--frames", "1"});
     EXPECT_EQ(noFolder.exitCode, 1);
-    EXPECT_EQ(noFolder.err, "irigsim: cannot create " + (dir / "missing" / "x.wav").string() +
-                                ": No such file or directory\n");
+    EXPECT_EQ(noFolder.err, "irigsim: " + (dir / "missing" / "x.wav").string() +
+                                ": cannot be created: No such file or directory\n");
 }
 
 TEST(IrigsimAm, HelpDocumentsEveryAmOption) {

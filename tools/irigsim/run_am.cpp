@@ -1,10 +1,10 @@
 #include "tools/irigsim/run_am.h"
 
+#include "demod/wav_file.h"
 #include "tools/irigsim/alsa_playback.h"
 #include "tools/irigsim/am_stream.h"
 #include "tools/irigsim/frame_clock.h"
 #include "tools/irigsim/stop_request.h"
-#include "tools/irigsim/wav_output.h"
 
 #include <algorithm>
 #include <cmath>
@@ -37,24 +37,22 @@ std::vector<int16_t> Block(const TAmOptions& am, int64_t frames) {
 
 int RunAmFile(const TSimOptions& options) {
     TAmStream stream = MakeStream(options, options.StartUtc.value_or(NowUtcSeconds()));
-    std::string error;
-    const std::unique_ptr<TWavOutput> wav =
-        TWavOutput::Create(options.AmTarget, options.Am.SampleRate, options.Am.Channels, error);
-    if (!wav) {
-        return Fail(error);
-    }
-    const auto blockFrames = static_cast<int64_t>(kBlockSeconds * options.Am.SampleRate) * 50;
-    const int64_t total = stream.FramesToEnd();
-    while (stream.FramesMade() < total && !StopRequested()) {
-        std::vector<int16_t> block =
-            Block(options.Am, std::min(blockFrames, total - stream.FramesMade()));
-        stream.Generate(block);
-        if (!wav->Write(block, error)) {
-            return Fail(error);
+    try {
+        TWavWriter wav(options.AmTarget, options.Am.SampleRate, options.Am.Channels);
+        const auto blockFrames = static_cast<int64_t>(kBlockSeconds * options.Am.SampleRate) * 50;
+        const int64_t total = stream.FramesToEnd();
+        while (stream.FramesMade() < total && !StopRequested()) {
+            std::vector<int16_t> block =
+                Block(options.Am, std::min(blockFrames, total - stream.FramesMade()));
+            stream.Generate(block);
+            wav.Write(block);
         }
+        // Stopped early, the file still ends as a WAV file: with what was written.
+        wav.Close();
+    } catch (const std::exception& error) {
+        return Fail(error.what());
     }
-    // Stopped early, the file still ends as a WAV file: with what was written.
-    return wav->Close(error) ? 0 : Fail(error);
+    return 0;
 }
 
 int RunAmDevice(const TSimOptions& options) {
