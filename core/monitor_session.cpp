@@ -143,7 +143,7 @@ void TMonitorSession::ApplySettings() {
     runtime_ = std::move(stored);
     settingProblems_ = CheckStoredSettings(runtime_);
     health_.ApplySettings(HealthSettingsOf(runtime_));
-    RecomputeLogFileNames();
+    RecomputeLogFileNames(clock_, ReadLogIdentity(snapshot));
     if (runtime_.GoOnlineAtStartup) {
         OpenPort();
     }
@@ -151,13 +151,22 @@ void TMonitorSession::ApplySettings() {
 }
 
 void TMonitorSession::RecomputeLogFileNames(const TLogClock& clock) {
-    // Lines of the old names go to the old files.
-    WritePendingLines();
     // One reading of the clock and the identity for all names: they change together.
     const TLogTime madeAt = clock(runtime_.UseUTC);
+    NameLogs(madeAt, MakeFileName(
+                         runtime_.DataDirectory, runtime_.UseUTC, [madeAt](bool) { return madeAt; },
+                         store_));
+}
+
+void TMonitorSession::RecomputeLogFileNames(const TLogClock& clock, const TLogIdentity& identity) {
+    const TLogTime madeAt = clock(runtime_.UseUTC);
+    NameLogs(madeAt, LogBaseName(runtime_.DataDirectory, madeAt, identity));
+}
+
+void TMonitorSession::NameLogs(const TLogTime& madeAt, const std::u16string& base) {
+    // Lines of the old names go to the old files.
+    WritePendingLines();
     rotation_.NamesMade(madeAt);
-    const std::u16string base = MakeFileName(
-        runtime_.DataDirectory, runtime_.UseUTC, [madeAt](bool) { return madeAt; }, store_);
     rawLog_ = TLogFile(base + u".txt");
     csvLog_ = TLogFile(base + u".csv");
     healthLog_ = TLogFile(base + u".health.csv");

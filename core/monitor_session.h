@@ -143,8 +143,12 @@ public:
     const THealthMonitor& Health() const { return health_; }
 
 private:
+    // The identity is read afresh (MakeFileName) unless the caller has just
+    // read it: a change made by hand shows in the next names.
     void RecomputeLogFileNames(const TLogClock& clock);
+    void RecomputeLogFileNames(const TLogClock& clock, const TLogIdentity& identity);
     void RecomputeLogFileNames() { RecomputeLogFileNames(clock_); }
+    void NameLogs(const TLogTime& madeAt, const std::u16string& base);
     // Decodes and shows one frame text of the read being handled, and
     // collects its lines.
     void mainloop(const std::u16string& IRIGData);

@@ -36,7 +36,10 @@ THealthSettings HealthSettingsOf(const TStoredRuntimeSettings& stored) {
 }
 
 TLogIdentity ReadLogIdentity(const TSettingsStore& store) {
-    const TSettingsSnapshot snapshot(store);
+    return ReadLogIdentity(TSettingsSnapshot(store));
+}
+
+TLogIdentity ReadLogIdentity(const TSettingsSnapshot& snapshot) {
     return {snapshot.Text(ESetting::Location, EReader::Program),
             snapshot.Text(ESetting::DeviceName, EReader::Program),
             snapshot.Text(ESetting::Company, EReader::Program)};

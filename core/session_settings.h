@@ -25,6 +25,8 @@ THealthSettings HealthSettingsOf(const TStoredRuntimeSettings& stored);
 
 // The identity parts of the log names, read afresh for every name.
 TLogIdentity ReadLogIdentity(const TSettingsStore& store);
+// The same from a file already read.
+TLogIdentity ReadLogIdentity(const TSettingsSnapshot& snapshot);
 
 // The log base name (LogBaseName) from the clock's time and the identity
 // settings, read afresh on every call: a change made by hand shows in the
