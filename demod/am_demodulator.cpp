@@ -9,7 +9,6 @@
 
 namespace {
 
-constexpr double kCarrierHz = 1000.0;
 // The samples go to the tracker in pieces of this size, so the cycles they
 // complete are handled before the next piece, whatever the block's size.
 constexpr size_t kChunkSamples = 4096;

@@ -29,7 +29,6 @@ public:
     int64_t TimeNs(const TSamplePosition& position) const;
 
     void SetSamplesPerSecond(double rate) { samplesPerSecond_ = rate; }
-    double SamplesPerSecond() const { return samplesPerSecond_; }
 
 private:
     struct TAnchor {

@@ -32,6 +32,10 @@ struct TSamplePosition {
 // oscillator follows the received carrier, so the amplitude steps at the
 // rising crossings of a signal of normal polarity, at the falling ones of an
 // inverted one.
+// The carrier's nominal frequency, and its cycles to one 10 ms element.
+inline constexpr double kCarrierHz = 1000.0;
+inline constexpr int64_t kCyclesPerElement = 10;
+
 inline constexpr int kRisingWindows = 0;
 inline constexpr int kFallingWindows = 1;
 

@@ -7,7 +7,6 @@
 namespace {
 
 constexpr double kPi = std::numbers::pi;
-constexpr double kCarrierHz = 1000.0;
 
 // The phase lock: second order, natural frequency 2 Hz, damping 0.7, steered
 // once a cycle. Slow enough that the noise of single cycles averages out,

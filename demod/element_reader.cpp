@@ -5,7 +5,6 @@
 
 namespace {
 
-constexpr int64_t kCyclesPerElement = 10;
 // The votes fade by this share each element: they follow a change within a
 // second or so.
 constexpr double kVoteFade = 1.0 / 128.0;

@@ -4,7 +4,6 @@
 
 namespace {
 
-constexpr int64_t kCyclesPerElement = 10;
 constexpr size_t kFrameBits = 99;
 
 } // namespace

@@ -2,11 +2,7 @@
 
 #include <cmath>
 
-namespace {
-
-constexpr double kCyclesPerSecond = 1000.0;
-
-} // namespace
+namespace {} // namespace
 
 void TRateTracker::Add(int64_t referenceCycle, const TSamplePosition& onTime) {
     if (!marks_.empty() && referenceCycle <= marks_.back().Cycle) {
@@ -28,8 +24,7 @@ std::optional<double> TRateTracker::SamplesPerSecond() const {
     double sxx = 0.0;
     double sxy = 0.0;
     for (const TMark& mark : marks_) {
-        const double x =
-            std::round(static_cast<double>(mark.Cycle - first.Cycle) / kCyclesPerSecond);
+        const double x = std::round(static_cast<double>(mark.Cycle - first.Cycle) / kCarrierHz);
         const double y = mark.Position.Since(first.Position);
         sx += x;
         sy += y;
