@@ -46,7 +46,7 @@ TEST(OfflineArrivals, FromTheFramesOwnTimes) {
     EXPECT_EQ(gap.Time.RealtimeNs, At("2024-06-30T12:00:03Z").UnixSeconds * NanosPerSecond);
     EXPECT_EQ(undated.Time.RealtimeNs, a.Time.RealtimeNs + NanosPerSecond);
     for (const auto& arrival : {a, undated, gap, back, hour, tooFar}) {
-        EXPECT_FALSE(arrival.restartRun || arrival.measured);
+        EXPECT_FALSE(arrival.RestartRun || arrival.Measured);
     }
 
     // The next raw log may begin any time later.
@@ -84,19 +84,19 @@ TEST(OfflineArrivals, FromTheHealthLogBesideTheRawLog) {
     const auto first = arrivals.Next(At("2024-06-30T12:00:00Z"), ELeapAnnounced::None);
     const auto second = arrivals.Next(At("2024-06-30T12:00:01Z"), ELeapAnnounced::None);
     const auto third = arrivals.Next(At("2024-06-30T12:00:02Z"), ELeapAnnounced::None);
-    EXPECT_TRUE(first.measured && first.restartRun);
+    EXPECT_TRUE(first.Measured && first.RestartRun);
     EXPECT_EQ(first.Time.RealtimeNs,
               At("2024-06-30T12:00:01Z").UnixSeconds * NanosPerSecond + 20'000'000);
-    EXPECT_TRUE(second.measured && second.Time.SharedRead && !second.restartRun);
+    EXPECT_TRUE(second.Measured && second.Time.SharedRead && !second.RestartRun);
     EXPECT_EQ(second.Time.MonotonicNs, 11'000'000'000);
     // A log of an earlier version keeps only the PC's time.
     EXPECT_EQ(third.Time.MonotonicNs, At("2024-06-30T12:00:05Z").UnixSeconds * NanosPerSecond);
     // The health log ends before the raw log: the frames' own times take over,
     // on a clock of their own, so a new run begins.
     const auto fourth = arrivals.Next(At("2024-06-30T12:00:03Z"), ELeapAnnounced::None);
-    EXPECT_TRUE(third.measured);
-    EXPECT_FALSE(fourth.measured);
-    EXPECT_TRUE(fourth.restartRun);
+    EXPECT_TRUE(third.Measured);
+    EXPECT_FALSE(fourth.Measured);
+    EXPECT_TRUE(fourth.RestartRun);
 }
 
 // A log whose years leap between 2000 and 2099 across logs adds up a century
@@ -111,7 +111,7 @@ TEST(OfflineArrivals, CenturiesOfStepsStayInRange) {
         const auto late = arrivals.Next(At("2099-12-31T23:59:59Z"), ELeapAnnounced::None);
         for (const auto& arrival : {early, late}) {
             EXPECT_GE(arrival.Time.MonotonicNs, 0);
-            restarts += arrival.restartRun ? 1 : 0;
+            restarts += arrival.RestartRun ? 1 : 0;
         }
     }
     EXPECT_GE(restarts, 2);

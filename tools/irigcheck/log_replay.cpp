@@ -85,12 +85,12 @@ void TLogReplay::OnFrame(const std::u16string& frameText) {
     const bool reference = TimeTrusted(alone);
     const TOfflineArrivals::TArrival arrival =
         arrivals_.Next(reference ? alone.FrameUtc : std::nullopt, LeapAnnouncedBy(fields));
-    if (arrival.restartRun) {
+    if (arrival.RestartRun) {
         monitor_.Reset();
         lastReference_.reset();
     }
     const THealthVerdict verdict = monitor_.Check(std::move(alone), arrival.Time);
-    Tally(verdict, Here(fields, verdict.FrameUtc), arrival.measured, reference);
+    Tally(verdict, Here(fields, verdict.FrameUtc), arrival.Measured, reference);
 }
 
 TLogReplay::TFramePlace TLogReplay::Here(const TDecodedFrame& fields,
@@ -142,8 +142,8 @@ void TLogReplay::Tally(const THealthVerdict& verdict, const TFramePlace& here, b
         if (verdict.Failed.Failed(static_cast<EHealthCheck>(i))) {
             ++summary_.Checks[i].Failed;
             TCheckPlaces& places = checkPlaces_[i];
-            if (!places.first) {
-                places.first = here;
+            if (!places.First) {
+                places.First = here;
             }
             places.Last = here;
         }
@@ -177,7 +177,7 @@ void TLogReplay::CompleteSummary() {
     summary_.FirstTimed = ref(firstTimed_);
     summary_.LastTimed = ref(lastTimed_);
     for (size_t i = 0; i < HealthCheckCount; ++i) {
-        summary_.Checks[i].First = ref(checkPlaces_[i].first);
+        summary_.Checks[i].First = ref(checkPlaces_[i].First);
         summary_.Checks[i].Last = ref(checkPlaces_[i].Last);
     }
 }

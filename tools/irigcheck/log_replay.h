@@ -28,7 +28,7 @@ public:
     // `overlapMinutes`: the Log Overlap the logs were written with; a raw log
     // covers at most an hour and that much.
     explicit TLogReplay(const THealthSettings& settings = {}, RecordOutlet onRecord = {},
-                        int OverlapMinutes = DefaultOverlapMinutes());
+                        int overlapMinutes = DefaultOverlapMinutes());
 
     // The logs follow one another as one stream: a frame may begin in one
     // file and end in the next, as it does when the live program rotates its
@@ -88,7 +88,7 @@ private:
     std::optional<TFramePlace> lastReference_;
     std::optional<TFramePlace> firstCut_;
     struct TCheckPlaces {
-        std::optional<TFramePlace> first;
+        std::optional<TFramePlace> First;
         std::optional<TFramePlace> Last;
     };
     std::array<TCheckPlaces, HealthCheckCount> checkPlaces_{};

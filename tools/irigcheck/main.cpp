@@ -127,7 +127,7 @@ void PrintSummary(const TCheckOptions& options, const TCheckSummary& summary) {
 
 int CheckRecording(const TCheckOptions& options) {
     const std::string& file = *options.AudioPath;
-    if (const std::string problem = RecordingUnreadable(file); !problem.empty()) {
+    if (const std::string problem = RawLogUnreadable(file); !problem.empty()) {
         return BadInput("cannot read '" + file + "': " + problem);
     }
     if (options.CsvPath && SameFile(*options.CsvPath, file)) {

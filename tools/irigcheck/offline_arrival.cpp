@@ -41,32 +41,32 @@ TOfflineArrivals::TArrival TOfflineArrivals::Next(const std::optional<TUtcSecond
     }
     TArrival arrival;
     if (record) {
-        arrival.measured = true;
+        arrival.Measured = true;
         // Logs of earlier versions keep only the PC's time, which differs
         // from the clock the live program judged by only by what the PC's
         // time service steps or slews, and a leap second.
         arrival.Time = {record->PcTimeNs, record->UptimeNs.value_or(record->PcTimeNs),
                         record->Arrival == "shared"};
-        arrival.restartRun = record->Arrival == "first" || record->Arrival == "cut";
+        arrival.RestartRun = record->Arrival == "first" || record->Arrival == "cut";
     } else {
         arrival = FromFrameTime(time);
     }
     // Measured and made-up arrivals run on clocks of their own; beyond the
     // arrival clock's range only a new run helps.
-    if (inRun_ && arrival.measured != lastMeasured_) {
-        arrival.restartRun = true;
+    if (inRun_ && arrival.Measured != lastMeasured_) {
+        arrival.RestartRun = true;
     }
     if (arrival.Time.MonotonicNs > ArrivalRestartNs) {
-        arrival.restartRun = true;
+        arrival.RestartRun = true;
         arrival.Time.MonotonicNs = 0;
     }
-    if (arrival.restartRun) {
+    if (arrival.RestartRun) {
         reference_.reset();
         beforeStep_.reset();
         receivedSinceReference_ = 0;
     }
     inRun_ = true;
-    lastMeasured_ = arrival.measured;
+    lastMeasured_ = arrival.Measured;
     lastRealtimeNs_ = arrival.Time.RealtimeNs;
     if (time) {
         reference_ = TReference{*time, leap, arrival.Time.MonotonicNs};
@@ -82,7 +82,7 @@ TOfflineArrivals::TArrival TOfflineArrivals::FromFrameTime(const std::optional<T
     if (!time) {
         // Its arrival matters to nothing but the hourly counts.
         const int64_t ns = lastRealtimeNs_ + NanosPerSecond;
-        arrival.Time = {ns, reference_ ? reference_->arrivalNs : ns, false};
+        arrival.Time = {ns, reference_ ? reference_->ArrivalNs : ns, false};
         return arrival;
     }
     // PC - IRIG comes out as zero: the log cannot tell it.
@@ -97,10 +97,10 @@ TOfflineArrivals::TArrival TOfflineArrivals::FromFrameTime(const std::optional<T
         // Back on the run from before a stray frame: on time from there.
         const TReference& before = beforeStep_->reference;
         const int64_t since = beforeStep_->received + received;
-        if (ClockSecondsBetween(before.Time, before.leap, *time) == since) {
+        if (ClockSecondsBetween(before.Time, before.Leap, *time) == since) {
             countInFile_ = countInFile_ ? *countInFile_ + received : 0;
             beforeStep_.reset();
-            arrival.Time = {realtimeNs, before.arrivalNs + since * NanosPerSecond, false};
+            arrival.Time = {realtimeNs, before.ArrivalNs + since * NanosPerSecond, false};
             return arrival;
         }
     }
@@ -109,7 +109,7 @@ TOfflineArrivals::TArrival TOfflineArrivals::FromFrameTime(const std::optional<T
     // received, so that the step shows as a jump.
     int64_t seconds = received;
     const std::optional<int64_t> counted =
-        ClockSecondsBetween(reference_->Time, reference_->leap, *time);
+        ClockSecondsBetween(reference_->Time, reference_->Leap, *time);
     beforeStep_.reset();
     if (counted && (!countInFile_ || *countInFile_ + *counted <= coverSeconds_)) {
         seconds = *counted;
@@ -117,6 +117,6 @@ TOfflineArrivals::TArrival TOfflineArrivals::FromFrameTime(const std::optional<T
         beforeStep_ = TBeforeStep{*reference_, received};
     }
     countInFile_ = countInFile_ ? *countInFile_ + seconds : 0;
-    arrival.Time = {realtimeNs, reference_->arrivalNs + seconds * NanosPerSecond, false};
+    arrival.Time = {realtimeNs, reference_->ArrivalNs + seconds * NanosPerSecond, false};
     return arrival;
 }

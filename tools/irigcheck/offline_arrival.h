@@ -29,9 +29,9 @@ public:
         TArrivalTime Time;
         // The health monitor must start a new run before this frame: the live
         // program opened its port here.
-        bool restartRun = false;
+        bool RestartRun = false;
         // The time came from the health log.
-        bool measured = false;
+        bool Measured = false;
     };
 
     // The arrival of the next frame; `time` is its UTC time when the frame's
@@ -54,8 +54,8 @@ private:
     // The last frame with a trusted time, and the frames since.
     struct TReference {
         TUtcSecond Time;
-        ELeapAnnounced leap;
-        int64_t arrivalNs;
+        ELeapAnnounced Leap;
+        int64_t ArrivalNs;
     };
     std::optional<TReference> reference_;
     int64_t receivedSinceReference_ = 0;

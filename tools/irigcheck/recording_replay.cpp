@@ -20,11 +20,6 @@ constexpr double NsPerSecond = 1e9;
 
 } // namespace
 
-std::string RecordingUnreadable(const std::filesystem::path& path) {
-    const TLogInput input(path);
-    return input.Open() ? std::string() : input.Problem();
-}
-
 TRecordingTally ReplayRecording(const std::filesystem::path& path, int channel,
                                 TLogReplay& replay) {
     TWavReader wav(path);

@@ -11,10 +11,6 @@
 #include <filesystem>
 #include <string>
 
-// Why the file cannot be read as a recording; empty when it can. Looks at the
-// file's kind first, so that a FIFO or a device is refused at once.
-std::string RecordingUnreadable(const std::filesystem::path& path);
-
 // Reads the recording block by block into `replay` and returns what it was.
 // `channel` counts from 1 (the left channel). Throws std::runtime_error for
 // a file that is no 16-bit PCM WAV, std::invalid_argument for a channel it
