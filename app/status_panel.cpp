@@ -93,16 +93,25 @@ QLabel* TStatusPanel::AddPiece(const char* name, int rank) {
 }
 
 void TStatusPanel::ShowPort(const TPortStatus& status) {
-    // The frames before the change are painted as they came before it.
-    Flush();
-    portOpen_ = status.State == EPortState::Open;
-    connection_->setText(PortStateText(status));
+    const bool open = status.State == EPortState::Open;
+    const QString text = PortStateText(status);
     const QString fault = PortFaultText(status);
-    connection_->setToolTip(fault.isEmpty() ? connection_->text() : fault);
-    connectionTone_ = status.State == EPortState::ClosedByFault ? EStatusTone::Error
-                      : portOpen_                               ? EStatusTone::Good
-                                                                : EStatusTone::Plain;
-    Colour(connection_, connectionTone_);
+    const QString toolTip = fault.isEmpty() ? text : fault;
+    const EStatusTone tone = status.State == EPortState::ClosedByFault ? EStatusTone::Error
+                             : open                                    ? EStatusTone::Good
+                                                                       : EStatusTone::Plain;
+    // Told on every change of the session's state (a read that fails, the
+    // logs): only a change of what the piece shows paints the frames before
+    // it, as they came before it.
+    if (open != portOpen_ || text != connection_->text() || toolTip != connection_->toolTip() ||
+        tone != connectionTone_) {
+        Flush();
+        portOpen_ = open;
+        connection_->setText(text);
+        connection_->setToolTip(toolTip);
+        connectionTone_ = tone;
+        Colour(connection_, connectionTone_);
+    }
     ShowAge();
 }
 
