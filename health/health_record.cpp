@@ -10,18 +10,6 @@ std::u16string Widen(std::string_view ascii) {
     return std::u16string(ascii.begin(), ascii.end());
 }
 
-// A count, as std::to_string writes it, without a string of its own.
-void AppendCount(std::string& out, uint64_t value) {
-    char text[20];
-    char* const end = text + sizeof text;
-    char* first = end;
-    do {
-        *--first = static_cast<char>('0' + value % 10);
-        value /= 10;
-    } while (value != 0);
-    out.append(first, end);
-}
-
 void AppendMilliseconds(std::string& out, int64_t nanoseconds) {
     // Rounded half away from zero, so that the figure keeps its sign.
     const uint64_t magnitudeNs = nanoseconds < 0 ? 0 - static_cast<uint64_t>(nanoseconds)
@@ -30,12 +18,9 @@ void AppendMilliseconds(std::string& out, int64_t nanoseconds) {
     if (nanoseconds < 0 && micros != 0) {
         out += '-';
     }
-    AppendCount(out, micros / 1000);
-    const auto fraction = static_cast<unsigned>(micros % 1000);
-    const char decimals[] = {'.', static_cast<char>('0' + fraction / 100),
-                             static_cast<char>('0' + fraction / 10 % 10),
-                             static_cast<char>('0' + fraction % 10)};
-    out.append(decimals, sizeof decimals);
+    AppendDecimal(out, static_cast<int64_t>(micros / 1000));
+    out += '.';
+    AppendDecimal(out, static_cast<int64_t>(micros % 1000), 3);
 }
 
 } // namespace
@@ -83,7 +68,7 @@ std::u16string FormatHealthRecord(const THealthVerdict& verdict) {
     line += ',';
     line += verdict.CutByStart ? "cut" : ArrivalKindName(verdict.ArrivalKind);
     line += ',';
-    AppendCount(line, verdict.OffsetFrames);
+    AppendDecimal(line, static_cast<int64_t>(verdict.OffsetFrames));
     line += ',';
     if (verdict.OffsetSignSeen) {
         const std::u16string_view sign = OffsetSignText(*verdict.OffsetSignSeen);
