@@ -1,5 +1,7 @@
 #include "common/text.h"
 
+#include <algorithm>
+
 std::string ToLatin1(std::u16string_view text) {
     std::string out;
     AppendLatin1(out, text);
@@ -155,4 +157,11 @@ std::u16string FromUtf8(std::string_view bytes) {
 
 std::filesystem::path ToPath(std::u16string_view text) {
     return std::filesystem::path(ToUtf8(text));
+}
+
+bool SameIgnoringAsciiCase(std::u16string_view a, std::u16string_view b) {
+    const auto fold = [](char16_t c) {
+        return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c - u'A' + u'a') : c;
+    };
+    return std::ranges::equal(a, b, [&](char16_t x, char16_t y) { return fold(x) == fold(y); });
 }

@@ -21,4 +21,7 @@ std::string ToUtf8(std::u16string_view text);
 std::u16string FromUtf8(std::string_view bytes);
 
 // A file-system path from a text (the file system speaks UTF-8 here).
+// Equal but for the case of ASCII letters.
+bool SameIgnoringAsciiCase(std::u16string_view a, std::u16string_view b);
+
 std::filesystem::path ToPath(std::u16string_view text);

@@ -16,6 +16,10 @@ std::vector<TSettingProblem> CheckStoredSettings(const TStoredRuntimeSettings& s
         {ESetting::OffsetSign, stored.OffsetSign},
         {ESetting::LatencyCorrectionMs, stored.LatencyCorrectionMs},
         {ESetting::MetricsAddress, stored.MetricsAddress},
+        {ESetting::Input, stored.Input},
+        {ESetting::AudioDevice, stored.AudioDevice},
+        {ESetting::AudioChannel, stored.AudioChannel},
+        {ESetting::AudioLatencyCorrectionUs, stored.AudioLatencyCorrectionUs},
     };
     std::vector<TSettingProblem> problems;
     for (const auto& [setting, text] : texts) {
@@ -30,8 +34,27 @@ THealthSettings HealthSettingsOf(const TStoredRuntimeSettings& stored) {
     THealthSettings settings;
     settings.Parity = ParitySenseFromText(stored.ParityCheck).value_or(settings.Parity);
     settings.OffsetSign = OffsetSignFromText(stored.OffsetSign).value_or(settings.OffsetSign);
-    settings.LatencyCorrectionMs =
-        LatencyCorrectionMs(stored.LatencyCorrectionMs).value_or(settings.LatencyCorrectionMs);
+    // The serial line's hand-over delay; an on-time mark read off the signal
+    // has its own correction, applied where it is read.
+    if (InputOf(stored) == EInput::Serial) {
+        settings.LatencyCorrectionMs =
+            LatencyCorrectionMs(stored.LatencyCorrectionMs).value_or(settings.LatencyCorrectionMs);
+    }
+    return settings;
+}
+
+EInput InputOf(const TStoredRuntimeSettings& stored) {
+    return InputFromText(stored.Input).value_or(EInput::Serial);
+}
+
+TAudioInputSettings AudioInputOf(const TStoredRuntimeSettings& stored) {
+    TAudioInputSettings settings;
+    if (!stored.AudioDevice.empty()) {
+        settings.Device = stored.AudioDevice;
+    }
+    settings.Channel = AudioChannel(stored.AudioChannel).value_or(settings.Channel);
+    settings.LatencyCorrectionUs =
+        AudioLatencyCorrectionUs(stored.AudioLatencyCorrectionUs).value_or(0);
     return settings;
 }
 

@@ -4,6 +4,7 @@
 
 #include "health/health_settings.h"
 #include "logs/log_naming.h"
+#include "settings/setting_values.h"
 #include "settings/settings_catalogue.h"
 #include "settings/typed_settings.h"
 
@@ -22,6 +23,20 @@ std::vector<TSettingProblem> CheckStoredSettings(const TStoredRuntimeSettings& s
 
 // Values that cannot be read give the defaults (and a problem above).
 THealthSettings HealthSettingsOf(const TStoredRuntimeSettings& stored);
+
+// Where the time code comes from; Serial for a text that cannot be read.
+EInput InputOf(const TStoredRuntimeSettings& stored);
+
+// The sound card the AM signal is read from.
+struct TAudioInputSettings {
+    std::u16string Device = u"default"; // an ALSA PCM name; empty means "default"
+    int32_t Channel = 1;                // counted from 1
+    // Subtracted from each on-time mark's PC time: the delay of the card's
+    // input (its filters) and of the cabling.
+    int32_t LatencyCorrectionUs = 0;
+    friend bool operator==(const TAudioInputSettings&, const TAudioInputSettings&) = default;
+};
+TAudioInputSettings AudioInputOf(const TStoredRuntimeSettings& stored);
 
 // The identity parts of the log names, read afresh for every name.
 TLogIdentity ReadLogIdentity(const TSettingsStore& store);

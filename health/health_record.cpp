@@ -2,31 +2,39 @@
 
 namespace {
 
-constexpr std::u16string_view Header =
+constexpr std::u16string_view OnTimeHeader =
     u"PC Time (UTC),Frame Time (UTC),PC-IRIG (ms),TFOM,CTQ,Failed Checks,Missing Frames,"
-    u"Arrival,PC-IRIG Frames,Offset Sign Seen,Uptime (ms)";
+    u"Arrival,PC-IRIG Frames,Offset Sign Seen,Uptime (ms),PC-IRIG (us)";
+constexpr std::u16string_view Header = OnTimeHeader.substr(0, OnTimeHeader.rfind(u','));
 
 std::u16string Widen(std::string_view ascii) {
     return std::u16string(ascii.begin(), ascii.end());
 }
 
-void AppendMilliseconds(std::string& out, int64_t nanoseconds) {
-    // Rounded half away from zero, so that the figure keeps its sign.
+// Nanoseconds in units of `unitNs` with `decimals` digits (1 or 3) after the
+// point, rounded half away from zero, so that the figure keeps its sign.
+void AppendFixed(std::string& out, int64_t nanoseconds, uint64_t unitNs, int decimals) {
+    const uint64_t stepNs = decimals == 3 ? unitNs / 1000 : unitNs / 10;
+    const uint64_t stepsPerUnit = unitNs / stepNs;
     const uint64_t magnitudeNs = nanoseconds < 0 ? 0 - static_cast<uint64_t>(nanoseconds)
                                                  : static_cast<uint64_t>(nanoseconds);
-    const uint64_t micros = (magnitudeNs + 500) / 1000;
-    if (nanoseconds < 0 && micros != 0) {
+    const uint64_t steps = (magnitudeNs + stepNs / 2) / stepNs;
+    if (nanoseconds < 0 && steps != 0) {
         out += '-';
     }
-    AppendDecimal(out, static_cast<int64_t>(micros / 1000));
+    AppendDecimal(out, static_cast<int64_t>(steps / stepsPerUnit));
     out += '.';
-    AppendDecimal(out, static_cast<int64_t>(micros % 1000), 3);
+    AppendDecimal(out, static_cast<int64_t>(steps % stepsPerUnit), decimals);
+}
+
+void AppendMilliseconds(std::string& out, int64_t nanoseconds) {
+    AppendFixed(out, nanoseconds, 1'000'000, 3);
 }
 
 } // namespace
 
-std::u16string_view HealthLogHeader() {
-    return Header;
+std::u16string_view HealthLogHeader(bool onTimeMarks) {
+    return onTimeMarks ? OnTimeHeader : Header;
 }
 
 std::string MillisecondsText(int64_t nanoseconds) {
@@ -35,7 +43,7 @@ std::string MillisecondsText(int64_t nanoseconds) {
     return text;
 }
 
-std::u16string FormatHealthRecord(const THealthVerdict& verdict) {
+std::u16string FormatHealthRecord(const THealthVerdict& verdict, bool onTimeMarks) {
     std::string line;
     line.reserve(160);
     AppendIsoUtcMillisText(line, verdict.Arrival.RealtimeNs);
@@ -76,5 +84,11 @@ std::u16string FormatHealthRecord(const THealthVerdict& verdict) {
     }
     line += ',';
     AppendDecimal(line, FloorDiv(verdict.Arrival.MonotonicNs, 1'000'000));
+    if (onTimeMarks) {
+        line += ',';
+        if (verdict.PcMinusIrigNs) {
+            AppendFixed(line, *verdict.PcMinusIrigNs, 1'000, 1);
+        }
+    }
     return Widen(line);
 }

@@ -7,8 +7,9 @@
 #include <string_view>
 
 // "PC Time (UTC),Frame Time (UTC),PC-IRIG (ms),TFOM,CTQ,Failed Checks,Missing Frames,
-//  Arrival,PC-IRIG Frames,Offset Sign Seen,Uptime (ms)"
-std::u16string_view HealthLogHeader();
+//  Arrival,PC-IRIG Frames,Offset Sign Seen,Uptime (ms)"; for frames timed by
+// their on-time marks (the AM signal) a twelfth column, ",PC-IRIG (us)".
+std::u16string_view HealthLogHeader(bool onTimeMarks = false);
 
 // One record, eleven columns separated by ",":
 //   PC receive time, UTC with milliseconds    2026-12-16T07:13:42.123Z
@@ -24,7 +25,9 @@ std::u16string_view HealthLogHeader();
 //   the arrival on the clock that counts      912345678
 //   from boot, suspends included: what
 //   continuity is judged by
-std::u16string FormatHealthRecord(const THealthVerdict& verdict);
+// and, in a log of frames timed by their on-time marks, a twelfth:
+//   PC - IRIG in us, one decimal              -12.3 (empty without a frame time)
+std::u16string FormatHealthRecord(const THealthVerdict& verdict, bool onTimeMarks = false);
 
 // "1123.456", "-0.002": nanoseconds as milliseconds, rounded to the microsecond.
 std::string MillisecondsText(int64_t nanoseconds);

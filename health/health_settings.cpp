@@ -1,6 +1,7 @@
 #include "health/health_settings.h"
 
-#include <algorithm>
+#include "common/text.h"
+
 #include <array>
 
 namespace {
@@ -8,20 +9,11 @@ namespace {
 constexpr std::array<std::u16string_view, 3> ParityTexts = {u"Even", u"Odd", u"None"};
 constexpr std::array<std::u16string_view, 2> OffsetSignTexts = {u"IEEE 1344", u"C37.118-2005"};
 
-char16_t FoldAscii(char16_t c) {
-    return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c - u'A' + u'a') : c;
-}
-
-bool SameIgnoringCase(std::u16string_view a, std::u16string_view b) {
-    return std::ranges::equal(a, b,
-                              [](char16_t x, char16_t y) { return FoldAscii(x) == FoldAscii(y); });
-}
-
 template <typename E, size_t N>
 std::optional<E> FromText(const std::array<std::u16string_view, N>& texts,
                           std::u16string_view text) {
     for (size_t i = 0; i < N; ++i) {
-        if (SameIgnoringCase(texts[i], text)) {
+        if (SameIgnoringAsciiCase(texts[i], text)) {
             return static_cast<E>(i);
         }
     }

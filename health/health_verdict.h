@@ -53,6 +53,10 @@ struct TArrivalTime {
     // Another frame ended in the same read: the two waited together, so
     // neither arrival says when its frame was sent.
     bool SharedRead = false;
+    // The real time is the frame's on-time mark, read off the time code's
+    // signal itself: exact from the first frame on, and a second before the
+    // frame has been sent.
+    bool OnTimeMark = false;
 };
 
 // Whether a frame's arrival time says when the device sent it, and if not, why.

@@ -47,6 +47,8 @@ std::string Expected(const TValueRule& rule) {
             return "a whole number of minutes, " + range;
         case EValueUnit::Milliseconds:
             return "whole milliseconds, " + range;
+        case EValueUnit::Microseconds:
+            return "whole microseconds, " + range;
         case EValueUnit::None:
             break;
         }

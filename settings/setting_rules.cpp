@@ -21,6 +21,12 @@ std::span<const std::u16string_view> OffsetSignChoices() {
     return choices;
 }
 
+std::span<const std::u16string_view> InputChoices() {
+    static const std::array<std::u16string_view, 2> choices = {InputText(EInput::Serial),
+                                                               InputText(EInput::Audio)};
+    return choices;
+}
+
 // One example for every front end, the one irigmond's manual gives too.
 constexpr std::array<std::u16string_view, 2> MetricsAddressExamples = {u"9700", u"127.0.0.1:9700"};
 
@@ -53,6 +59,18 @@ TValidation Validate(ESetting setting, std::u16string_view text) {
                 {.Kind = EValueKind::ListenAddress,
                  .Examples = MetricsAddressExamples,
                  .EmptyWorks = true}};
+    case ESetting::Input:
+        return {InputFromText(text).has_value(),
+                {.Kind = EValueKind::OneOf, .Choices = InputChoices()}};
+    case ESetting::AudioChannel:
+        return {AudioChannel(text).has_value(),
+                {.Kind = EValueKind::WholeNumber, .Minimum = 1, .Maximum = MaxAudioChannel}};
+    case ESetting::AudioLatencyCorrectionUs:
+        return {AudioLatencyCorrectionUs(text).has_value(),
+                {.Kind = EValueKind::WholeNumber,
+                 .Unit = EValueUnit::Microseconds,
+                 .Minimum = -AudioLatencyCorrectionLimitUs,
+                 .Maximum = AudioLatencyCorrectionLimitUs}};
     default:
         return {};
     }

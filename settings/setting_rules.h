@@ -17,7 +17,7 @@ enum class EValueKind : uint8_t {
     ListenAddress, // [HOST:]PORT, IPv6 hosts in brackets
 };
 
-enum class EValueUnit : uint8_t { None, Minutes, Milliseconds };
+enum class EValueUnit : uint8_t { None, Minutes, Milliseconds, Microseconds };
 
 struct TValueRule {
     EValueKind Kind = EValueKind::AnyText;

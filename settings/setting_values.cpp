@@ -1,5 +1,7 @@
 #include "settings/setting_values.h"
 
+#include "common/text.h"
+
 #include <charconv>
 
 namespace {
@@ -42,6 +44,36 @@ bool IsLogOverlap(std::u16string_view text) {
 std::optional<int32_t> LatencyCorrectionMs(std::u16string_view text) {
     const auto value = SmallNumber(text);
     if (!value || *value < -LatencyCorrectionLimitMs || *value > LatencyCorrectionLimitMs) {
+        return std::nullopt;
+    }
+    return static_cast<int32_t>(*value);
+}
+
+std::u16string_view InputText(EInput input) {
+    return input == EInput::Audio ? u"Audio" : u"Serial";
+}
+
+std::optional<EInput> InputFromText(std::u16string_view text) {
+    for (const EInput input : {EInput::Serial, EInput::Audio}) {
+        if (SameIgnoringAsciiCase(InputText(input), text)) {
+            return input;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<int32_t> AudioChannel(std::u16string_view text) {
+    const auto value = SmallNumber(text);
+    if (!value || *value < 1 || *value > MaxAudioChannel) {
+        return std::nullopt;
+    }
+    return static_cast<int32_t>(*value);
+}
+
+std::optional<int32_t> AudioLatencyCorrectionUs(std::u16string_view text) {
+    const auto value = SmallNumber(text);
+    if (!value || *value < -AudioLatencyCorrectionLimitUs ||
+        *value > AudioLatencyCorrectionLimitUs) {
         return std::nullopt;
     }
     return static_cast<int32_t>(*value);

@@ -34,6 +34,12 @@ enum class ESetting {
     OffsetSign,
     LatencyCorrectionMs,
     MetricsAddress,
+    // Section "Audio": AM IRIG-B read from a sound card instead of the serial
+    // decoder's text.
+    Input,
+    AudioDevice,
+    AudioChannel,
+    AudioLatencyCorrectionUs,
     Count
 };
 
@@ -68,6 +74,7 @@ inline constexpr std::u16string_view GeneralSection = u"General";
 inline constexpr std::u16string_view ComnamesSection = u"Comnames";
 inline constexpr std::u16string_view WindowSection = u"Window";
 inline constexpr std::u16string_view HealthSection = u"Health";
+inline constexpr std::u16string_view AudioSection = u"Audio";
 
 namespace settings_catalogue_detail {
 constexpr EFlagRule Text = EFlagRule::NotAFlag;
@@ -103,6 +110,10 @@ inline constexpr std::array<TSettingEntry, static_cast<size_t>(ESetting::Count)>
             {S::OffsetSign,             HealthSection,   u"Offset Sign",               u"Offset Sign",               u"IEEE 1344",  u"IEEE 1344", Text,   Text,       "cboOffsetSign"},
             {S::LatencyCorrectionMs,    HealthSection,   u"Latency Correction (ms)",   u"Latency Correction (ms)",   u"0",          u"0",        Text,    Text,       "editLatencyCorrection"},
             {S::MetricsAddress,         HealthSection,   u"Metrics Address",           u"Metrics Address",           u"",           u"",         Text,    Text,       "editMetricsAddress"},
+            {S::Input,                  AudioSection,    u"Input",                     u"Input",                     u"Serial",     u"Serial",   Text,    Text,       "cboInput"},
+            {S::AudioDevice,            AudioSection,    u"Audio Device",              u"Audio Device",              u"default",    u"default",  Text,    Text,       "cboAudioDevice"},
+            {S::AudioChannel,           AudioSection,    u"Audio Channel",             u"Audio Channel",             u"1",          u"1",        Text,    Text,       "editAudioChannel"},
+            {S::AudioLatencyCorrectionUs, AudioSection,  u"Latency Correction (us)",   u"Latency Correction (us)",   u"0",          u"0",        Text,    Text,       "editAudioLatencyCorrection"},
             // clang-format on
         }};
     }();

@@ -62,7 +62,11 @@ TStoredRuntimeSettings ReadRuntimeSettings(const TSettingsSnapshot& snapshot) {
             .ParityCheck = text(S::ParityCheck),
             .OffsetSign = text(S::OffsetSign),
             .LatencyCorrectionMs = text(S::LatencyCorrectionMs),
-            .MetricsAddress = text(S::MetricsAddress)};
+            .MetricsAddress = text(S::MetricsAddress),
+            .Input = text(S::Input),
+            .AudioDevice = text(S::AudioDevice),
+            .AudioChannel = text(S::AudioChannel),
+            .AudioLatencyCorrectionUs = text(S::AudioLatencyCorrectionUs)};
 }
 
 bool RememberWindowPosition(const TSettingsStore& store) {

@@ -35,6 +35,11 @@ struct TStoredRuntimeSettings {
     std::u16string OffsetSign;
     std::u16string LatencyCorrectionMs;
     std::u16string MetricsAddress;
+    // Where the time code comes from, and the sound card's settings.
+    std::u16string Input;
+    std::u16string AudioDevice;
+    std::u16string AudioChannel;
+    std::u16string AudioLatencyCorrectionUs;
 };
 // One read of the file for all of them.
 TStoredRuntimeSettings ReadRuntimeSettings(const TSettingsStore& store);

@@ -26,6 +26,9 @@ QString Range(const TValueRule& rule) {
     case EValueUnit::Milliseconds:
         return TWindowWords::tr("a whole number of milliseconds, %1 to %2")
             .arg(QString::number(rule.Minimum), QString::number(rule.Maximum));
+    case EValueUnit::Microseconds:
+        return TWindowWords::tr("a whole number of microseconds, %1 to %2")
+            .arg(QString::number(rule.Minimum), QString::number(rule.Maximum));
     case EValueUnit::None:
         break;
     }

@@ -139,12 +139,13 @@ TEST_F(FormTest, WindowIsFixedWithOnlyACloseBox) {
 TEST_F(FormTest, PagesButtonsAndDesignedPortList) {
     TfrmSettings dialog(host); // not shown: the design, before any loading
     auto* pages = Find<QTabWidget>(dialog, "PageControl1");
-    ASSERT_EQ(pages->count(), 3);
+    ASSERT_EQ(pages->count(), 4);
     EXPECT_EQ(pages->tabText(0), QStringLiteral("&General"));
     EXPECT_EQ(pages->widget(0)->objectName(), QStringLiteral("TabSheet1"));
     EXPECT_EQ(pages->tabText(1), QStringLiteral("COM&NAMES"));
     EXPECT_EQ(pages->widget(1)->objectName(), QStringLiteral("TabSheet5"));
     EXPECT_EQ(pages->tabText(2), QStringLiteral("&Health"));
+    EXPECT_EQ(pages->tabText(3), QStringLiteral("&Audio"));
     EXPECT_EQ(pages->currentIndex(), 0);
 
     EXPECT_TRUE(Find<QPushButton>(dialog, "btnOk")->isDefault());

@@ -166,7 +166,12 @@ TEST_F(SettingsDialogTest, OkWritesTheTwelveSettingsInOrderThenAppliesThem) {
                                  "Parity Check=Even\r\n"
                                  "Offset Sign=IEEE 1344\r\n"
                                  "Latency Correction (ms)=0\r\n"
-                                 "Metrics Address=\r\n";
+                                 "Metrics Address=\r\n"
+                                 "[Audio]\r\n"
+                                 "Input=Serial\r\n"
+                                 "Audio Device=default\r\n"
+                                 "Audio Channel=1\r\n"
+                                 "Latency Correction (us)=0\r\n";
     EXPECT_EQ(ReadFile(iniPath), expected);
     EXPECT_EQ(host.loadSettingsCalls, 1);
     EXPECT_EQ(fileWhenApplied, expected) << "LoadSettings must come after all writes";

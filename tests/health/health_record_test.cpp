@@ -58,6 +58,40 @@ TEST(HealthRecord, OneLinePerFrame) {
               "2026-12-16T07:13:48.998Z,,,0,0,shape,0,,2,,14000");
 }
 
+TEST(HealthRecord, OnTimeMarksAddMicrosecondsAndTrustTheFirstFrame) {
+    EXPECT_EQ(Narrow(HealthLogHeader(true)), Narrow(HealthLogHeader()) + ",PC-IRIG (us)");
+    THealthMonitor monitor;
+    const int64_t second = UnixSeconds("2026-12-16T07:13:41Z") * NanosPerSecond;
+    const struct {
+        const char* frame;
+        int64_t offsetNs;
+        const char* record;
+    } cases[] = {
+        // The first frame: an on-time mark cannot have waited in a line.
+        {"2026-12-16T07:13:41Z", -12'345,
+         "2026-12-16T07:13:40.999Z,2026-12-16T07:13:41.000Z,-0.012,0,0,,0,,1,,5000,-12.3"},
+        {"2026-12-16T07:13:42Z", 12'350,
+         "2026-12-16T07:13:42.000Z,2026-12-16T07:13:42.000Z,0.012,0,0,,0,,2,,6000,12.4"},
+        {"2026-12-16T07:13:43Z", -40,
+         "2026-12-16T07:13:42.999Z,2026-12-16T07:13:43.000Z,0.000,0,0,,0,,3,,7000,0.0"},
+        {"2026-12-16T07:13:44Z", 1'234'567,
+         "2026-12-16T07:13:44.001Z,2026-12-16T07:13:44.000Z,1.235,0,0,,0,,4,,8000,1234.6"},
+    };
+    int64_t at = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.offsetNs);
+        const TArrivalTime arrival{.RealtimeNs = second + at * NanosPerSecond + c.offsetNs,
+                                   .MonotonicNs = (5 + at) * NanosPerSecond,
+                                   .OnTimeMark = true};
+        const THealthVerdict verdict = monitor.Check(BuildFrame(FrameAt(c.frame)), arrival);
+        EXPECT_EQ(Narrow(FormatHealthRecord(verdict, true)), c.record);
+        ++at;
+    }
+    // A frame without a time leaves the column empty, yet the column is there.
+    const THealthVerdict shapeless = monitor.Check(u"0110M", {.OnTimeMark = true});
+    EXPECT_TRUE(Narrow(FormatHealthRecord(shapeless, true)).ends_with(",shape,0,,4,,0,"));
+}
+
 TEST(HealthRecord, LeapSecondShowsSecond60) {
     TMonitorFeed feed({.LatencyCorrectionMs = 1000});
     feed.SetRealtime(UnixSeconds("2017-01-01T00:00:00Z") * NanosPerSecond);

@@ -87,12 +87,12 @@ TEST_F(IrigmondEdges, StartRefusesAFileWithoutSettingsOrTooLarge) {
         std::string bytes;
         std::string err;
     } cases[] = {
-        {"empty", "", "holds no [General], [Comnames], [Window] or [Health] section"},
-        {"binary garbage", Garbage(), "holds no [General], [Comnames], [Window] or [Health]"},
+        {"empty", "", "holds no [General], [Comnames], [Window], [Health] or [Audio] section"},
+        {"binary garbage", Garbage(), "holds no [General], [Comnames], [Window], [Health] or [Audio]"},
         {"comments and keys only", "; nothing here\r\nCom port=COM3\r\n",
-         "holds no [General], [Comnames], [Window] or [Health] section"},
+         "holds no [General], [Comnames], [Window], [Health] or [Audio] section"},
         {"another program's sections", "[Other]\r\nCom port=COM3\r\n",
-         "holds no [General], [Comnames], [Window] or [Health] section"},
+         "holds no [General], [Comnames], [Window], [Health] or [Audio] section"},
         {"over 1 MiB", Oversized(valid), "is larger than 1 MiB"},
     };
     for (const auto& c : cases) {
@@ -131,8 +131,8 @@ TEST_F(IrigmondEdges, SighupWithAnEmptyOrOversizedFileKeepsTheRunningSettings) {
         std::string bytes;
         std::string err;
     } cases[] = {
-        {"empty", "", "holds no [General], [Comnames], [Window] or [Health] section"},
-        {"binary garbage", Garbage(), "holds no [General], [Comnames], [Window] or [Health]"},
+        {"empty", "", "holds no [General], [Comnames], [Window], [Health] or [Audio] section"},
+        {"binary garbage", Garbage(), "holds no [General], [Comnames], [Window], [Health] or [Audio]"},
         {"over 1 MiB", Oversized(valid), "is larger than 1 MiB"},
     };
     int reloads = 0;

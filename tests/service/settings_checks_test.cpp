@@ -72,6 +72,9 @@ TEST(SettingsProblems, EachValueThatCannotWorkNamesItsKeyAndWhatItMustBe) {
     stored.OffsetSign = u"IEEE 1344";
     stored.LatencyCorrectionMs = u"0";
     stored.MetricsAddress = u"nine";
+    stored.Input = u"Serial";
+    stored.AudioChannel = u"1";
+    stored.AudioLatencyCorrectionUs = u"0";
     stored.DataDirectory = u"/nonexistent-irigmon-folder/";
     const std::vector<std::string> expected = {
         "[General] Log Start Minute is '7'; it must be two digits, 00 to 59 (the logs would "

@@ -43,6 +43,18 @@ TEST(Validate, EachRuleTakesItsGoodTextsAndRefusesTheRest) {
          EValueKind::ListenAddress,
          {u"", u"9700", u"127.0.0.1:9700", u"[::1]:9700", u"monitor.example:65535"},
          {u"nine", u"host:", u"0", u"70000", u"::1:9700", u"[::1]9700", u" 9700"}},
+        {ESetting::Input,
+         EValueKind::OneOf,
+         {u"Serial", u"Audio", u"audio", u"SERIAL"},
+         {u"", u"Sound", u"Audio ", u"AM"}},
+        {ESetting::AudioChannel,
+         EValueKind::WholeNumber,
+         {u"1", u"2", u"64"},
+         {u"", u"0", u"65", u"-1", u"left", u"1.0"}},
+        {ESetting::AudioLatencyCorrectionUs,
+         EValueKind::WholeNumber,
+         {u"0", u"-35", u"1000000", u"-1000000"},
+         {u"", u"1000001", u"12.5", u"1e3"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.setting));
@@ -87,7 +99,8 @@ TEST(Validate, WhatEachRuleExpects) {
         EXPECT_TRUE(Validate(ESetting::MetricsAddress, example).Works);
     }
     // So must each choice: a rule never refuses what it offers.
-    for (const ESetting setting : {ESetting::ParityCheck, ESetting::OffsetSign}) {
+    for (const ESetting setting :
+         {ESetting::ParityCheck, ESetting::OffsetSign, ESetting::Input}) {
         for (const std::u16string_view choice : Validate(setting, u"").Expected.Choices) {
             EXPECT_TRUE(Validate(setting, choice).Works);
         }
@@ -97,7 +110,9 @@ TEST(Validate, WhatEachRuleExpects) {
 TEST(Validate, SettingsWithoutARuleTakeAnyText) {
     const std::set<ESetting> ruled = {ESetting::LogStartMinute,      ESetting::LogOverlap,
                                       ESetting::ParityCheck,         ESetting::OffsetSign,
-                                      ESetting::LatencyCorrectionMs, ESetting::MetricsAddress};
+                                      ESetting::LatencyCorrectionMs, ESetting::MetricsAddress,
+                                      ESetting::Input,               ESetting::AudioChannel,
+                                      ESetting::AudioLatencyCorrectionUs};
     for (const TSettingEntry& entry : SettingsCatalogue) {
         if (ruled.contains(entry.Setting)) {
             continue;
