@@ -21,7 +21,7 @@ template <class Step> std::optional<std::string> Attempt(Step&& step) {
 } // namespace
 
 TMonitorCore::TMonitorCore(TSettingsStore store, TLogClock clock, QObject* parent)
-    : QObject(parent), port_(this),
+    : QObject(parent), port_(this), audio_(this),
       session_(port_,
                {.ShowFrame = [this](const TDisplayTexts& texts) { emit frameShown(texts); },
                 .OpenFailed = [this](const TPortStatus& status) { emit openFailed(status); },
@@ -30,11 +30,18 @@ TMonitorCore::TMonitorCore(TSettingsStore store, TLogClock clock, QObject* paren
                     [this](const THealthVerdict& verdict) {
                         emit frameChecked(verdict);
                     }},
-               std::move(store), std::move(clock)) {
+               std::move(store), std::move(clock), {}, SystemArrivalTime, &audio_) {
     port_.OnBytes = [this](std::string_view bytes) {
         ReceiveBytes(bytes);
     };
     port_.OnClosedByFault = [this](const TPortProblem& problem) {
+        PortClosedByFault(problem);
+    };
+    audio_.OnFrames = [this](std::span<const TAudioFrame> frames,
+                             const TAudioCaptureStatus& status) {
+        ReceiveAudioFrames(frames, status);
+    };
+    audio_.OnClosedByFault = [this](const TPortProblem& problem) {
         PortClosedByFault(problem);
     };
     tick_.setInterval(1000);
@@ -71,11 +78,21 @@ TUnwrittenLines TMonitorCore::Shutdown() {
     // was asked for, go through the session first: their frames are logged
     // and counted.
     port_.ReadWaiting();
+    audio_.ReadWaiting();
     return session_.Shutdown();
 }
 
 void TMonitorCore::ReceiveBytes(std::string_view bytes) {
-    std::optional<std::string> failure = Attempt([&] { session_.ReceiveBytes(bytes); });
+    Receive([&] { session_.ReceiveBytes(bytes); });
+}
+
+void TMonitorCore::ReceiveAudioFrames(std::span<const TAudioFrame> frames,
+                                      const TAudioCaptureStatus& status) {
+    Receive([&] { session_.ReceiveAudioFrames(frames, status); });
+}
+
+template <class Step> void TMonitorCore::Receive(Step&& step) {
+    std::optional<std::string> failure = Attempt(std::forward<Step>(step));
     Tell([&] {
         if (failure) {
             packetError_ = std::move(failure);

@@ -5,6 +5,7 @@
 // end words it. An error in handling the port's bytes or the tick is caught
 // here and reported: none crosses into Qt's event delivery.
 
+#include "core/audio_port.h"
 #include "core/monitor_session.h"
 #include "serial/com_port.h"
 
@@ -12,6 +13,7 @@
 #include <QTimer>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,7 +39,8 @@ public:
     // port for good and writes the lines that wait.
     TUnwrittenLines Shutdown();
 
-    bool PortConnected() const { return port_.Connected(); }
+    // The serial port or the sound card, whichever the input is, is open.
+    bool PortConnected() const { return session_.CanStart() == false; }
     bool CanStart() const { return session_.CanStart(); }
     bool CanStop() const { return session_.CanStop(); }
     TPortStatus Port() const { return session_.Port(); }
@@ -48,6 +51,9 @@ public:
         return session_.SettingProblems();
     }
     const TSettingsFileState& SettingsFile() const { return session_.SettingsFile(); }
+    EInput Input() const { return session_.InputKind(); }
+    // The sound card's capture and signal; empty unless the input is Audio.
+    const std::optional<TAudioCaptureStatus>& Audio() const { return session_.Audio(); }
     // The stored settings as last applied; empty and off until first applied.
     const TStoredRuntimeSettings& Applied() const { return session_.Runtime(); }
     // The decoded log's name; the raw and health logs share its base.
@@ -79,6 +85,10 @@ signals:
 
 private:
     void ReceiveBytes(std::string_view bytes);
+    void ReceiveAudioFrames(std::span<const TAudioFrame> frames, const TAudioCaptureStatus& status);
+    // Runs a step of the session on data from the input: a failure is told
+    // through packetFailed, the first success after one through stateChanged.
+    template <class Step> void Receive(Step&& step);
     void Tick();
     void PortClosedByFault(const TPortProblem& problem);
     // Tells the front ends; a slot that fails has missed its own boundary,
@@ -86,6 +96,7 @@ private:
     static void Tell(const std::function<void()>& tell) noexcept;
 
     TComPort port_;
+    TAudioPort audio_;
     TMonitorSession session_;
     QTimer tick_;
     std::optional<std::string> packetError_;

@@ -20,8 +20,8 @@ TArrivalTime SystemArrivalTime() {
 
 TMonitorSession::TMonitorSession(ISerialPort& port, TOutlets outlets, TSettingsStore store,
                                  TLogClock clock, TLogBacklog::TLimits backlogLimits,
-                                 TArrivalClock arrivalClock)
-    : ComPort1(port), outlets_(std::move(outlets)), store_(std::move(store)),
+                                 TArrivalClock arrivalClock, IAudioInput* audio)
+    : ComPort1(port), audio_(audio), outlets_(std::move(outlets)), store_(std::move(store)),
       clock_(std::move(clock)), arrivalClock_(std::move(arrivalClock)),
       framer_([this](const std::u16string& packet) { assembler_.assemble_data(packet); }),
       assembler_([this](const std::u16string& frame) { mainloop(frame); },
@@ -50,6 +50,57 @@ void TMonitorSession::ReceiveBytes(std::string_view bytes) {
     TellFramesChecked(verdicts);
 }
 
+void TMonitorSession::ReceiveAudioFrames(std::span<const TAudioFrame> frames,
+                                         const TAudioCaptureStatus& status) {
+    audioStatus_ = status;
+    if (frames.empty()) {
+        return;
+    }
+    const TArrivalTime now = arrivalClock_();
+    std::vector<THealthVerdict> verdicts;
+    try {
+        for (const TAudioFrame& audio : frames) {
+            const TAmFrame& frame = audio.Frame;
+            if (runtime_.LogRawData) {
+                pendingRaw_.push_back(frame.Text);
+            }
+            // The stop cut it: the rest was never received, as with the
+            // packets of a frame the serial port closed in.
+            if (frame.State == EAmFrameState::Cut && frame.Fault == EAmFault::EndOfSignal) {
+                continue;
+            }
+            arrival_ = frame.HasOnTime ? OnTimeArrival(frame, now) : now;
+            // A faulty frame, or one cut inside the signal, is a damaged frame
+            // text: it fails the shape check.
+            mainloop(frame.Text);
+            for (THealthVerdict& verdict : CheckFramesOfRead()) {
+                verdicts.push_back(std::move(verdict));
+            }
+        }
+    } catch (...) {
+        CheckFramesOfRead();
+        WritePendingLines();
+        throw;
+    }
+    WritePendingLines();
+    TellFramesChecked(verdicts);
+}
+
+TArrivalTime TMonitorSession::OnTimeArrival(const TAmFrame& frame, const TArrivalTime& now) const {
+    const int64_t realtimeNs = frame.OnTimeNs - audioLatencyNs_;
+    return {.RealtimeNs = realtimeNs,
+            .MonotonicNs = now.MonotonicNs - (now.RealtimeNs - realtimeNs),
+            .SharedRead = false,
+            .OnTimeMark = true};
+}
+
+ISerialPort& TMonitorSession::Input() const {
+    if (input_ == EInput::Audio && audio_) {
+        return *audio_;
+    }
+    return ComPort1;
+}
+
 void TMonitorSession::mainloop(const std::u16string& IRIGData) {
     const TDecodedFrame frame = DecodeFrame(IRIGData);
     if (outlets_.ShowFrame) {
@@ -72,7 +123,7 @@ std::vector<THealthVerdict> TMonitorSession::CheckFramesOfRead() {
     for (THealthVerdict& verdict : verdicts) {
         verdict = health_.Check(std::move(verdict), arrival);
         if (runtime_.LogHealthData) {
-            pendingHealth_.push_back(FormatHealthRecord(verdict));
+            pendingHealth_.push_back(FormatHealthRecord(verdict, OnTimeMarks()));
         }
     }
     return verdicts;
@@ -89,7 +140,7 @@ void TMonitorSession::TellFramesChecked(const std::vector<THealthVerdict>& verdi
 void TMonitorSession::WritePendingLines() {
     WriteLogLines(rawLog_, std::nullopt, pendingRaw_);
     WriteLogLines(csvLog_, CsvHeader, pendingCsv_);
-    WriteLogLines(healthLog_, HealthLogHeader(), pendingHealth_);
+    WriteLogLines(healthLog_, HealthLogHeader(OnTimeMarks()), pendingHealth_);
 }
 
 void TMonitorSession::WriteLogLines(const TLogFile& file, std::optional<std::u16string_view> header,
@@ -126,8 +177,24 @@ void TMonitorSession::ApplySettings() {
     const TSettingsSnapshot snapshot(store_);
     settingsFile_ = {snapshot.File(), snapshot.FileBytes(), snapshot.HasKnownSection()};
     TStoredRuntimeSettings stored = ReadRuntimeSettings(snapshot);
+    // A new input closes the one in use; it is opened in its place once the
+    // rest of the settings are in.
+    const EInput input = audio_ ? InputOf(stored) : EInput::Serial;
+    const bool switching = input != input_;
+    const bool reopen = switching && Input().Connected();
+    if (switching) {
+        Input().Close();
+        input_ = input;
+        audioStatus_.reset();
+    }
     try {
         ComPort1.SetPort(stored.PortName);
+        if (audio_) {
+            const TAudioInputSettings audio = AudioInputOf(stored);
+            audio_->SetChannel(audio.Channel);
+            audio_->SetPort(audio.Device);
+            audioLatencyNs_ = int64_t{audio.LatencyCorrectionUs} * 1000;
+        }
     } catch (const EComPort& error) {
         // The port was open, so monitoring is wanted: the new name is tried
         // again as a start would, with the settings that ran so far.
@@ -143,7 +210,16 @@ void TMonitorSession::ApplySettings() {
     runtime_ = std::move(stored);
     settingProblems_ = CheckStoredSettings(runtime_);
     health_.ApplySettings(HealthSettingsOf(runtime_));
+    // A new input writes logs of another form: they start afresh.
     RecomputeLogFileNames(clock_, ReadLogIdentity(snapshot));
+    if (reopen) {
+        monitoring_ = true;
+        if (!TryOpen()) {
+            nextRetryNs_ = arrivalClock_().MonotonicNs + ReconnectIntervalNs;
+            NotifyStateChanged();
+            throw EComPort(openFailure_.Errno);
+        }
+    }
     if (runtime_.GoOnlineAtStartup) {
         OpenPort();
     }
@@ -185,7 +261,7 @@ void TMonitorSession::Tick() {
             NotifyStateChanged();
         }
     }
-    if (monitoring_ && !ComPort1.Connected()) {
+    if (monitoring_ && !Input().Connected()) {
         RetryOpen();
     }
 }
@@ -217,7 +293,7 @@ void TMonitorSession::RetryOpen() {
 
 bool TMonitorSession::TryOpen() {
     try {
-        ComPort1.Open();
+        Input().Open();
     } catch (const EComPort& error) {
         openFailure_ = {TPortProblem::EKind::OpenFailed, error.ErrorCode(), {}};
         return false;
@@ -244,7 +320,7 @@ void TMonitorSession::OpenPort() {
 }
 
 void TMonitorSession::Toggle() {
-    if (ComPort1.Connected()) {
+    if (Input().Connected()) {
         Stop();
     } else {
         Start();
@@ -258,8 +334,8 @@ void TMonitorSession::Start() {
 }
 
 void TMonitorSession::Stop() {
-    if (ComPort1.Connected()) {
-        ComPort1.Close();
+    if (Input().Connected()) {
+        Input().Close();
     }
     monitoring_ = false;
     reconnected_ = false;
@@ -277,8 +353,8 @@ void TMonitorSession::PortClosedByFault(TPortProblem problem) {
 
 TUnwrittenLines TMonitorSession::Shutdown() {
     monitoring_ = false;
-    if (ComPort1.Connected()) {
-        ComPort1.Close();
+    if (Input().Connected()) {
+        Input().Close();
     }
     WritePendingLines();
     if (backlog_.WaitingLines() == 0 || backlog_.Flush(true)) {
@@ -289,8 +365,8 @@ TUnwrittenLines TMonitorSession::Shutdown() {
 
 TPortStatus TMonitorSession::Port() const {
     TPortStatus status;
-    status.PortName = ComPort1.Port();
-    if (ComPort1.Connected()) {
+    status.PortName = Input().Port();
+    if (Input().Connected()) {
         status.State = EPortState::Open;
         status.Reconnected = reconnected_;
         return status;

@@ -4,6 +4,8 @@
 // rotation, and the start/stop commands. It reports its state as data; the
 // window (or the service) words it.
 
+#include "audio/audio_capture.h"
+#include "core/audio_input.h"
 #include "core/session_settings.h"
 #include "decode/frame_output.h"
 #include "decode/packet_assembler.h"
@@ -96,13 +98,20 @@ public:
         std::function<void(const THealthVerdict&)> FrameChecked{};
     };
 
+    // `audio`: the sound card that Input=Audio reads; without one the
+    // session reads the serial port whatever the settings say.
     TMonitorSession(ISerialPort& port, TOutlets outlets, TSettingsStore store = {},
                     TLogClock clock = GetLogTime, TLogBacklog::TLimits backlogLimits = {},
-                    TArrivalClock arrivalClock = SystemArrivalTime);
+                    TArrivalClock arrivalClock = SystemArrivalTime, IAudioInput* audio = nullptr);
 
     // Bytes read from the serial port. The lines of one read go to each log
     // in one append, before this returns.
     void ReceiveBytes(std::string_view bytes);
+    // The frames the sound card's demodulator read, and the capture's state
+    // after them. Each frame's text is one raw line and, unless the capture's
+    // stop cut it, is decoded and checked against its on-time mark as a frame
+    // of the serial line is against its arrival.
+    void ReceiveAudioFrames(std::span<const TAudioFrame> frames, const TAudioCaptureStatus& status);
 
     // Applies the stored settings. A failed reopen under a changed port name
     // raises EComPort (and the new name is tried again every 2 s); a failed
@@ -116,8 +125,8 @@ public:
     // (a failed start while retrying leaves the retries going).
     void Toggle();
     // What Start and Stop would do now.
-    bool CanStart() const { return !ComPort1.Connected(); }
-    bool CanStop() const { return ComPort1.Connected() || monitoring_; }
+    bool CanStart() const { return !Input().Connected(); }
+    bool CanStop() const { return Input().Connected() || monitoring_; }
     // Once a second: rotation of the log names when a rotation moment has
     // passed since the names were made, a catch-up of waiting lines, and
     // another try of a port that monitoring wants but is not open.
@@ -141,8 +150,19 @@ public:
     const std::vector<TSettingProblem>& SettingProblems() const { return settingProblems_; }
     const TSettingsFileState& SettingsFile() const { return settingsFile_; }
     const THealthMonitor& Health() const { return health_; }
+    // Where the time code comes from, as last applied.
+    EInput InputKind() const { return input_; }
+    // The sound card's capture as last read; empty unless the input is Audio
+    // and the card has been read since it was chosen.
+    const std::optional<TAudioCaptureStatus>& Audio() const { return audioStatus_; }
 
 private:
+    // The port or the sound card, as the input is.
+    ISerialPort& Input() const;
+    bool OnTimeMarks() const { return input_ == EInput::Audio; }
+    // What a frame read off the signal is judged against: its on-time mark,
+    // corrected for the card's delay, on both clocks.
+    TArrivalTime OnTimeArrival(const TAmFrame& frame, const TArrivalTime& now) const;
     // The identity is read afresh (MakeFileName) unless the caller has just
     // read it: a change made by hand shows in the next names.
     void RecomputeLogFileNames(const TLogClock& clock);
@@ -171,6 +191,10 @@ private:
     void NotifyStateChanged();
 
     ISerialPort& ComPort1;
+    IAudioInput* audio_;
+    EInput input_ = EInput::Serial;
+    int64_t audioLatencyNs_ = 0;
+    std::optional<TAudioCaptureStatus> audioStatus_;
     TOutlets outlets_;
     TSettingsStore store_;
     TLogClock clock_;
