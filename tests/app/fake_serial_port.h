@@ -1,14 +1,15 @@
 #pragma once
-// A port for tests of the session's rules that need no line: it records what
-// it is told and can be made to refuse opening.
+// A port (and a sound card) for tests of the session's rules that need no
+// line: it records what it is told and can be made to refuse opening.
 
+#include "core/audio_input.h"
 #include "serial/serial_port.h"
 
 #include <cerrno>
 #include <string>
 #include <vector>
 
-class TFakeSerialPort : public ISerialPort {
+template <class TBase> class TFakePort : public TBase {
 public:
     void SetPort(const std::u16string& name) override {
         calls.push_back("SetPort");
@@ -47,4 +48,14 @@ public:
     // The error number a refused open gives.
     int refusal = ENOENT;
     std::vector<std::string> calls;
+};
+
+using TFakeSerialPort = TFakePort<ISerialPort>;
+
+// A sound card that records its channel besides what a port records.
+class TFakeAudioInput : public TFakePort<IAudioInput> {
+public:
+    TFakeAudioInput() { port = u"default"; }
+    void SetChannel(int value) override { channel = value; }
+    int channel = 1;
 };

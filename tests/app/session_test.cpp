@@ -1,10 +1,13 @@
 #include "common/text.h"
 #include "core/monitor_session.h"
 #include "fake_serial_port.h"
+#include "health/health_record.h"
 #include "support/temp_dir.h"
 #include "support/test_files.h"
 #include "support/test_frames.h"
 #include "support/test_settings.h"
+#include "tools/irigsim/irig_encoder.h"
+#include "tools/irigsim/utc_time.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -44,7 +47,7 @@ protected:
                 clockUtc.push_back(utc);
                 return now;
             },
-            limits, [this] { return arrival; });
+            limits, [this] { return arrival; }, &audio);
     }
 
     std::filesystem::path Log(const std::string& ext) const {
@@ -54,6 +57,7 @@ protected:
     TempDir dir;
     TSettingsStore store{dir / "irigmon.ini"};
     TFakeSerialPort port;
+    TFakeAudioInput audio;
     TLogTime now{2024, 3, 5, 14, 57, 0, 0};
     std::vector<bool> clockUtc;
     std::vector<TDisplayTexts> shown;
@@ -555,6 +559,119 @@ TEST_F(SessionTest, AFailingCsvLogHoldsBackOnlyItselfAcrossARotation) {
     EXPECT_EQ(ReadFile(next(".csv")),
               ToUtf8(CsvHeader) + "\r\n18,028,12:34:56,0,0,0,1,1,5,0,0,1,0,45296\r\n");
     EXPECT_EQ(session.LogHealth().WaitingLines, 2u) << "the old CSV's two records still wait";
+}
+
+// Frames read off the AM signal: each is timed by its on-time mark, not by
+// when it was handed over.
+class AudioSessionTest : public SessionTest {
+protected:
+    static constexpr int64_t FirstSecond = 1735689540;
+
+    static TAudioFrame Frame(int64_t utc, int64_t onTimeOffsetNs) {
+        const std::string text = EncodeFrame(UtcTimeFromSeconds(utc), {});
+        TAudioFrame frame;
+        frame.Frame.Text = FromLatin1(text);
+        frame.Frame.HasOnTime = true;
+        frame.Frame.OnTimeNs = utc * 1'000'000'000 + onTimeOffsetNs;
+        return frame;
+    }
+    static std::vector<std::string> Lines(const std::filesystem::path& path) {
+        std::vector<std::string> lines;
+        std::istringstream in(ReadFile(path));
+        for (std::string line; std::getline(in, line);) {
+            lines.push_back(line.substr(0, line.size() - 1)); // CR LF
+        }
+        return lines;
+    }
+    void WriteAudioSettings(const std::vector<TestSetting>& extra = {}) {
+        std::vector<TestSetting> settings = {{ESetting::Input, "Audio"},
+                                             {ESetting::AudioDevice, "hw:1,0"},
+                                             {ESetting::AudioChannel, "2"},
+                                             {ESetting::AudioLatencyCorrectionUs, "35"},
+                                             {ESetting::GoOnlineAtStartup, "1"}};
+        settings.insert(settings.end(), extra.begin(), extra.end());
+        WriteSettings(settings, true);
+    }
+};
+
+TEST_F(AudioSessionTest, EachFrameIsOneRawLineCheckedByItsOnTimeMark) {
+    WriteAudioSettings();
+    auto session = MakeSession();
+    session.ApplySettings();
+    EXPECT_TRUE(audio.connected);
+    EXPECT_FALSE(port.connected) << "the serial port stays closed";
+    EXPECT_EQ(audio.port, u"hw:1,0");
+    EXPECT_EQ(audio.channel, 2);
+    EXPECT_EQ(session.Port().PortName, u"hw:1,0");
+
+    // The card's delay (35 us) is taken off each mark: 20 us and -7 us remain.
+    TAudioFrame faulty = Frame(FirstSecond + 2, 0);
+    faulty.Frame.Text[3] = u'?';
+    faulty.Frame.State = EAmFrameState::Faulty;
+    faulty.Frame.Fault = EAmFault::Unreadable;
+    TAudioFrame cutByStop{
+        .Frame = {.Text = u"0110", .State = EAmFrameState::Cut, .Fault = EAmFault::EndOfSignal}};
+    const std::vector<TAudioFrame> frames = {Frame(FirstSecond, 55'000),
+                                             Frame(FirstSecond + 1, 28'000), faulty, cutByStop};
+    TAudioCaptureStatus status;
+    status.Signal.Level = 0.5;
+    session.ReceiveAudioFrames(std::span(frames).first(2), status);
+    session.ReceiveAudioFrames(std::span(frames).subspan(2), status);
+    ASSERT_TRUE(session.Audio());
+    EXPECT_EQ(session.Audio()->Signal.Level, 0.5);
+
+    std::vector<std::string> raw;
+    for (const TAudioFrame& frame : frames) {
+        raw.push_back(ToLatin1(frame.Frame.Text));
+    }
+    EXPECT_EQ(Lines(Log(".txt")), raw);
+    // Every frame but the one the stop cut is decoded.
+    ASSERT_EQ(Lines(Log(".csv")).size(), 1u + 3u);
+    ASSERT_EQ(verdicts.size(), 3u);
+    EXPECT_EQ(verdicts[0].ArrivalKind, EArrivalKind::Trusted) << "a mark cannot have waited";
+    EXPECT_EQ(verdicts[0].PcMinusIrigNs, 20'000);
+    EXPECT_EQ(verdicts[1].PcMinusIrigNs, -7'000);
+    EXPECT_EQ(verdicts[1].OffsetFrames, 2u);
+    EXPECT_TRUE(verdicts[2].Failed.Failed(EHealthCheck::Shape));
+    const std::vector<std::string> health = Lines(Log(".health.csv"));
+    ASSERT_EQ(health.size(), 4u);
+    EXPECT_EQ(health[0], ToLatin1(HealthLogHeader(true)));
+    EXPECT_TRUE(health[1].starts_with("2024-12-31T23:59:00.000Z,2024-12-31T23:59:00.000Z,0.020,"))
+        << health[1];
+    EXPECT_TRUE(health[1].ends_with(",20.0")) << health[1];
+    EXPECT_TRUE(health[2].ends_with(",-7.0")) << health[2];
+    EXPECT_TRUE(health[3].ends_with(",")) << "no time, no figure: " << health[3];
+}
+
+TEST_F(AudioSessionTest, ANewInputClosesTheOneInUseOpensItselfAndStartsNewLogs) {
+    WriteSettings({{ESetting::GoOnlineAtStartup, "1"}});
+    auto session = MakeSession();
+    session.ApplySettings();
+    ASSERT_TRUE(port.connected);
+    ASSERT_FALSE(audio.connected);
+    const std::u16string serialLog = session.CsvLogFileName();
+
+    now.Minute = 59;
+    WriteAudioSettings({{ESetting::GoOnlineAtStartup, "0"}});
+    session.ApplySettings();
+    EXPECT_FALSE(port.connected);
+    EXPECT_TRUE(audio.connected) << "the input in use is replaced, not dropped";
+    EXPECT_EQ(session.InputKind(), EInput::Audio);
+    EXPECT_NE(session.CsvLogFileName(), serialLog);
+    EXPECT_TRUE(session.CanStop());
+
+    // A card that cannot be opened is tried again, as a port is.
+    session.Stop();
+    audio.refuseOpen = true;
+    session.Start();
+    ASSERT_EQ(openFailures.size(), 1u);
+    EXPECT_EQ(openFailures[0].PortName, u"hw:1,0");
+    EXPECT_TRUE(session.Port().Reconnecting);
+    audio.refuseOpen = false;
+    arrival.MonotonicNs += ReconnectIntervalNs;
+    session.Tick();
+    EXPECT_TRUE(audio.connected);
+    EXPECT_FALSE(port.connected);
 }
 
 } // namespace
