@@ -13,7 +13,9 @@ struct TMetric {
     std::string_view Help;
 };
 
-constexpr TMetric Up{"irigmon_up", "gauge", "1 while the serial port is open, else 0."};
+constexpr TMetric Up{"irigmon_up", "gauge",
+                     "1 while the serial port (or, with audio input, the sound card) is open, "
+                     "else 0."};
 constexpr TMetric Frames{"irigmon_frames_total", "counter", "Frames received and checked."};
 constexpr TMetric Missing{"irigmon_missing_frames_total", "counter",
                           "Frames that did not arrive, judged by the time of the next frame."};
@@ -47,6 +49,26 @@ constexpr TMetric Backlog{"irigmon_log_backlog_lines", "gauge",
                           "Log lines waiting in memory for a log that cannot be written."};
 constexpr TMetric Lost{"irigmon_log_lines_lost_total", "counter",
                        "Log lines dropped because the waiting lines filled their limit."};
+constexpr TMetric OnTimeOffset{
+    "irigmon_on_time_pc_minus_irig_seconds", "gauge",
+    "PC time of the last frame's on-time mark, read off the AM signal, minus its IRIG time."};
+constexpr TMetric AudioLock{
+    "irigmon_audio_lock", "gauge",
+    "How far the demodulator has locked: 0 no carrier, 1 carrier, 2 elements, 3 frames."};
+constexpr TMetric AudioLevel{"irigmon_audio_signal_level", "gauge",
+                             "Peak amplitude of the AM signal's marks, full scale 1."};
+constexpr TMetric AudioRatio{"irigmon_audio_modulation_ratio", "gauge",
+                             "Mark amplitude over space amplitude of the AM signal."};
+constexpr TMetric AudioSnr{"irigmon_audio_snr_decibels", "gauge",
+                           "Mark power over the noise across the band, in dB."};
+constexpr TMetric AudioRateError{
+    "irigmon_audio_sample_rate_error_ratio", "gauge",
+    "The sound card's sample rate error, 1e-6 being 1 ppm; positive when it takes more "
+    "samples a second than it says."};
+constexpr TMetric AudioLost{"irigmon_audio_samples_lost_total", "counter",
+                            "Samples the capture lost, across overruns, suspends and jumps."};
+constexpr TMetric AudioOverruns{"irigmon_audio_overruns_total", "counter",
+                                "Times the capture fell behind the sound card and recovered."};
 constexpr TMetric BuildInfo{"irigmon_build_info", "gauge",
                             "Always 1; the program's version in the version label."};
 
@@ -171,6 +193,16 @@ std::string RenderMetricsText(const TMetricsSnapshot& snapshot) {
     }
     out.One(Backlog, static_cast<double>(snapshot.LogBacklogLines));
     out.One(Lost, static_cast<double>(snapshot.LogLinesLost));
+    if (const auto& audio = snapshot.Audio) {
+        out.One(OnTimeOffset, audio->OnTimePcMinusIrigSeconds);
+        out.One(AudioLock, static_cast<double>(audio->Lock));
+        out.One(AudioLevel, audio->SignalLevel);
+        out.One(AudioRatio, audio->ModulationRatio);
+        out.One(AudioSnr, audio->SnrDecibels);
+        out.One(AudioRateError, audio->SampleRateErrorRatio);
+        out.One(AudioLost, static_cast<double>(audio->SamplesLost));
+        out.One(AudioOverruns, static_cast<double>(audio->Overruns));
+    }
     out.Describe(BuildInfo);
     out.Sample(BuildInfo, 1.0, "version=\"" + EscapeLabelValue(snapshot.Version) + "\"", {});
     return out.Take();

@@ -25,6 +25,21 @@ struct TMetricsLabels {
     friend bool operator==(const TMetricsLabels&, const TMetricsLabels&) = default;
 };
 
+// The sound card and its signal, with Input=Audio.
+struct TAudioMetrics {
+    // The last frame's on-time mark, PC - IRIG; none without a frame time.
+    std::optional<double> OnTimePcMinusIrigSeconds;
+    // The demodulator's lock: 0 no carrier, 1 carrier, 2 elements, 3 frames.
+    int Lock = 0;
+    // None until the demodulator has measured them.
+    std::optional<double> SignalLevel;
+    std::optional<double> ModulationRatio;
+    std::optional<double> SnrDecibels;
+    std::optional<double> SampleRateErrorRatio;
+    uint64_t SamplesLost = 0;
+    uint64_t Overruns = 0;
+};
+
 // What the metrics show at one moment. An empty value leaves its metric
 // without a sample (its # HELP and # TYPE lines stay).
 struct TMetricsSnapshot {
@@ -49,6 +64,8 @@ struct TMetricsSnapshot {
     std::optional<EOffsetSign> OffsetSignSeen;
     uint64_t LogBacklogLines = 0;
     uint64_t LogLinesLost = 0;
+    // With Input=Audio only: its metrics are left out with a serial input.
+    std::optional<TAudioMetrics> Audio;
     // The program's version, for irigmon_build_info.
     std::string Version;
 };

@@ -12,6 +12,32 @@ double Seconds(int64_t nanoseconds) {
     return static_cast<double>(nanoseconds) / 1e9;
 }
 
+// A figure the demodulator has not measured yet is 0.
+std::optional<double> Measured(double value) {
+    return value != 0.0 ? std::optional(value) : std::nullopt;
+}
+
+TAudioMetrics AudioMetricsOf(const TMonitorSession& session) {
+    TAudioMetrics audio;
+    if (const auto& last = session.Health().LastVerdict();
+        last && last->Arrival.OnTimeMark && last->PcMinusIrigNs) {
+        audio.OnTimePcMinusIrigSeconds = Seconds(*last->PcMinusIrigNs);
+    }
+    if (const auto& capture = session.Audio()) {
+        const TAmSignalStatus& signal = capture->Signal;
+        audio.Lock = static_cast<int>(signal.Lock);
+        audio.SignalLevel = Measured(signal.Level);
+        audio.ModulationRatio = Measured(signal.ModulationRatio);
+        audio.SnrDecibels = Measured(signal.SnrDb);
+        if (signal.Lock != EAmLock::NoCarrier) {
+            audio.SampleRateErrorRatio = signal.SampleRateErrorPpm * 1e-6;
+        }
+        audio.SamplesLost = static_cast<uint64_t>(capture->SamplesLost);
+        audio.Overruns = static_cast<uint64_t>(capture->Overruns);
+    }
+    return audio;
+}
+
 } // namespace
 
 TMetricsLabels MetricsLabelsOf(const TMonitorSession& session) {
@@ -55,6 +81,10 @@ TMetricsSnapshot MetricsSnapshotOf(const TMonitorSession& session, const TMetric
     if (offsets.Frames > 1) {
         snapshot.PcMinusIrigJitterSeconds = offsets.JitterMs / 1e3;
         snapshot.PcMinusIrigMadSeconds = offsets.MadMs / 1e3;
+    }
+
+    if (session.InputKind() == EInput::Audio) {
+        snapshot.Audio = AudioMetricsOf(session);
     }
 
     const TLogHealth logs = session.LogHealth();

@@ -88,7 +88,8 @@ TEST_F(IrigmondEdges, StartRefusesAFileWithoutSettingsOrTooLarge) {
         std::string err;
     } cases[] = {
         {"empty", "", "holds no [General], [Comnames], [Window], [Health] or [Audio] section"},
-        {"binary garbage", Garbage(), "holds no [General], [Comnames], [Window], [Health] or [Audio]"},
+        {"binary garbage", Garbage(),
+         "holds no [General], [Comnames], [Window], [Health] or [Audio]"},
         {"comments and keys only", "; nothing here\r\nCom port=COM3\r\n",
          "holds no [General], [Comnames], [Window], [Health] or [Audio] section"},
         {"another program's sections", "[Other]\r\nCom port=COM3\r\n",
@@ -132,7 +133,8 @@ TEST_F(IrigmondEdges, SighupWithAnEmptyOrOversizedFileKeepsTheRunningSettings) {
         std::string err;
     } cases[] = {
         {"empty", "", "holds no [General], [Comnames], [Window], [Health] or [Audio] section"},
-        {"binary garbage", Garbage(), "holds no [General], [Comnames], [Window], [Health] or [Audio]"},
+        {"binary garbage", Garbage(),
+         "holds no [General], [Comnames], [Window], [Health] or [Audio]"},
         {"over 1 MiB", Oversized(valid), "is larger than 1 MiB"},
     };
     int reloads = 0;

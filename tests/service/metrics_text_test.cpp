@@ -31,7 +31,8 @@ TEST(MetricsText, WholeExpositionOfOneSnapshot) {
     const std::string l = R"(port="ttyUSB0",location="Sub A",device="GPS1",company="Grid")";
     EXPECT_EQ(
         RenderMetricsText(snapshot),
-        "# HELP irigmon_up 1 while the serial port is open, else 0.\n"
+        "# HELP irigmon_up 1 while the serial port (or, with audio input, the sound card) is "
+        "open, else 0.\n"
         "# TYPE irigmon_up gauge\n"
         "irigmon_up{" +
             l +
@@ -140,6 +141,33 @@ TEST(MetricsText, WholeExpositionOfOneSnapshot) {
 
 // Before the first frame: no quality and no PC - IRIG, but every metric is
 // described, and the port is down.
+TEST(MetricsText, AudioMetricsOnlyWithAnAudioInput) {
+    TMetricsSnapshot snapshot;
+    snapshot.Labels = {"hw:1,0", "L", "D", "C"};
+    EXPECT_EQ(RenderMetricsText(snapshot).find("irigmon_audio"), std::string::npos);
+    TAudioMetrics audio;
+    audio.OnTimePcMinusIrigSeconds = -2.3e-05;
+    audio.Lock = 3;
+    audio.SignalLevel = 0.25;
+    audio.SampleRateErrorRatio = 1.25e-05;
+    audio.SamplesLost = 7;
+    snapshot.Audio = audio;
+    const std::string text = RenderMetricsText(snapshot);
+    const std::string l = R"({port="hw:1,0",location="L",device="D",company="C"})";
+    for (const std::string& sample : std::vector<std::string>{
+             "irigmon_on_time_pc_minus_irig_seconds" + l + " -2.3e-05\n",
+             "irigmon_audio_lock" + l + " 3\n", "irigmon_audio_signal_level" + l + " 0.25\n",
+             "irigmon_audio_sample_rate_error_ratio" + l + " 1.25e-05\n",
+             "irigmon_audio_samples_lost_total" + l + " 7\n",
+             "irigmon_audio_overruns_total" + l + " 0\n",
+             "# TYPE irigmon_audio_samples_lost_total counter\n",
+             "# TYPE irigmon_audio_modulation_ratio gauge\n"}) {
+        EXPECT_NE(text.find(sample), std::string::npos) << sample;
+    }
+    EXPECT_EQ(text.find("irigmon_audio_modulation_ratio{"), std::string::npos)
+        << "not measured yet: no sample";
+}
+
 TEST(MetricsText, ValuesNotKnownYetHaveNoSample) {
     TMetricsSnapshot snapshot;
     snapshot.LastFrameAgeSeconds = 12.5;

@@ -1,10 +1,13 @@
 // The metrics snapshot of a real session fed the simulator's frames.
 
 #include "app/fake_serial_port.h"
+#include "common/text.h"
 #include "metrics/session_metrics.h"
 #include "support/temp_dir.h"
 #include "support/test_frames.h"
 #include "support/test_settings.h"
+#include "tools/irigsim/irig_encoder.h"
+#include "tools/irigsim/utc_time.h"
 
 #include <gtest/gtest.h>
 
@@ -152,6 +155,56 @@ TEST_F(SessionMetrics, MissingFramesFailedChecksAndWaitingLines) {
     session.Tick();
     snapshot = MetricsSnapshotOf(session, {}, arrival.MonotonicNs, 0);
     EXPECT_EQ(snapshot.LogBacklogLines, 0u);
+}
+
+// With Input=Audio the snapshot carries the sound card: the last on-time
+// mark's PC - IRIG and the signal as the demodulator measured it.
+TEST(SessionAudioMetrics, TheCardsSignalAndTheLastMark) {
+    TempDir dir;
+    std::filesystem::create_directory(dir / "logs");
+    WriteTestSettings(dir / "irigmon.ini",
+                      {{ESetting::DataDirectory, (dir / "logs").string() + "/"},
+                       {ESetting::Input, "Audio"},
+                       {ESetting::AudioDevice, "hw:2,0"}});
+    TFakeSerialPort port;
+    TFakeAudioInput audio;
+    TMonitorSession session{
+        port, {}, TSettingsStore(dir / "irigmon.ini"), GetLogTime, {}, SystemArrivalTime, &audio};
+    session.ApplySettings();
+    EXPECT_EQ(MetricsLabelsOf(session).Port, "hw:2,0");
+    const TMetricsSnapshot before = MetricsSnapshotOf(session, {}, 0, 0);
+    EXPECT_TRUE(before.PortOpen);
+    ASSERT_TRUE(before.Audio);
+    EXPECT_FALSE(before.Audio->SignalLevel) << "nothing read yet";
+    EXPECT_FALSE(before.Audio->OnTimePcMinusIrigSeconds);
+
+    TAudioFrame frame;
+    frame.Frame.Text = FromLatin1(EncodeFrame(UtcTimeFromSeconds(FirstFrameUtc), {}));
+    frame.Frame.HasOnTime = true;
+    frame.Frame.OnTimeNs = FirstFrameUtc * Second + 23'000;
+    TAudioCaptureStatus status;
+    status.Signal = {.Lock = EAmLock::Frames,
+                     .Level = 0.5,
+                     .ModulationRatio = 3.3,
+                     .SnrDb = 41.0,
+                     .SampleRateErrorPpm = -12.5};
+    status.SamplesLost = 480;
+    status.Overruns = 1;
+    session.ReceiveAudioFrames(std::span(&frame, 1), status);
+    const TMetricsSnapshot after = MetricsSnapshotOf(session, {}, 0, 0);
+    ASSERT_TRUE(after.Audio);
+    EXPECT_EQ(after.Audio->OnTimePcMinusIrigSeconds, 23e-6);
+    EXPECT_EQ(after.Audio->Lock, 3);
+    EXPECT_EQ(after.Audio->SignalLevel, 0.5);
+    EXPECT_EQ(after.Audio->ModulationRatio, 3.3);
+    EXPECT_EQ(after.Audio->SnrDecibels, 41.0);
+    EXPECT_DOUBLE_EQ(*after.Audio->SampleRateErrorRatio, -12.5e-6);
+    EXPECT_EQ(after.Audio->SamplesLost, 480u);
+    EXPECT_EQ(after.Audio->Overruns, 1u);
+}
+
+TEST_F(SessionMetrics, ASerialInputHasNoAudioMetrics) {
+    EXPECT_FALSE(MetricsSnapshotOf(session, {}, 0, 0).Audio);
 }
 
 } // namespace
