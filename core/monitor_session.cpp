@@ -365,6 +365,7 @@ TUnwrittenLines TMonitorSession::Shutdown() {
 
 TPortStatus TMonitorSession::Port() const {
     TPortStatus status;
+    status.Input = input_;
     status.PortName = Input().Port();
     if (Input().Connected()) {
         status.State = EPortState::Open;

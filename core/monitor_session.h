@@ -45,6 +45,9 @@ struct TPortStatus {
     bool Reconnecting = false;
     // Open again by a retry after a fault (until the user stops or starts).
     bool Reconnected = false;
+    // The serial port, or the sound card that stands in its place; its name
+    // is then the ALSA device's.
+    EInput Input = EInput::Serial;
 };
 
 inline constexpr int64_t ReconnectIntervalNs = 2'000'000'000;

@@ -16,7 +16,22 @@ std::string LogFolderText(const std::u16string& dataDirectory) {
 
 // What the error of an open says: "Unable to open com port (Error: 2)".
 std::string OpenErrorText(const TPortStatus& port) {
+    if (port.Input == EInput::Audio) {
+        return "Unable to open sound card " + ToUtf8(port.PortName) +
+               " (Error: " + std::to_string(port.OpenFailure.Errno) + ")";
+    }
     return "Unable to open com port (Error: " + std::to_string(port.OpenFailure.Errno) + ")";
+}
+
+// Where the time code is read from: "port ttyUSB0", or "sound card hw:1,0
+// channel 1 (AM signal)".
+std::string InputText(const TStoredRuntimeSettings& stored) {
+    if (InputOf(stored) == EInput::Audio) {
+        const TAudioInputSettings audio = AudioInputOf(stored);
+        return "sound card " + ToUtf8(audio.Device) + " channel " + std::to_string(audio.Channel) +
+               " (AM signal)";
+    }
+    return "port " + ToUtf8(stored.PortName);
 }
 
 // "a packet could not be handled: ...", or "tick failed: ...".
@@ -105,10 +120,9 @@ bool TMonitorService::Start() {
     }
     const TStoredRuntimeSettings stored = ReadRuntimeSettings(core_.Store());
     output_.Message(EEventLevel::Info,
-                    "irigmond " IRIGMON_VERSION " with " + options_.Settings.Path.string() +
-                        ": port " + ToUtf8(stored.PortName) + ", logs in " +
-                        LogFolderText(stored.DataDirectory) + " (" +
-                        (stored.UseUTC ? "UTC" : "local time") + ", new names at minute " +
+                    "irigmond " IRIGMON_VERSION " with " + options_.Settings.Path.string() + ": " +
+                        InputText(stored) + ", logs in " + LogFolderText(stored.DataDirectory) +
+                        " (" + (stored.UseUTC ? "UTC" : "local time") + ", new names at minute " +
                         ToUtf8(stored.LogStartMinute) + ")");
     try {
         // Nothing is open yet, so no port is reopened under a new name.
@@ -142,7 +156,7 @@ void TMonitorService::Reload() {
     }
     ServeMetrics();
     Watch();
-    output_.Message(EEventLevel::Notice, "settings applied: port " + ToUtf8(core_.Port().PortName) +
+    output_.Message(EEventLevel::Notice, "settings applied: " + InputText(core_.Applied()) +
                                              ", next logs " + ToUtf8(core_.CsvLogFileName()));
 }
 

@@ -60,6 +60,11 @@ std::string FaultText(const TPortProblem& fault) {
     }
 }
 
+// "port ttyUSB0", "sound card hw:1,0".
+std::string PortText(const TPortStatus& port) {
+    return (port.Input == EInput::Audio ? "sound card " : "port ") + ToUtf8(port.PortName);
+}
+
 // "the frame of 2024-03-05T12:00:04.000Z", or of its arrival when its time
 // could not be read.
 std::string FrameText(const THealthVerdict& verdict) {
@@ -95,9 +100,9 @@ TSessionEventWatcher::StateChanged(const TPortStatus& port, const TLogHealth& lo
 
 void TSessionEventWatcher::PortEvents(const TPortStatus& port, int64_t nowNs,
                                       std::vector<TServiceEvent>& out) {
-    const std::string name = ToUtf8(port.PortName);
+    const std::string name = PortText(port);
     const bool known = port_.has_value();
-    const bool samePort = known && port_->PortName == port.PortName;
+    const bool samePort = known && port_->Input == port.Input && port_->PortName == port.PortName;
     const EPortState before = known ? port_->State : EPortState::Closed;
 
     if (port.State == EPortState::Open) {
@@ -107,14 +112,16 @@ void TSessionEventWatcher::PortEvents(const TPortStatus& port, int64_t nowNs,
         openedAtNs_ = nowNs;
         silent_ = false;
         if (before == EPortState::ClosedByFault && samePort) {
-            out.push_back({"port-back", EEventLevel::Notice,
-                           "port " + name + " is open again after " +
-                               WholeSeconds(nowNs - closedByFaultAtNs_)});
+            out.push_back(
+                {"port-back", EEventLevel::Notice,
+                 name + " is open again after " + WholeSeconds(nowNs - closedByFaultAtNs_)});
         } else if (before == EPortState::Open) {
-            out.push_back({"port-changed", EEventLevel::Notice,
-                           "port " + name + " opened in place of " + ToUtf8(port_->PortName)});
+            out.push_back(
+                {"port-changed", EEventLevel::Notice,
+                 name + " opened in place of " +
+                     (port_->Input == port.Input ? ToUtf8(port_->PortName) : PortText(*port_))});
         } else {
-            out.push_back({"port-opened", EEventLevel::Info, "port " + name + " opened"});
+            out.push_back({"port-opened", EEventLevel::Info, name + " opened"});
         }
         return;
     }
@@ -126,11 +133,11 @@ void TSessionEventWatcher::PortEvents(const TPortStatus& port, int64_t nowNs,
         if (newFault) {
             closedByFaultAtNs_ = nowNs;
             out.push_back({"port-closed", EEventLevel::Error,
-                           "port " + name + " closed: " + FaultText(port.Fault) +
+                           name + " closed: " + FaultText(port.Fault) +
                                "; trying to open it again " + RetryText()});
         }
     } else if (before == EPortState::Open && samePort) {
-        out.push_back({"port-closed", EEventLevel::Info, "port " + name + " closed"});
+        out.push_back({"port-closed", EEventLevel::Info, name + " closed"});
     }
 
     // A failed open, or a retry that fails for another reason than the last.
@@ -138,7 +145,7 @@ void TSessionEventWatcher::PortEvents(const TPortStatus& port, int64_t nowNs,
         (!known || before == EPortState::Open || !samePort ||
          !SameOpenFailure(port_->OpenFailure, port.OpenFailure))) {
         out.push_back({"port-open-failed", EEventLevel::Error,
-                       "cannot open port " + name + ": " + ErrnoText(port.OpenFailure.Errno) +
+                       "cannot open " + name + ": " + ErrnoText(port.OpenFailure.Errno) +
                            "; trying again " + RetryText()});
     }
 }
@@ -189,9 +196,8 @@ void TSessionEventWatcher::SilenceEvents(const TPortStatus& port, int64_t nowNs,
     const int64_t since = lastFrameNs_ && *lastFrameNs_ > openedAtNs_ ? *lastFrameNs_ : openedAtNs_;
     if (!silent_ && nowNs - since >= SilenceAfterNs) {
         silent_ = true;
-        out.push_back(
-            {"silence", EEventLevel::Warning,
-             "no frame on port " + ToUtf8(port.PortName) + " for " + WholeSeconds(nowNs - since)});
+        out.push_back({"silence", EEventLevel::Warning,
+                       "no frame on " + PortText(port) + " for " + WholeSeconds(nowNs - since)});
     }
 }
 
