@@ -39,8 +39,8 @@ public:
     // port for good and writes the lines that wait.
     TUnwrittenLines Shutdown();
 
-    // The serial port or the sound card, whichever the input is, is open.
-    bool PortConnected() const { return session_.CanStart() == false; }
+    // The serial port (not the sound card) is open: its name cannot change then.
+    bool PortConnected() const { return port_.Connected(); }
     bool CanStart() const { return session_.CanStart(); }
     bool CanStop() const { return session_.CanStop(); }
     TPortStatus Port() const { return session_.Port(); }
