@@ -26,9 +26,7 @@ TAudioPort::TAudioPort(QObject* parent) : QObject(parent) {
     connect(&retry_, &QTimer::timeout, this, &TAudioPort::OnReady);
 }
 
-TAudioPort::~TAudioPort() {
-    Unwatch();
-}
+TAudioPort::~TAudioPort() = default;
 
 void TAudioPort::SetPort(const std::u16string& name) {
     const std::u16string device = name.empty() ? u"default" : name;
@@ -108,13 +106,17 @@ void TAudioPort::Watch() {
         // ALSA says which way a descriptor wakes it; capture may use either.
         const QSocketNotifier::Type type =
             (descriptor.events & POLLOUT) != 0 ? QSocketNotifier::Write : QSocketNotifier::Read;
-        auto notifier = std::make_unique<QSocketNotifier>(descriptor.fd, type);
-        connect(notifier.get(), &QSocketNotifier::activated, this, &TAudioPort::OnReady);
-        notifiers_.push_back(std::move(notifier));
+        auto* notifier = new QSocketNotifier(descriptor.fd, type, this);
+        connect(notifier, &QSocketNotifier::activated, this, &TAudioPort::OnReady);
+        notifiers_.push_back(notifier);
     }
 }
 
 void TAudioPort::Unwatch() {
+    for (QSocketNotifier* notifier : notifiers_) {
+        notifier->setEnabled(false);
+        notifier->deleteLater();
+    }
     notifiers_.clear();
     retry_.stop();
 }

@@ -66,7 +66,9 @@ private:
     std::u16string name_ = u"default";
     int channel_ = 1;
     std::unique_ptr<TAudioCapture> capture_;
-    std::vector<std::unique_ptr<QSocketNotifier>> notifiers_;
+    // Children of the port, let go with deleteLater: one may be the sender
+    // whose activation is being handled.
+    std::vector<QSocketNotifier*> notifiers_;
     QTimer retry_;
     bool reading_ = false;
 };
