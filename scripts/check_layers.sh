@@ -21,7 +21,7 @@ layers=(
     "core|common decode health demod audio logs settings serial|Core SerialPort"
     "metrics|common decode health demod audio logs settings serial core|Core Network"
     "gui|common|Core Gui Widgets"
-    "settings/dialog|common logs settings gui|Core Gui Widgets"
+    "settings/dialog|common audio logs settings gui|Core Gui Widgets"
     "app|common decode health demod audio logs settings serial core metrics gui settings/dialog|Core Gui Widgets Charts SerialPort"
     "service|common decode health demod audio logs settings serial core metrics|Core"
     "tools/irigsim|common demod|"

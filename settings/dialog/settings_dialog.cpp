@@ -1,5 +1,6 @@
 #include "settings/dialog/settings_dialog.h"
 
+#include "audio/capture_devices.h"
 #include "gui/core_text.h"
 #include "gui/handler_boundary.h"
 #include "gui/readable_palette.h"
@@ -21,6 +22,17 @@
 #include <utility>
 
 namespace {
+
+// The sound cards ALSA names now, each with its description as its tip; the
+// stored name is shown as typed, listed or not.
+void ListCaptureDevices(QComboBox& combo) {
+    combo.clear();
+    for (const TCaptureDevice& device : CaptureDevices()) {
+        combo.addItem(QString::fromStdString(device.Name));
+        combo.setItemData(combo.count() - 1, QString::fromStdString(device.Description),
+                          Qt::ToolTipRole);
+    }
+}
 
 // Shown as stored: a fixed list takes an unknown stored text as an entry of its own.
 void ShowInCombo(QComboBox& combo, const QString& text) {
@@ -121,6 +133,7 @@ void TfrmSettings::LoadFields() {
     const TSettingsSnapshot stored(host.SettingsStore());
     // The ports present now; the configured one is shown as stored, listed or not.
     ui->cboComPort->Refresh();
+    ListCaptureDevices(*ui->cboAudioDevice);
     for (const TSettingEntry& entry : SettingsCatalogue) {
         if (!entry.DialogControl) {
             continue;

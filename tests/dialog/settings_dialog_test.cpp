@@ -124,6 +124,24 @@ TEST_F(SettingsDialogTest, ShowsStoredValuesAsTheyAre) {
     EXPECT_EQ(f.company->text(), QStringLiteral("Widget Co"));
 }
 
+// The Audio page lists the devices ALSA names, each with its description as
+// its tip; the stored name shows as typed.
+TEST_F(SettingsDialogTest, AudioDevicesAreAlsasCaptureDevices) {
+    WriteFile(
+        temp / "asound.conf",
+        "pcm.lineIn { type null hint { show on description \"Line input\nof the rack\" } }\n");
+    ASSERT_EQ(setenv("ALSA_CONFIG_PATH", (temp / "asound.conf").c_str(), 1), 0);
+    WriteFile(iniPath, "[Audio]\r\nInput=Audio\r\nAudio Device=hw:7,0\r\n");
+    auto dialog = OpenDialog();
+    unsetenv("ALSA_CONFIG_PATH");
+    auto* devices = Find<QComboBox>(*dialog, "cboAudioDevice");
+    EXPECT_EQ(Items(devices), QStringList{QStringLiteral("lineIn")});
+    EXPECT_EQ(devices->itemData(0, Qt::ToolTipRole).toString(),
+              QStringLiteral("Line input of the rack"));
+    EXPECT_EQ(devices->currentText(), QStringLiteral("hw:7,0"));
+    EXPECT_EQ(Find<QComboBox>(*dialog, "cboInput")->currentText(), QStringLiteral("Audio"));
+}
+
 TEST_F(SettingsDialogTest, OkWritesTheTwelveSettingsInOrderThenAppliesThem) {
     const fs::path data = temp / "data";
     fs::create_directory(data);
