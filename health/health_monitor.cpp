@@ -60,10 +60,9 @@ THealthVerdict THealthMonitor::Check(THealthVerdict verdict, const TArrivalTime&
     const TDecodedFrame& fields = verdict.Fields;
     const bool first = !runStarted_;
     runStarted_ = true;
-    // A frame's on-time mark cannot have waited in a line.
-    verdict.ArrivalKind = first && !arrival.OnTimeMark ? EArrivalKind::First
-                          : arrival.SharedRead         ? EArrivalKind::Shared
-                                                       : EArrivalKind::Trusted;
+    verdict.ArrivalKind = first                ? EArrivalKind::First
+                          : arrival.SharedRead ? EArrivalKind::Shared
+                                               : EArrivalKind::Trusted;
     // The port opened while the device was in the middle of a frame.
     if (first && verdict.ShortText) {
         verdict.Failed = {};

@@ -54,8 +54,8 @@ struct TArrivalTime {
     // neither arrival says when its frame was sent.
     bool SharedRead = false;
     // The real time is the frame's on-time mark, read off the time code's
-    // signal itself: exact from the first frame on, and a second before the
-    // frame has been sent.
+    // signal itself, a second before the frame has been sent. The first frame
+    // of a run is still marked first: the logs show where runs begin.
     bool OnTimeMark = false;
 };
 

@@ -628,10 +628,11 @@ TEST_F(AudioSessionTest, EachFrameIsOneRawLineCheckedByItsOnTimeMark) {
     // Every frame but the one the stop cut is decoded.
     ASSERT_EQ(Lines(Log(".csv")).size(), 1u + 3u);
     ASSERT_EQ(verdicts.size(), 3u);
-    EXPECT_EQ(verdicts[0].ArrivalKind, EArrivalKind::Trusted) << "a mark cannot have waited";
+    EXPECT_EQ(verdicts[0].ArrivalKind, EArrivalKind::First);
     EXPECT_EQ(verdicts[0].PcMinusIrigNs, 20'000);
     EXPECT_EQ(verdicts[1].PcMinusIrigNs, -7'000);
-    EXPECT_EQ(verdicts[1].OffsetFrames, 2u);
+    EXPECT_EQ(verdicts[1].ArrivalKind, EArrivalKind::Trusted);
+    EXPECT_EQ(verdicts[1].OffsetFrames, 1u);
     EXPECT_TRUE(verdicts[2].Failed.Failed(EHealthCheck::Shape));
     const std::vector<std::string> health = Lines(Log(".health.csv"));
     ASSERT_EQ(health.size(), 4u);

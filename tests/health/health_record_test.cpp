@@ -58,7 +58,7 @@ TEST(HealthRecord, OneLinePerFrame) {
               "2026-12-16T07:13:48.998Z,,,0,0,shape,0,,2,,14000");
 }
 
-TEST(HealthRecord, OnTimeMarksAddMicrosecondsAndTrustTheFirstFrame) {
+TEST(HealthRecord, OnTimeMarksAddMicroseconds) {
     EXPECT_EQ(Narrow(HealthLogHeader(true)), Narrow(HealthLogHeader()) + ",PC-IRIG (us)");
     THealthMonitor monitor;
     const int64_t second = UnixSeconds("2026-12-16T07:13:41Z") * NanosPerSecond;
@@ -67,15 +67,15 @@ TEST(HealthRecord, OnTimeMarksAddMicrosecondsAndTrustTheFirstFrame) {
         int64_t offsetNs;
         const char* record;
     } cases[] = {
-        // The first frame: an on-time mark cannot have waited in a line.
+        // The first frame of a run is marked as such, its figure written.
         {"2026-12-16T07:13:41Z", -12'345,
-         "2026-12-16T07:13:40.999Z,2026-12-16T07:13:41.000Z,-0.012,0,0,,0,,1,,5000,-12.3"},
+         "2026-12-16T07:13:40.999Z,2026-12-16T07:13:41.000Z,-0.012,0,0,,0,first,0,,5000,-12.3"},
         {"2026-12-16T07:13:42Z", 12'350,
-         "2026-12-16T07:13:42.000Z,2026-12-16T07:13:42.000Z,0.012,0,0,,0,,2,,6000,12.4"},
+         "2026-12-16T07:13:42.000Z,2026-12-16T07:13:42.000Z,0.012,0,0,,0,,1,,6000,12.4"},
         {"2026-12-16T07:13:43Z", -40,
-         "2026-12-16T07:13:42.999Z,2026-12-16T07:13:43.000Z,0.000,0,0,,0,,3,,7000,0.0"},
+         "2026-12-16T07:13:42.999Z,2026-12-16T07:13:43.000Z,0.000,0,0,,0,,2,,7000,0.0"},
         {"2026-12-16T07:13:44Z", 1'234'567,
-         "2026-12-16T07:13:44.001Z,2026-12-16T07:13:44.000Z,1.235,0,0,,0,,4,,8000,1234.6"},
+         "2026-12-16T07:13:44.001Z,2026-12-16T07:13:44.000Z,1.235,0,0,,0,,3,,8000,1234.6"},
     };
     int64_t at = 0;
     for (const auto& c : cases) {
@@ -89,7 +89,7 @@ TEST(HealthRecord, OnTimeMarksAddMicrosecondsAndTrustTheFirstFrame) {
     }
     // A frame without a time leaves the column empty, yet the column is there.
     const THealthVerdict shapeless = monitor.Check(u"0110M", {.OnTimeMark = true});
-    EXPECT_TRUE(Narrow(FormatHealthRecord(shapeless, true)).ends_with(",shape,0,,4,,0,"));
+    EXPECT_TRUE(Narrow(FormatHealthRecord(shapeless, true)).ends_with(",shape,0,,3,,0,"));
 }
 
 TEST(HealthRecord, LeapSecondShowsSecond60) {

@@ -97,7 +97,7 @@ TEST_F(IrigmondAudioTest, ReadsTheSignalIntoTheThreeLogs) {
     for (size_t i = 1; i < health.size(); ++i) {
         const std::string& record = health[i];
         EXPECT_EQ(std::ranges::count(record, ','), 11) << record;
-        EXPECT_EQ(record.find(",first,"), std::string::npos) << record;
+        EXPECT_EQ(record.find(",first,") != std::string::npos, i == 1) << record;
         withFigure += record.back() != ',';
     }
     EXPECT_GE(withFigure, sent.size()) << "every whole frame has its mark's PC - IRIG";
