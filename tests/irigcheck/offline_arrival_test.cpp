@@ -1,6 +1,8 @@
 // Arrival times for the frames of raw logs: the health log's when it is
 // there, else made from the frames' own times.
 
+#include "common/text.h"
+#include "health/health_record.h"
 #include "support/temp_dir.h"
 #include "support/test_files.h"
 #include "tools/irigcheck/offline_arrival.h"
@@ -97,6 +99,36 @@ TEST(OfflineArrivals, FromTheHealthLogBesideTheRawLog) {
     EXPECT_TRUE(third.Measured);
     EXPECT_FALSE(fourth.Measured);
     EXPECT_TRUE(fourth.RestartRun);
+}
+
+// An audio input's health log keeps PC - IRIG to the tenth of a microsecond:
+// the arrival is the frame's time plus that, at its on-time mark. A frame
+// without a trusted time has the PC Time column's milliseconds.
+TEST(OfflineArrivals, FromTheHealthLogOfAnAudioInput) {
+    TempDir dir;
+    WriteFile(
+        dir / "log.health.csv",
+        ToLatin1(HealthLogHeader(true)) +
+            "\r\n"
+            "2024-06-30T12:00:00.012Z,2024-06-30T12:00:00.000Z,0.012,0,0,,0,,1,,7000,12.3\r\n"
+            "2024-06-30T12:00:00.999Z,2024-06-30T12:00:01.000Z,-0.003,0,0,,0,,2,,7999,-2.5\r\n"
+            "2024-06-30T12:00:02.000Z,,,0,0,shape,0,,2,,9000,\r\n");
+    TOfflineArrivals arrivals(2);
+    arrivals.BeginFile(dir / "log.txt", true);
+    EXPECT_TRUE(arrivals.RecordAhead());
+    EXPECT_TRUE(arrivals.RecordAhead()); // a look ahead takes no record
+    const auto a = arrivals.Next(At("2024-06-30T12:00:00Z"), ELeapAnnounced::None);
+    const auto b = arrivals.Next(At("2024-06-30T12:00:01Z"), ELeapAnnounced::None);
+    const auto cut = arrivals.Next(std::nullopt, ELeapAnnounced::None);
+    EXPECT_FALSE(arrivals.RecordAhead());
+    EXPECT_EQ(a.Time.RealtimeNs, At("2024-06-30T12:00:00Z").UnixSeconds * NanosPerSecond + 12'300);
+    EXPECT_EQ(b.Time.RealtimeNs, At("2024-06-30T12:00:01Z").UnixSeconds * NanosPerSecond - 2'500);
+    EXPECT_EQ(cut.Time.RealtimeNs, At("2024-06-30T12:00:02Z").UnixSeconds * NanosPerSecond);
+    EXPECT_EQ(b.Time.MonotonicNs, 7'999'000'000);
+    for (const auto& arrival : {a, b, cut}) {
+        EXPECT_TRUE(arrival.Measured && arrival.Time.OnTimeMark);
+        EXPECT_FALSE(arrival.Time.SharedRead || arrival.RestartRun);
+    }
 }
 
 // A log whose years leap between 2000 and 2099 across logs adds up a century

@@ -5,6 +5,7 @@
 
 #include "health/health_verdict.h"
 #include "health/utc_calendar.h"
+#include "tools/irigcheck/raw_log_input.h"
 
 #include <array>
 #include <cstdint>
@@ -16,7 +17,9 @@
 struct TFrameRef {
     uint64_t Frame = 0; // counted from 1 over all logs: the frame's record in the CSV
     size_t File = 0;    // index into TCheckSummary::Files
-    uint64_t Line = 0;  // line of the boundary packet in that file, from 1
+    // Line of the boundary packet in that file, from 1; in a raw log of an
+    // audio input, the frame's own line.
+    uint64_t Line = 0;
     // The frame's UTC time; empty when its shape or time fields fail.
     std::optional<TUtcSecond> Utc;
     // Year, Day and Time as the frame carries them, as in the CSV ("24,366,23:59:81").
@@ -49,6 +52,13 @@ struct TRawLogTally {
     std::string Name; // as given on the command line
     uint64_t Lines = 0;
     bool LastLineUnended = false;
+    ERawLogInput Input = ERawLogInput::Serial;
+};
+
+// A line of a raw log.
+struct TLineRef {
+    size_t File = 0; // index into TCheckSummary::Files
+    uint64_t Line = 0;
 };
 
 // PC - IRIG over every frame whose arrival the health logs measured and
@@ -105,6 +115,10 @@ struct TCheckSummary {
     // packets of a frame the logs do not hold. A note, not a finding.
     uint64_t CutFrames = 0;
     std::optional<TFrameRef> FirstCut;
+    // Frames of an audio input cut by the capture stopping (see
+    // TLogReplay::EndFile): no CSV record, no check. A note, not a finding.
+    uint64_t CutByStop = 0;
+    std::optional<TLineRef> FirstCutByStop;
     std::vector<TGap> Gaps;
     std::vector<TJump> Jumps;
     std::array<TCheckTally, HealthCheckCount> Checks{};

@@ -156,6 +156,14 @@ how many frames, the first and the last frame time, the missing frames and
 where the gaps are, the jumps in the time, and each check that failed with its
 count and its first and last frame.
 
+A raw log written from an audio input (Input=Audio) holds a frame a line
+instead, each checked as it is, at its on-time mark as the health log beside
+it keeps it. Which input wrote a log is told by its health log's header and
+by its lines (a lone "M" is a serial input's, a whole frame on one line an
+audio input's); a log that shows both, or is at odds with its health log, is
+refused. A last line shorter than a frame that the health log holds no record
+for is the frame the capture stopping cut: no CSV record, no check.
+
 Give the logs in time order: they are read as one stream, a frame may begin
 in one log and end in the next, and the time runs on from one log into the
 next. A shell pattern such as logs/*.txt sorts by name, and log names begin
@@ -225,7 +233,8 @@ What a raw log can tell, and what it cannot:
 Where findings are shown: "frame N" counts the frames from 1 over all the logs
 (frame N is record N of the CSV, on line N + 1 of the file --csv writes), with
 its UTC time, or, when its time cannot be read, the Year,Day,Time it carries
-as the CSV shows them; "(file:line)" is the line of its boundary packet.
+as the CSV shows them; "(file:line)" is the line of its boundary packet (in a
+raw log of an audio input, of the frame itself).
 
 Raw logs are read block by block: memory does not grow with their size. A
 line longer than 65536 bytes counts as its last 65536 bytes, all of a packet
@@ -234,8 +243,9 @@ that the frame assembler keeps.
 Exit status: 0 nothing found; 1 findings (a failed check, a missing frame, a
 jump, or packets without any boundary); 2 bad usage, a log that cannot be read
 (a folder, or a FIFO, device or socket, refused at once) or is no raw log (a
-decoded CSV or health log, lines that end in LF only or CR only), no frames at
-all (the logs are empty or hold blank lines only), a recording that cannot be
+decoded CSV or health log, lines that end in LF only or CR only), a raw log of
+both inputs or at odds with its health log, no frames at all (the logs are
+empty or hold blank lines only), a recording that cannot be
 read, is no 16-bit PCM WAV, lacks the channel or holds no time code, or a CSV
 that cannot be written.
 )USAGE";

@@ -1,5 +1,7 @@
 #include "tools/irigcheck/health_log_reader.h"
 
+#include "common/text.h"
+#include "health/health_record.h"
 #include "health/utc_calendar.h"
 #include "tools/irigsim/utc_time.h"
 
@@ -22,6 +24,26 @@ std::optional<int64_t> Number(std::string_view digits) {
     return value;
 }
 
+// "-12.3": microseconds with one decimal, as nanoseconds; empty for any other
+// text.
+std::optional<int64_t> TenthsOfMicroseconds(std::string_view text) {
+    const bool negative = text.starts_with('-');
+    if (negative) {
+        text.remove_prefix(1);
+    }
+    if (text.size() < 3 || text[text.size() - 2] != '.') {
+        return std::nullopt;
+    }
+    const size_t point = text.size() - 2;
+    const std::optional<int64_t> whole = Number(text.substr(0, point));
+    const std::optional<int64_t> tenth = Number(text.substr(point + 1));
+    if (!whole || !tenth) {
+        return std::nullopt;
+    }
+    const int64_t ns = (*whole * 10 + *tenth) * 100;
+    return negative ? -ns : ns;
+}
+
 // Field `index` (from 0) of a comma-separated line.
 std::string_view Field(std::string_view line, size_t index) {
     for (size_t i = 0; i < index; ++i) {
@@ -38,6 +60,7 @@ std::string_view Field(std::string_view line, size_t index) {
 constexpr size_t PcTimeColumn = 0;
 constexpr size_t ArrivalColumn = 7;
 constexpr size_t UptimeColumn = 10;
+constexpr size_t PcMinusIrigUsColumn = 11;
 
 constexpr int64_t NanosPerMilli = 1'000'000;
 
@@ -66,8 +89,13 @@ THealthLogReader::THealthLogReader(const std::filesystem::path& path) : in_(path
     if (!in_.Open() || !ReadLine()) {
         return;
     }
-    // Logs of earlier versions have fewer columns: they begin alike.
+    if (line_.ends_with('\r')) {
+        line_.pop_back();
+    }
+    // Logs of earlier versions have fewer columns, those of an audio input
+    // one more: they begin alike.
     open_ = line_.starts_with("PC Time (UTC),Frame Time (UTC),");
+    onTimeMarks_ = line_ == ToLatin1(HealthLogHeader(true));
 }
 
 bool THealthLogReader::ReadLine() {
@@ -112,5 +140,6 @@ std::optional<THealthLogRecord> THealthLogReader::Next() {
     const std::optional<int64_t> uptimeMs = Number(Field(line_, UptimeColumn));
     return THealthLogRecord{
         *pcTime, uptimeMs ? std::optional<int64_t>(*uptimeMs * NanosPerMilli) : std::nullopt,
-        std::string(Field(line_, ArrivalColumn))};
+        std::string(Field(line_, ArrivalColumn)),
+        TenthsOfMicroseconds(Field(line_, PcMinusIrigUsColumn))};
 }

@@ -17,6 +17,9 @@ struct THealthLogRecord {
     // empty in logs of earlier versions.
     std::optional<int64_t> UptimeNs;
     std::string Arrival; // "", "first", "cut", "shared" or "late"
+    // In a log of frames timed by their on-time marks: PC - IRIG to the tenth
+    // of a microsecond, where the frame had a trusted time.
+    std::optional<int64_t> PcMinusIrigNs;
 };
 
 // "2026-12-16T07:13:42.123Z" as UTC nanoseconds; empty for any other text.
@@ -32,6 +35,9 @@ public:
     // regular file, or its first line is not a health log's header.
     explicit THealthLogReader(const std::filesystem::path& path);
     bool Open() const { return open_; }
+    // The header is that of frames timed by their on-time marks (an audio
+    // input): the records have the twelfth column.
+    bool OnTimeMarks() const { return onTimeMarks_; }
 
     // The next record; empty at the end, or at a line that is no record (from
     // there on the frames' own times have to do).
@@ -43,6 +49,7 @@ private:
 
     TLogInput in_;
     bool open_ = false;
+    bool onTimeMarks_ = false;
     std::string line_;
     // Bytes read but not yet taken as lines, from `taken_` on.
     std::string buffer_;

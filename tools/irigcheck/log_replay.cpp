@@ -1,8 +1,10 @@
 #include "tools/irigcheck/log_replay.h"
 
 #include "decode/frame_output.h"
+#include "health/frame_shape.h"
 #include "health/frame_time.h"
 
+#include <algorithm>
 #include <utility>
 
 TLogReplay::TLogReplay(const THealthSettings& settings, RecordOutlet onRecord, int overlapMinutes)
@@ -15,13 +17,21 @@ TLogReplay::TLogReplay(const THealthSettings& settings, RecordOutlet onRecord, i
     framer_.SetStartString(u"\n");
 }
 
-void TLogReplay::BeginFile(std::string name) {
-    arrivals_.BeginFile(name);
-    summary_.Files.push_back({std::move(name), 0, false});
+void TLogReplay::BeginFile(std::string name, ERawLogInput input) {
+    if (!summary_.Files.empty() && summary_.Files.back().Input != input) {
+        arrivals_.EndRun();
+    }
+    arrivals_.BeginFile(name, input == ERawLogInput::Audio);
+    summary_.Files.push_back({std::move(name), 0, false, input});
 }
 
 void TLogReplay::Line(std::string_view bytes) {
-    ++summary_.Files.back().Lines;
+    TRawLogTally& file = summary_.Files.back();
+    ++file.Lines;
+    if (file.Input == ERawLogInput::Audio) {
+        AudioLine(bytes);
+        return;
+    }
     // Widened to the packet's characters in one pass that also looks for a CR.
     packet_.resize(bytes.size());
     bool cr = false;
@@ -48,7 +58,45 @@ void TLogReplay::Line(std::string_view bytes) {
     framer_.ReceiveBytes(wire_);
 }
 
+void TLogReplay::AudioLine(std::string_view bytes) {
+    ReceivePendingLine();
+    const uint64_t line = summary_.Files.back().Lines;
+    if (bytes.size() < FrameTextLength) {
+        pendingLine_.emplace(bytes.size(), u'\0');
+        std::transform(bytes.begin(), bytes.end(), pendingLine_->begin(),
+                       [](char c) { return static_cast<unsigned char>(c); });
+        pendingLineNumber_ = line;
+        return;
+    }
+    packet_.resize(bytes.size());
+    std::transform(bytes.begin(), bytes.end(), packet_.begin(),
+                   [](char c) { return static_cast<unsigned char>(c); });
+    audioLine_ = line;
+    OnFrame(packet_);
+    audioLine_.reset();
+}
+
+void TLogReplay::ReceivePendingLine() {
+    if (!pendingLine_) {
+        return;
+    }
+    const std::u16string text = std::move(*pendingLine_);
+    pendingLine_.reset();
+    audioLine_ = pendingLineNumber_;
+    OnFrame(text);
+    audioLine_.reset();
+}
+
 void TLogReplay::EndFile(bool lastLineUnended) {
+    if (pendingLine_ && !arrivals_.RecordAhead()) {
+        ++summary_.CutByStop;
+        if (!summary_.FirstCutByStop) {
+            summary_.FirstCutByStop = TLineRef{summary_.Files.size() - 1, pendingLineNumber_};
+        }
+        pendingLine_.reset();
+        arrivals_.EndRun();
+    }
+    ReceivePendingLine();
     summary_.Files.back().LastLineUnended = lastLineUnended;
     CompleteSummary();
 }
@@ -95,7 +143,11 @@ void TLogReplay::OnFrame(const std::u16string& frameText) {
 
 TLogReplay::TFramePlace TLogReplay::Here(const TDecodedFrame& fields,
                                          const std::optional<TUtcSecond>& utc) const {
-    return {summary_.Frames, summary_.Files.size() - 1, summary_.Files.back().Lines, utc, fields,
+    return {summary_.Frames,
+            summary_.Files.size() - 1,
+            audioLine_.value_or(summary_.Files.back().Lines),
+            utc,
+            fields,
             atSeconds_};
 }
 

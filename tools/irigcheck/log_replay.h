@@ -3,7 +3,8 @@
 // line is framed as the packet it was, the packets are assembled into frames,
 // every frame is decoded into its CSV record and judged by the clock health
 // checks, with the arrival times the health log beside each raw log keeps, or
-// else the frames' own times.
+// else the frames' own times. A raw log of an audio input holds a frame a
+// line: each goes to the decoder and the checks as it is.
 
 #include "decode/packet_assembler.h"
 #include "health/health_monitor.h"
@@ -34,9 +35,15 @@ public:
     // file and end in the next, as it does when the live program rotates its
     // logs in the middle of a frame.
     // `name` is the raw log's path: its health log is looked for beside it.
-    void BeginFile(std::string name);
+    // A change of `input` from the file before starts a new run, as the live
+    // program opened the other input.
+    void BeginFile(std::string name, ERawLogInput input = ERawLogInput::Serial);
     // One line of the current file, without its CR LF.
     void Line(std::string_view bytes);
+    // In a raw log of an audio input, a last line shorter than a frame that
+    // the health log holds no record for (or that has no health log) is the
+    // frame the capture stopping cut: the live program kept its text only,
+    // and the next frame begins a new run.
     void EndFile(bool lastLineUnended);
 
     // A recording instead of raw logs: its frames come as texts the
@@ -63,6 +70,9 @@ private:
     };
 
     void OnFrame(const std::u16string& frameText);
+    void AudioLine(std::string_view bytes);
+    // The audio line held back until it is known whether it is the last.
+    void ReceivePendingLine();
     void OnPacket(const std::u16string& packet);
     TFramePlace Here(const TDecodedFrame& fields, const std::optional<TUtcSecond>& utc) const;
     // `measured`: the frame's arrival came from a health log; `reference`:
@@ -82,7 +92,11 @@ private:
     TCheckSummary summary_;
     std::string wire_;
     std::u16string packet_;
-    std::optional<double> atSeconds_; // of the recording's frame being checked
+    std::optional<double> atSeconds_;   // of the recording's frame being checked
+    std::optional<uint64_t> audioLine_; // of the audio frame being checked
+    // A line of an audio input shorter than a frame, and where it is.
+    std::optional<std::u16string> pendingLine_;
+    uint64_t pendingLineNumber_ = 0;
     std::optional<TFramePlace> firstTimed_;
     std::optional<TFramePlace> lastTimed_;
     std::optional<TFramePlace> lastReference_;

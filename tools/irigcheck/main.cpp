@@ -4,6 +4,7 @@
 #include "tools/irigcheck/csv_output.h"
 #include "tools/irigcheck/log_replay.h"
 #include "tools/irigcheck/raw_log.h"
+#include "tools/irigcheck/raw_log_input.h"
 #include "tools/irigcheck/recording_replay.h"
 #include "tools/irigcheck/summary_text.h"
 
@@ -13,6 +14,8 @@
 #include <map>
 #include <optional>
 #include <system_error>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -87,8 +90,9 @@ std::optional<std::string> FindOverwrite(const TCheckOptions& options) {
 }
 
 // Every log is looked at before anything is written, so that a bad name
-// leaves no half-made CSV behind.
-std::optional<std::string> FindBadInput(const TCheckOptions& options) {
+// leaves no half-made CSV behind. `inputs`: what wrote each raw log.
+std::optional<std::string> FindBadInput(const TCheckOptions& options,
+                                        std::vector<ERawLogInput>& inputs) {
     if (options.CsvEachDir) {
         if (auto problem = FindBadCsvEachDir(*options.CsvEachDir)) {
             return problem;
@@ -105,6 +109,11 @@ std::optional<std::string> FindBadInput(const TCheckOptions& options) {
         if (!head.LineEndProblem.empty()) {
             return "'" + file + "': " + std::string(head.LineEndProblem);
         }
+        TRawLogInputFound input = FindRawLogInput(file);
+        if (!input.Problem.empty()) {
+            return std::move(input.Problem);
+        }
+        inputs.push_back(input.Input);
     }
     return FindOverwrite(options);
 }
@@ -166,7 +175,8 @@ int Check(const TCheckOptions& options) {
     if (options.AudioPath) {
         return CheckRecording(options);
     }
-    if (const auto problem = FindBadInput(options)) {
+    std::vector<ERawLogInput> inputs;
+    if (const auto problem = FindBadInput(options, inputs)) {
         return BadInput(*problem);
     }
     std::optional<TCsvOutput> csv;
@@ -193,11 +203,12 @@ int Check(const TCheckOptions& options) {
         anyText = anyText || !line.empty();
         replay.Line(line);
     };
-    for (const std::string& file : options.Files) {
+    for (size_t i = 0; i < options.Files.size(); ++i) {
+        const std::string& file = options.Files[i];
         if (options.CsvEachDir) {
             eachCsv.emplace(EachCsvPath(*options.CsvEachDir, file));
         }
-        replay.BeginFile(file);
+        replay.BeginFile(file, inputs[i]);
         const TRawLogRead read = ReadRawLogLines(file, onLine);
         if (!read.ok()) {
             return BadInput("cannot read '" + file + "': " + read.Error);

@@ -2,6 +2,8 @@
 
 #include "health/frame_time.h"
 
+#include <utility>
+
 namespace {
 
 // Forward steps between logs only add up, so logs whose years keep leaping
@@ -15,41 +17,62 @@ constexpr int64_t ArrivalRestartNs = int64_t{1} << 62;
 TOfflineArrivals::TOfflineArrivals(int overlapMinutes)
     : coverSeconds_(3600 + int64_t{overlapMinutes} * 60) {}
 
-void TOfflineArrivals::BeginFile(const std::filesystem::path& rawLog) {
+void TOfflineArrivals::BeginFile(const std::filesystem::path& rawLog, bool onTimeMarks) {
     healthLog_.emplace(HealthLogBeside(rawLog));
     if (healthLog_->Open()) {
         ++measuredFiles_;
     } else {
         healthLog_.reset();
     }
+    ahead_.reset();
+    onTimeMarks_ = onTimeMarks;
     countInFile_.reset();
 }
 
 void TOfflineArrivals::BeginRecording() {
     healthLog_.reset();
+    ahead_.reset();
+    onTimeMarks_ = false;
     countInFile_.reset();
+}
+
+bool TOfflineArrivals::RecordAhead() {
+    if (!ahead_ && healthLog_) {
+        ahead_ = healthLog_->Next();
+        if (!ahead_) {
+            healthLog_.reset();
+        }
+    }
+    return ahead_.has_value();
 }
 
 TOfflineArrivals::TArrival TOfflineArrivals::Next(const std::optional<TUtcSecond>& time,
                                                   ELeapAnnounced leap) {
-    std::optional<THealthLogRecord> record;
-    if (healthLog_) {
-        record = healthLog_->Next();
-        if (!record) {
-            healthLog_.reset();
-        }
-    }
+    RecordAhead();
+    const std::optional<THealthLogRecord> record = std::move(ahead_);
+    ahead_.reset();
     TArrival arrival;
     if (record) {
         arrival.Measured = true;
+        // The PC Time column has milliseconds only; an on-time mark's record
+        // keeps PC - IRIG to the tenth of a microsecond, which gives the
+        // arrival back from the frame's time (the health checks subtract no
+        // latency correction for an audio input: it is in the PC's time).
+        const int64_t realtimeNs = record->PcMinusIrigNs && time
+                                       ? PosixNanoseconds(*time) + *record->PcMinusIrigNs
+                                       : record->PcTimeNs;
         // Logs of earlier versions keep only the PC's time, which differs
         // from the clock the live program judged by only by what the PC's
         // time service steps or slews, and a leap second.
-        arrival.Time = {record->PcTimeNs, record->UptimeNs.value_or(record->PcTimeNs),
-                        record->Arrival == "shared"};
+        arrival.Time = {realtimeNs, record->UptimeNs.value_or(record->PcTimeNs),
+                        record->Arrival == "shared", onTimeMarks_};
         arrival.RestartRun = record->Arrival == "first" || record->Arrival == "cut";
     } else {
         arrival = FromFrameTime(time);
+        arrival.Time.OnTimeMark = onTimeMarks_;
+    }
+    if (std::exchange(runEnded_, false)) {
+        arrival.RestartRun = true;
     }
     // Measured and made-up arrivals run on clocks of their own; beyond the
     // arrival clock's range only a new run helps.

@@ -20,10 +20,13 @@ public:
     explicit TOfflineArrivals(int overlapMinutes);
 
     // The next raw log begins: its health log, when there is one, gives the
-    // arrivals of its frames.
-    void BeginFile(const std::filesystem::path& rawLog);
+    // arrivals of its frames. `onTimeMarks`: it was written from an audio
+    // input, whose frames arrive at their on-time marks.
+    void BeginFile(const std::filesystem::path& rawLog, bool onTimeMarks = false);
     // A recording begins instead: it has no health log.
     void BeginRecording();
+    // The next frame begins a new run: the input was stopped or changed.
+    void EndRun() { runEnded_ = true; }
 
     struct TArrival {
         TArrivalTime Time;
@@ -37,6 +40,9 @@ public:
     // The arrival of the next frame; `time` is its UTC time when the frame's
     // time can be trusted (TimeTrusted), `leap` what it announces.
     TArrival Next(const std::optional<TUtcSecond>& time, ELeapAnnounced leap);
+    // Whether the health log holds a record for the next frame; false without
+    // a health log.
+    bool RecordAhead();
 
     // Raw logs whose health log was read, and those that had none.
     uint64_t MeasuredFiles() const { return measuredFiles_; }
@@ -46,6 +52,10 @@ private:
 
     int64_t coverSeconds_;
     std::optional<THealthLogReader> healthLog_;
+    // The next record, read ahead by RecordAhead.
+    std::optional<THealthLogRecord> ahead_;
+    bool onTimeMarks_ = false;
+    bool runEnded_ = false;
     uint64_t measuredFiles_ = 0;
     bool lastMeasured_ = false;
     // A frame has arrived since the last new run.

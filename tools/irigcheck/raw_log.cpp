@@ -147,11 +147,12 @@ TRawLogHead LookAtRawLogHead(const std::filesystem::path& path) {
     head.resize(got > 0 ? static_cast<size_t>(got) : 0);
 
     TRawLogHead found;
-    // Both headers are short and end in CR LF.
+    // The headers are short and end in CR LF.
     const std::string_view firstLine = std::string_view(head).substr(0, head.find("\r\n"));
     if (firstLine == ToLatin1(CsvHeader)) {
         found.OtherLogKind = "a decoded CSV log";
-    } else if (firstLine == ToLatin1(HealthLogHeader())) {
+    } else if (firstLine == ToLatin1(HealthLogHeader(false)) ||
+               firstLine == ToLatin1(HealthLogHeader(true))) {
         found.OtherLogKind = "a health log";
     } else {
         found.LineEndProblem = LineEndProblem(head);

@@ -1,6 +1,8 @@
 #pragma once
 // Reading a raw log back: every line, ended by CR LF, is the text of one
-// packet as the device sent it (without its LF and CR), in order of arrival.
+// packet as the device sent it (without its LF and CR), in order of arrival;
+// in a raw log of an audio input, the text of one frame the demodulator read
+// (see raw_log_input.h).
 
 #include <cstddef>
 #include <filesystem>
@@ -66,10 +68,10 @@ std::string RawLogUnreadable(const std::filesystem::path& path);
 
 // What a look at the first bytes of a file finds that makes it no raw log:
 // empty when nothing does. Another log of the program ("a decoded CSV log",
-// "a health log", judged by its header line) is easily given by mistake and
-// holds no line that is a boundary packet; a file whose lines end in LF only
-// or CR only was not written by irigmon, and read as a raw log it would be
-// one long line.
+// "a health log" of either input, judged by its header line) is easily given
+// by mistake and holds no line that is a boundary packet; a file whose lines
+// end in LF only or CR only was not written by irigmon, and read as a raw log
+// it would be one long line.
 struct TRawLogHead {
     std::string_view OtherLogKind;
     std::string_view LineEndProblem;

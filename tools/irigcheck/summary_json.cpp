@@ -88,7 +88,8 @@ std::string FormatSummaryJson(const TCheckSummary& summary) {
     field("files", List(summary.Files, [](const TRawLogTally& file) {
               return "{\"name\": " + JsonString(file.Name) +
                      ", \"lines\": " + std::to_string(file.Lines) +
-                     ", \"lastLineUnended\": " + Bool(file.LastLineUnended) + "}";
+                     ", \"lastLineUnended\": " + Bool(file.LastLineUnended) + ", \"input\": " +
+                     (file.Input == ERawLogInput::Audio ? "\"audio\"" : "\"serial\"") + "}";
           }));
     if (const auto& recording = summary.Recording) {
         field("recording",
@@ -112,6 +113,12 @@ std::string FormatSummaryJson(const TCheckSummary& summary) {
     field("missingFrames", std::to_string(summary.MissingFrames));
     field("cutFrames", std::to_string(summary.CutFrames));
     field("firstCut", Location(summary, summary.FirstCut));
+    field("cutByStop", std::to_string(summary.CutByStop));
+    field("firstCutByStop",
+          summary.FirstCutByStop
+              ? "{\"file\": " + JsonString(summary.Files[summary.FirstCutByStop->File].Name) +
+                    ", \"line\": " + std::to_string(summary.FirstCutByStop->Line) + "}"
+              : std::string("null"));
     field("gaps", List(summary.Gaps, [&summary](const TGap& gap) {
               return "{\"missing\": " + std::to_string(gap.Missing) +
                      ", \"after\": " + Location(summary, gap.After) +

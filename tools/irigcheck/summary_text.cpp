@@ -85,6 +85,45 @@ std::string CutLine(const TRecordingTally& recording) {
            " by its end): no CSV record\n";
 }
 
+// "(audio.txt:9)"
+std::string LinePlace(const TCheckSummary& summary, const TLineRef& ref) {
+    return "(" + summary.Files[ref.File].Name + ":" + std::to_string(ref.Line) + ")";
+}
+
+// The raw logs, and what each was written from; a serial input's packets are
+// counted, a line of an audio input is a frame.
+std::string RawLogLines(const TCheckSummary& summary) {
+    uint64_t audioLines = 0;
+    size_t audioFiles = 0;
+    for (const TRawLogTally& file : summary.Files) {
+        if (file.Input == ERawLogInput::Audio) {
+            audioLines += file.Lines;
+            ++audioFiles;
+        }
+    }
+    std::string out = "Raw logs: " + Plural(summary.Files.size(), "file", "files") + ", " +
+                      Plural(summary.Lines(), "line", "lines");
+    if (audioFiles > 0 && audioFiles == summary.Files.size()) {
+        out += ", a frame a line from an audio input";
+    } else {
+        out += ", " + Plural(summary.Packets, "packet", "packets");
+        if (audioFiles > 0) {
+            out += ", " + Plural(audioLines, "line", "lines") + " of frames from an audio input";
+        }
+    }
+    out += "\n";
+    for (const TRawLogTally& file : summary.Files) {
+        out += "  " + file.Name + ": " + Plural(file.Lines, "line", "lines");
+        if (file.Input == ERawLogInput::Audio) {
+            out +=
+                file.LastLineUnended ? " (audio input, ends inside a line)\n" : " (audio input)\n";
+        } else {
+            out += file.LastLineUnended ? " (ends inside a line)\n" : "\n";
+        }
+    }
+    return out;
+}
+
 } // namespace
 
 std::string FormatSummaryText(const TCheckSummary& summary, size_t listLimit) {
@@ -95,13 +134,7 @@ std::string FormatSummaryText(const TCheckSummary& summary, size_t listLimit) {
     if (summary.Recording) {
         out += RecordingLines(summary);
     } else {
-        out += "Raw logs: " + Plural(summary.Files.size(), "file", "files") + ", " +
-               Plural(summary.Lines(), "line", "lines") + ", " +
-               Plural(summary.Packets, "packet", "packets") + "\n";
-        for (const TRawLogTally& file : summary.Files) {
-            out += "  " + file.Name + ": " + Plural(file.Lines, "line", "lines");
-            out += file.LastLineUnended ? " (ends inside a line)\n" : "\n";
-        }
+        out += RawLogLines(summary);
     }
 
     out += "Frames: " + std::to_string(summary.Frames) + ", " + std::to_string(summary.GoodFrames) +
@@ -111,6 +144,11 @@ std::string FormatSummaryText(const TCheckSummary& summary, size_t listLimit) {
     }
     if (summary.Recording) {
         out += CutLine(*summary.Recording);
+    }
+    if (summary.CutByStop > 0) {
+        out += "  " + Plural(summary.CutByStop, "frame", "frames") +
+               " of an audio input cut by the capture stopping, first " +
+               LinePlace(summary, *summary.FirstCutByStop) + ": no CSV record, not checked\n";
     }
     if (summary.CutFrames > 0) {
         out += "  " + Plural(summary.CutFrames, "frame", "frames") +
