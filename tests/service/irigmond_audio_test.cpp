@@ -9,6 +9,8 @@
 #include "health/health_record.h"
 #include "irigmond_fixture.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <csignal>
 #include <set>
 #include <sstream>
@@ -101,6 +103,30 @@ TEST_F(IrigmondAudioTest, ReadsTheSignalIntoTheThreeLogs) {
         withFigure += record.back() != ',';
     }
     EXPECT_GE(withFigure, sent.size()) << "every whole frame has its mark's PC - IRIG";
+
+    // Offline, the same logs give the same verdict: irigcheck makes the CSV
+    // again byte for byte and counts what the live checks counted.
+    const auto rawLogs = LogsEndingIn(".txt");
+    std::vector<std::string> check = {IRIGCHECK_PATH, "--json", "--csv",
+                                      (dir / "again.csv").string()};
+    for (const auto& log : rawLogs) {
+        check.push_back(log.string());
+    }
+    const ChildResult checked = RunToEnd(check);
+    ASSERT_LE(checked.exitCode, 1) << checked.err;
+    EXPECT_EQ(ReadFile(dir / "again.csv"), ReadFile(LogsEndingIn(".csv").front()));
+    const QJsonObject summary =
+        QJsonDocument::fromJson(QByteArray::fromStdString(checked.out)).object();
+    EXPECT_EQ(summary["frames"].toInt(), static_cast<int>(health.size() - 1));
+    EXPECT_EQ(summary["missingFrames"].toInt(), 0);
+    const auto failed = [&](const char* name) {
+        return std::ranges::count_if(health, [&](const std::string& record) {
+            return Field(record, 5).find(name) != std::string::npos;
+        });
+    };
+    for (const char* name : {"shape", "parity", "bcd", "sbs", "jump"}) {
+        EXPECT_EQ(summary["checks"][name]["failed"].toInt(), failed(name)) << name;
+    }
 }
 
 } // namespace
