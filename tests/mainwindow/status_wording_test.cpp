@@ -3,6 +3,7 @@
 #include "app/health_wording.h"
 #include "app/status_wording.h"
 
+#include <cerrno>
 #include <gtest/gtest.h>
 
 namespace {
@@ -29,6 +30,57 @@ TEST(StatusWording, PortFault) {
     for (const auto& c : cases) {
         EXPECT_EQ(PortFaultText(c.status), c.text);
     }
+}
+
+// The sound card in the serial port's place: named as what it is.
+TEST(StatusWording, SoundCardFault) {
+    TPortStatus removed{
+        EPortState::ClosedByFault, u"hw:1,0", {TPortProblem::EKind::DeviceRemoved, 0, ""}, {}};
+    removed.Reconnecting = true;
+    TPortStatus again{EPortState::Open, u"hw:1,0", {}, {}};
+    again.Reconnected = true;
+    const struct {
+        TPortStatus status;
+        QString text;
+    } cases[] = {
+        {{EPortState::Open, u"hw:1,0", {}, {}}, ""},
+        {removed,
+         "The sound card hw:1,0 was closed: the device was removed; trying to open it again "
+         "every 2 s"},
+        {{EPortState::ClosedByFault,
+          u"default",
+          {TPortProblem::EKind::Other, 5, "Input/output error"},
+          {}},
+         "The sound card default was closed: Input/output error"},
+        {again, "The sound card hw:1,0 is open again."},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(PortFaultText(c.status, EInput::Audio), c.text);
+    }
+}
+
+TEST(StatusWording, SoundCardOpenFailure) {
+    const struct {
+        int errorNumber;
+        QString reason;
+    } cases[] = {
+        {ENOENT, "no such device \u2014 arecord -L lists them"},
+        {ENODEV, "no such device \u2014 arecord -L lists them"},
+        {EBUSY, "busy \u2014 another program is using it"},
+        {EACCES, "permission denied \u2014 add your user to the audio group, then log in again"},
+        {EINVAL, "it cannot give the signal: no such channel, or no sample rate of 8 kHz or more"},
+        {EIO, "Input/output error"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.errorNumber);
+        const TPortStatus status{EPortState::Closed,
+                                 u"plughw:CARD=Device,DEV=0",
+                                 {},
+                                 {TPortProblem::EKind::OpenFailed, c.errorNumber, ""}};
+        EXPECT_EQ(OpenFailureText(status, EInput::Audio),
+                  "Can not open the sound card plughw:CARD=Device,DEV=0: " + c.reason);
+    }
+    EXPECT_EQ(OpenFailureText(TPortStatus{}, EInput::Audio), "");
 }
 
 TEST(StatusWording, LogHealth) {
