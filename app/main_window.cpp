@@ -298,8 +298,9 @@ void TfrmMain::Stopmonitoring1Click() {
 
 void TfrmMain::tmrFileNameChangeTimer() {
     // The core's tick has rotated the logs and tried the port; the last
-    // frame ages.
+    // frame ages, and the sound card's signal shows as last read.
     statusPanel_->Tick();
+    statusPanel_->ShowSignal(core_.Audio());
 }
 
 void TfrmMain::Settings1Click() {
@@ -365,6 +366,7 @@ void TfrmMain::ShowState() {
     ui->btnStart->setText(open ? tr("Stop") : tr("Start"));
     ui->Startmonitoring1->setEnabled(core_.CanStart());
     ui->Stopmonitoring1->setEnabled(core_.CanStop());
+    statusPanel_->ShowInput(core_.Input(), AudioInputOf(core_.Applied()));
     statusPanel_->ShowPort(port);
     if (open) {
         openFailureNotice_.clear();
