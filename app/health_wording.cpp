@@ -79,6 +79,15 @@ QString Duration(double ms, bool withSign) {
     return TWindowWords::tr("%1 s").arg(sign + QString::number(ms / 1000.0, 'f', 0));
 }
 
+// The on-time marks are good to a microsecond: small figures in microseconds.
+QString FineDuration(double ms, bool withSign) {
+    if (std::abs(ms) >= 10.0) {
+        return Duration(ms, withSign);
+    }
+    const QString sign = withSign && ms >= 0 ? QStringLiteral("+") : QString();
+    return TWindowWords::tr("%1 \u00B5s").arg(sign + QString::number(ms * 1000.0, 'f', 1));
+}
+
 QString CheckWord(EHealthCheck check) {
     switch (check) {
     case EHealthCheck::Shape:
@@ -213,17 +222,18 @@ QString QualityToolTip(const THealthVerdict& verdict) {
              CtqWord(verdict.Fields.CTQ));
 }
 
-QString OffsetText(const TOffsetSummary& offsets) {
+QString OffsetText(const TOffsetSummary& offsets, EInput input) {
     if (offsets.Frames == 0) {
         return TWindowWords::tr("PC \u2212 IRIG: no trusted frame yet");
     }
+    const auto duration = input == EInput::Audio ? FineDuration : Duration;
     // One figure has no spread to speak of.
     if (offsets.Frames == 1) {
-        return TWindowWords::tr("PC \u2212 IRIG %1 (1 frame)").arg(Duration(offsets.MeanMs, true));
+        return TWindowWords::tr("PC \u2212 IRIG %1 (1 frame)").arg(duration(offsets.MeanMs, true));
     }
     return TWindowWords::tr("PC \u2212 IRIG %1 \u00B1 %2 (MAD %3, %4 frames)")
-        .arg(Duration(offsets.MeanMs, true), Duration(offsets.JitterMs, false),
-             Duration(offsets.MadMs, false), QString::number(offsets.Frames));
+        .arg(duration(offsets.MeanMs, true), duration(offsets.JitterMs, false),
+             duration(offsets.MadMs, false), QString::number(offsets.Frames));
 }
 
 QString OffsetToolTip(const TOffsetSummary& offsets, int32_t latencyCorrectionMs) {
@@ -250,6 +260,34 @@ QString OffsetToolTip(const TOffsetSummary& offsets, int32_t latencyCorrectionMs
                "over the last %1 frames whose arrival can be trusted. MAD is their median absolute "
                "deviation: half of the figures lie within it of their median, and one outlier "
                "cannot move it.\n%2\n%3")
+        .arg(QString::number(offsets.Frames), leftOut, correction);
+}
+
+QString OnTimeOffsetToolTip(const TOffsetSummary& offsets, int32_t latencyCorrectionMs,
+                            int32_t audioLatencyCorrectionUs) {
+    const QString leftOut = TWindowWords::tr(
+        "Each figure is the PC's clock at a frame's on-time mark, read off the signal, minus "
+        "the time the frame carries. Left out: frames whose time failed a check or did not "
+        "follow on.");
+    const QString correction =
+        TWindowWords::tr("The latency corrections of %1 \u00B5s (Audio) and %2 ms (Health) are "
+                         "taken off.")
+            .arg(audioLatencyCorrectionUs)
+            .arg(latencyCorrectionMs);
+    if (offsets.Frames == 0) {
+        return TWindowWords::tr("The PC's clock minus the time the frames carry: no frame whose "
+                                "time can be trusted has come yet.\n%1\n%2")
+            .arg(leftOut, correction);
+    }
+    if (offsets.Frames == 1) {
+        return TWindowWords::tr("The PC's clock minus the time the frames carry: one frame so "
+                                "far; the spread shows from the second on.\n%1\n%2")
+            .arg(leftOut, correction);
+    }
+    return TWindowWords::tr(
+               "The PC's clock minus the time the frames carry: mean and standard deviation "
+               "over the last %1 frames. MAD is their median absolute deviation: half of the "
+               "figures lie within it of their median, and one outlier cannot move it.\n%2\n%3")
         .arg(QString::number(offsets.Frames), leftOut, correction);
 }
 

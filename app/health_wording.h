@@ -28,9 +28,13 @@ QString QualityToolTip(const THealthVerdict& verdict);
 
 // "PC − IRIG +1003.2 ms ± 1.1 ms (MAD 0.8 ms, 58 frames)"; "PC − IRIG: no
 // trusted frame yet" before the first figure. The tooltip tells which frames
-// are left out and what the MAD is.
-QString OffsetText(const TOffsetSummary& offsets);
+// are left out and what the MAD is. With the sound card's on-time marks the
+// figures are microseconds up to 10 ms: "PC − IRIG +23.4 µs ± 0.6 µs (...)".
+QString OffsetText(const TOffsetSummary& offsets, EInput input = EInput::Serial);
 QString OffsetToolTip(const TOffsetSummary& offsets, int32_t latencyCorrectionMs);
+// The same for the sound card's on-time marks, both corrections taken off.
+QString OnTimeOffsetToolTip(const TOffsetSummary& offsets, int32_t latencyCorrectionMs,
+                            int32_t audioLatencyCorrectionUs);
 
 // "3600 frames, 0 missing, 2 failed" since start; the tooltip adds the
 // current hour and each check.

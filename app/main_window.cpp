@@ -201,8 +201,9 @@ void TfrmMain::LoadSettings() {
         // The port could not be opened under its new name: said at once,
         // while what stands in the way is still there.
         const TPortStatus port = core_.Port();
-        reopenFailure = tr("Unable to open com port (Error: %1). %2")
-                            .arg(QString::number(port.OpenFailure.Errno), OpenFailureText(port));
+        reopenFailure =
+            tr("Unable to open com port (Error: %1). %2")
+                .arg(QString::number(port.OpenFailure.Errno), OpenFailureText(port, core_.Input()));
     }
     ServeMetrics();
     if (!reopenFailure.isEmpty()) {
@@ -297,8 +298,9 @@ void TfrmMain::Stopmonitoring1Click() {
 
 void TfrmMain::tmrFileNameChangeTimer() {
     // The core's tick has rotated the logs and tried the port; the last
-    // frame ages.
+    // frame ages, and the sound card's signal shows as last read.
     statusPanel_->Tick();
+    statusPanel_->ShowSignal(core_.Audio());
 }
 
 void TfrmMain::Settings1Click() {
@@ -352,7 +354,7 @@ void TfrmMain::ShowFrame(const TDisplayTexts& texts) {
 
 void TfrmMain::ShowOpenFailure(const TPortStatus& status) {
     // Looked into at once, while what stands in the way is still there.
-    openFailureNotice_ = OpenFailureText(status);
+    openFailureNotice_ = OpenFailureText(status, core_.Input());
     ShowState();
     ShowWarningBox(this, QStringLiteral("Can not open port!"));
 }
@@ -364,6 +366,7 @@ void TfrmMain::ShowState() {
     ui->btnStart->setText(open ? tr("Stop") : tr("Start"));
     ui->Startmonitoring1->setEnabled(core_.CanStart());
     ui->Stopmonitoring1->setEnabled(core_.CanStop());
+    statusPanel_->ShowInput(core_.Input(), AudioInputOf(core_.Applied()));
     statusPanel_->ShowPort(port);
     if (open) {
         openFailureNotice_.clear();
@@ -377,7 +380,7 @@ void TfrmMain::ShowState() {
             : openFailureNotice_ + QLatin1Char(' ') + retry;
     QStringList lines;
     for (const QString& line :
-         {PortFaultText(port), openFailure,
+         {PortFaultText(port, core_.Input()), openFailure,
           packetError ? PacketFailureText(ErrorText(*packetError)) : QString(),
           LogHealthText(core_.LogHealth()), metricsNotice_,
           SettingsFileText(core_.SettingsFile(), core_.Store().Path())}) {

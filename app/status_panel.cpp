@@ -2,6 +2,7 @@
 
 #include "app/health_wording.h"
 #include "app/priority_row.h"
+#include "app/signal_wording.h"
 #include "app/status_wording.h"
 #include "gui/core_text.h"
 
@@ -57,6 +58,9 @@ TStatusPanel::TStatusPanel(QWidget* form, QWidget* parent)
     row_->setContentsMargins(PieceMargin, 0, PieceMargin, 0);
     // The ranks: what stays readable longest when the window is narrow.
     connection_ = AddPiece("lblConnection", 5);
+    // Beside the card it tells of; it gives way after the counts, PC - IRIG
+    // and the quality.
+    signal_ = AddPiece("lblAudioSignal", 3);
     age_ = AddPiece("lblFrameAge", 4);
     age_->setToolTip(FrameAgeToolTip(StaleAfterNs));
     qualityMark_ = new QLabel(row);
@@ -68,12 +72,15 @@ TStatusPanel::TStatusPanel(QWidget* form, QWidget* parent)
     parity_ = AddPiece("lblDeviceParity", 3);
     offsetSign_ = AddPiece("lblDeviceOffsetSign", 3);
     qualityMark_->hide();
+    signal_->hide();
+    signal_->setText(SignalText({}));
     parity_->hide();
     offsetSign_->hide();
     offset_->setText(OffsetText({}));
     counters_->setText(CountersText({}));
     counters_->setToolTip(CountersToolTip({}, {}));
-    for (QLabel* piece : {qualityMark_, quality_, offset_, counters_}) {
+    signal_->setToolTip(QStringLiteral(" "));
+    for (QLabel* piece : {signal_, qualityMark_, quality_, offset_, counters_}) {
         piece->installEventFilter(this);
     }
     paintTimer_.setSingleShot(true);
@@ -92,10 +99,39 @@ QLabel* TStatusPanel::AddPiece(const char* name, int rank) {
     return label;
 }
 
+void TStatusPanel::ShowInput(EInput input, const TAudioInputSettings& audio) {
+    audio_ = audio;
+    if (input == input_) {
+        return;
+    }
+    // What is shown came from the other input.
+    Flush();
+    input_ = input;
+    shown_.Signal.reset();
+    signal_->setText(SignalText({}));
+    signalTone_ = EStatusTone::Plain;
+    Colour(signal_, signalTone_);
+    signal_->setVisible(input_ == EInput::Audio);
+    offset_->setText(OffsetText(shown_.Offsets.value_or(TOffsetSummary{}), input_));
+}
+
+void TStatusPanel::ShowSignal(const std::optional<TAudioCaptureStatus>& audio) {
+    if (input_ != EInput::Audio) {
+        return;
+    }
+    signal_->setText(SignalText(audio));
+    const EStatusTone tone = SignalTone(audio);
+    if (tone != signalTone_) {
+        signalTone_ = tone;
+        Colour(signal_, signalTone_);
+    }
+    shown_.Signal = audio;
+}
+
 void TStatusPanel::ShowPort(const TPortStatus& status) {
     const bool open = status.State == EPortState::Open;
     const QString text = PortStateText(status);
-    const QString fault = PortFaultText(status);
+    const QString fault = PortFaultText(status, input_);
     const QString toolTip = fault.isEmpty() ? text : fault;
     const EStatusTone tone = status.State == EPortState::ClosedByFault ? EStatusTone::Error
                              : open                                    ? EStatusTone::Good
@@ -192,7 +228,7 @@ void TStatusPanel::Paint() {
         pending_.Quality.reset();
     }
 
-    offset_->setText(OffsetText(pending_.Offsets));
+    offset_->setText(OffsetText(pending_.Offsets, input_));
     counters_->setText(CountersText(pending_.SinceStart));
     if (!shown_.Offsets) {
         offset_->setToolTip(QStringLiteral(" "));
@@ -228,7 +264,12 @@ void TStatusPanel::WordToolTip(QObject* piece) {
     if ((piece == quality_ || piece == qualityMark_) && shown_.Quality) {
         static_cast<QLabel*>(piece)->setToolTip(QualityToolTip(*shown_.Quality));
     } else if (piece == offset_ && shown_.Offsets) {
-        offset_->setToolTip(OffsetToolTip(*shown_.Offsets, shown_.LatencyCorrectionMs));
+        offset_->setToolTip(input_ == EInput::Audio
+                                ? OnTimeOffsetToolTip(*shown_.Offsets, shown_.LatencyCorrectionMs,
+                                                      audio_.LatencyCorrectionUs)
+                                : OffsetToolTip(*shown_.Offsets, shown_.LatencyCorrectionMs));
+    } else if (piece == signal_) {
+        signal_->setToolTip(SignalToolTip(shown_.Signal, audio_));
     } else if (piece == counters_) {
         counters_->setToolTip(CountersToolTip(shown_.SinceStart, shown_.ThisHour));
     }
@@ -264,6 +305,7 @@ void TStatusPanel::Colour(QLabel* label, EStatusTone tone) {
 void TStatusPanel::Recolour() {
     Colour(connection_, connectionTone_);
     Colour(age_, ageTone_);
+    Colour(signal_, signalTone_);
     Colour(parity_, EStatusTone::Warning);
     Colour(offsetSign_, EStatusTone::Warning);
     PaintQualityMark();

@@ -1,7 +1,8 @@
 #pragma once
-// The status bar under the fields: the port, how old the last frame is, the
-// time quality, PC - IRIG and the health counts. It also keeps the fields'
-// marks and dimming, which follow the same frames and the same clock.
+// The status bar under the fields: the port, the sound card's signal (with
+// that input), how old the last frame is, the time quality, PC - IRIG and
+// the health counts. It also keeps the fields' marks and dimming, which
+// follow the same frames and the same clock.
 // Frames may come thousands a second; the panel keeps the newest and paints
 // them at most about thirty times a second, and words a tooltip only when it
 // is about to be shown.
@@ -30,7 +31,13 @@ public:
     // `form` holds the fourteen caption and value labels.
     explicit TStatusPanel(QWidget* form, QWidget* parent = nullptr);
 
+    // Where the time code comes from, as last applied: the signal's piece
+    // shows with the sound card only, and PC - IRIG is in its units.
+    void ShowInput(EInput input, const TAudioInputSettings& audio);
     void ShowPort(const TPortStatus& status);
+    // The sound card's capture and signal as last read; told once a second,
+    // not on every read.
+    void ShowSignal(const std::optional<TAudioCaptureStatus>& audio);
     // A frame was checked; `health` holds the counts and PC - IRIG after it.
     void ShowFrame(const THealthVerdict& verdict, const THealthMonitor& health);
     // The fourteen values of the newest frame.
@@ -72,6 +79,7 @@ private:
     TMonotonicClock now_;
     TPriorityRowLayout* row_;
     QLabel* connection_;
+    QLabel* signal_;
     QLabel* age_;
     QLabel* qualityMark_;
     QLabel* quality_;
@@ -80,6 +88,9 @@ private:
     QLabel* parity_;
     QLabel* offsetSign_;
     bool portOpen_ = false;
+    EInput input_ = EInput::Serial;
+    TAudioInputSettings audio_;
+    EStatusTone signalTone_ = EStatusTone::Plain;
     std::optional<int64_t> lastFrameNs_;
     EStatusTone connectionTone_ = EStatusTone::Plain;
     EStatusTone ageTone_ = EStatusTone::Plain;
@@ -109,6 +120,7 @@ private:
         int32_t LatencyCorrectionMs = 0;
         THealthCounters SinceStart;
         THealthCounters ThisHour;
+        std::optional<TAudioCaptureStatus> Signal;
     };
     TShown shown_;
     QTimer paintTimer_;

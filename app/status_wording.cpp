@@ -7,6 +7,8 @@
 #include <QFile>
 #include <QStringList>
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 
 QString SecondsText(int64_t nanoseconds) {
     return QString::number(static_cast<double>(nanoseconds) / 1e9);
@@ -24,14 +26,18 @@ QString PortFaultReason(const TPortProblem& fault) {
     }
 }
 
-QString PortFaultText(const TPortStatus& status) {
+QString PortFaultText(const TPortStatus& status, EInput input) {
+    const bool card = input == EInput::Audio;
     if (status.State == EPortState::Open && status.Reconnected) {
-        return TWindowWords::tr("The serial port %1 is open again.").arg(Q(status.PortName));
+        return (card ? TWindowWords::tr("The sound card %1 is open again.")
+                     : TWindowWords::tr("The serial port %1 is open again."))
+            .arg(Q(status.PortName));
     }
     if (status.State != EPortState::ClosedByFault) {
         return {};
     }
-    const QString text = TWindowWords::tr("The serial port %1 was closed: %2")
+    const QString text = (card ? TWindowWords::tr("The sound card %1 was closed: %2")
+                               : TWindowWords::tr("The serial port %1 was closed: %2"))
                              .arg(Q(status.PortName), PortFaultReason(status.Fault));
     return text + RetryText(status);
 }
@@ -152,9 +158,41 @@ QString OpenFailureText(const TPortFailure& failure) {
         .arg(QFile::decodeName(failure.DevicePath.c_str()), OpenFailureReason(failure));
 }
 
-QString OpenFailureText(const TPortStatus& status) {
+namespace {
+
+// A sound card has no lock files and no device path to look into: its
+// error number says it all.
+QString CardOpenFailureReason(int errorNumber) {
+    switch (errorNumber) {
+    case ENOENT:
+    case ENXIO:
+    case ENODEV:
+        return TWindowWords::tr("no such device \u2014 arecord -L lists them");
+    case EBUSY:
+    case EAGAIN:
+        return TWindowWords::tr("busy \u2014 another program is using it");
+    case EACCES:
+    case EPERM:
+        return TWindowWords::tr(
+            "permission denied \u2014 add your user to the audio group, then log in again");
+    case EINVAL:
+        return TWindowWords::tr(
+            "it cannot give the signal: no such channel, or no sample rate of 8 kHz or more");
+    default:
+        break;
+    }
+    return QString::fromLocal8Bit(std::strerror(errorNumber));
+}
+
+} // namespace
+
+QString OpenFailureText(const TPortStatus& status, EInput input) {
     if (status.OpenFailure.Kind != TPortProblem::EKind::OpenFailed) {
         return {};
+    }
+    if (input == EInput::Audio) {
+        return TWindowWords::tr("Can not open the sound card %1: %2")
+            .arg(Q(status.PortName), CardOpenFailureReason(status.OpenFailure.Errno));
     }
     const std::string path = PortDevicePath(QFile::encodeName(Q(status.PortName)).toStdString());
     return OpenFailureText(ExplainOpenFailure(path, status.OpenFailure.Errno));

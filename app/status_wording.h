@@ -16,8 +16,9 @@ QString SecondsText(int64_t nanoseconds);
 
 // "The serial port ttyUSB0 was closed: the device was removed", with the
 // retries while they go on (RetryText), and "... is open again" once a retry
-// opened it; empty while the port is open or was closed by the user.
-QString PortFaultText(const TPortStatus& status);
+// opened it; empty while the port is open or was closed by the user. With
+// the sound card as the input: "The sound card hw:1,0 was closed: ...".
+QString PortFaultText(const TPortStatus& status, EInput input = EInput::Serial);
 // "; trying to open it again every 2 s" while the port is tried again, else empty.
 QString RetryText(const TPortStatus& status);
 // The same after why an open failed, as a sentence of its own: "It is tried
@@ -45,8 +46,10 @@ QString MetricsFailureText(const std::string& reason);
 // Why the last open failed, with what to do about it: "Can not open
 // /dev/ttyUSB0: permission denied — add your user to the dialout group, then
 // log in again"; empty when no open failed. Looks at /proc and the lock
-// files now, so call it right after the failure.
-QString OpenFailureText(const TPortStatus& status);
+// files now, so call it right after the failure. A sound card's by its error
+// alone: "Can not open the sound card hw:1,0: no such device — arecord -L
+// lists them".
+QString OpenFailureText(const TPortStatus& status, EInput input = EInput::Serial);
 // The same for a failure already looked into.
 QString OpenFailureText(const TPortFailure& failure);
 

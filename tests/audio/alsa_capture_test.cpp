@@ -7,8 +7,8 @@
 // flagged, never decoded as good frames. And the errors of a device that is
 // not there, or has no such channel.
 
-#include "am_sim.h"
 #include "audio/audio_capture.h"
+#include "support/am_sim.h"
 #include "support/child_process.h"
 #include "support/temp_dir.h"
 #include "support/test_files.h"

@@ -5,8 +5,8 @@
 // real-time clock. PC - IRIG, the PC's time of each on-time mark minus the
 // time its frame carries, comes out as the PC's clock really is off.
 
-#include "am_sim.h"
 #include "audio/audio_capture.h"
+#include "support/am_sim.h"
 #include "tools/irigsim/am_stream.h"
 #include "tools/irigsim/utc_time.h"
 

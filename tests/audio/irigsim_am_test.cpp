@@ -4,9 +4,9 @@
 // through ALSA, the first on-time mark put on a whole second; and the command
 // line refuses what does not go with the AM outputs.
 
-#include "am_sim.h"
 #include "demod/am_demodulator.h"
 #include "demod/wav_file.h"
+#include "support/am_sim.h"
 #include "support/child_process.h"
 #include "support/simulator_on_pty.h"
 #include "support/temp_dir.h"

@@ -3,6 +3,7 @@
 #include "app/health_wording.h"
 #include "app/status_wording.h"
 
+#include <cerrno>
 #include <gtest/gtest.h>
 
 namespace {
@@ -29,6 +30,57 @@ TEST(StatusWording, PortFault) {
     for (const auto& c : cases) {
         EXPECT_EQ(PortFaultText(c.status), c.text);
     }
+}
+
+// The sound card in the serial port's place: named as what it is.
+TEST(StatusWording, SoundCardFault) {
+    TPortStatus removed{
+        EPortState::ClosedByFault, u"hw:1,0", {TPortProblem::EKind::DeviceRemoved, 0, ""}, {}};
+    removed.Reconnecting = true;
+    TPortStatus again{EPortState::Open, u"hw:1,0", {}, {}};
+    again.Reconnected = true;
+    const struct {
+        TPortStatus status;
+        QString text;
+    } cases[] = {
+        {{EPortState::Open, u"hw:1,0", {}, {}}, ""},
+        {removed,
+         "The sound card hw:1,0 was closed: the device was removed; trying to open it again "
+         "every 2 s"},
+        {{EPortState::ClosedByFault,
+          u"default",
+          {TPortProblem::EKind::Other, 5, "Input/output error"},
+          {}},
+         "The sound card default was closed: Input/output error"},
+        {again, "The sound card hw:1,0 is open again."},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(PortFaultText(c.status, EInput::Audio), c.text);
+    }
+}
+
+TEST(StatusWording, SoundCardOpenFailure) {
+    const struct {
+        int errorNumber;
+        QString reason;
+    } cases[] = {
+        {ENOENT, "no such device \u2014 arecord -L lists them"},
+        {ENODEV, "no such device \u2014 arecord -L lists them"},
+        {EBUSY, "busy \u2014 another program is using it"},
+        {EACCES, "permission denied \u2014 add your user to the audio group, then log in again"},
+        {EINVAL, "it cannot give the signal: no such channel, or no sample rate of 8 kHz or more"},
+        {EIO, "Input/output error"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.errorNumber);
+        const TPortStatus status{EPortState::Closed,
+                                 u"plughw:CARD=Device,DEV=0",
+                                 {},
+                                 {TPortProblem::EKind::OpenFailed, c.errorNumber, ""}};
+        EXPECT_EQ(OpenFailureText(status, EInput::Audio),
+                  "Can not open the sound card plughw:CARD=Device,DEV=0: " + c.reason);
+    }
+    EXPECT_EQ(OpenFailureText(TPortStatus{}, EInput::Audio), "");
 }
 
 TEST(StatusWording, LogHealth) {
@@ -147,6 +199,42 @@ TEST(HealthWording, PcMinusIrig) {
         EXPECT_TRUE(tip.contains("frames that arrived together in one read"));
         EXPECT_TRUE(tip.contains("frames held back by a stall"));
         EXPECT_TRUE(tip.endsWith("The latency correction of -12 ms is taken off."));
+        EXPECT_EQ(tip.contains("median absolute deviation"), c.offsets.Frames > 1);
+    }
+}
+
+// With the sound card's on-time marks the figures are good to a microsecond.
+TEST(HealthWording, PcMinusIrigOfTheSoundCard) {
+    const struct {
+        const char* what;
+        TOffsetSummary offsets;
+        QString text;
+    } cases[] = {
+        {"no trusted frame yet", {}, "PC \u2212 IRIG: no trusted frame yet"},
+        {"one figure", {1, 0.02304, 0.0, 0.0}, "PC \u2212 IRIG +23.0 \u00B5s (1 frame)"},
+        {"mean, deviation and MAD",
+         {58, 0.02344, 0.00061, 0.00042},
+         "PC \u2212 IRIG +23.4 \u00B5s \u00B1 0.6 \u00B5s (MAD 0.4 \u00B5s, 58 frames)"},
+        {"ahead of the PC",
+         {60, -9.9991, 0.0012, 0.0008},
+         "PC \u2212 IRIG -9999.1 \u00B5s \u00B1 1.2 \u00B5s (MAD 0.8 \u00B5s, 60 frames)"},
+        // From 10 ms on, as the serial port's.
+        {"milliseconds",
+         {3, 12.34, 0.0021, 0.0014},
+         "PC \u2212 IRIG +12.3 ms \u00B1 2.1 \u00B5s (MAD 1.4 \u00B5s, 3 frames)"},
+        {"far off in seconds",
+         {2, 3'600'250.0, 0.0, 0.0},
+         "PC \u2212 IRIG +3600 s \u00B1 0.0 \u00B5s (MAD 0.0 \u00B5s, 2 frames)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(OffsetText(c.offsets, EInput::Audio), c.text);
+        // No frame waits in a line or shares a read: only the checks leave one out.
+        const QString tip = OnTimeOffsetToolTip(c.offsets, 2, -35);
+        EXPECT_TRUE(tip.contains("the PC's clock at a frame's on-time mark")) << tip.toStdString();
+        EXPECT_FALSE(tip.contains("in one read"));
+        EXPECT_TRUE(tip.endsWith(
+            "The latency corrections of -35 \u00B5s (Audio) and 2 ms (Health) are taken off."));
         EXPECT_EQ(tip.contains("median absolute deviation"), c.offsets.Frames > 1);
     }
 }

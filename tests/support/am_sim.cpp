@@ -1,4 +1,4 @@
-#include "am_sim.h"
+#include "support/am_sim.h"
 
 #include "demod/wav_file.h"
 #include "support/simulator_on_pty.h"

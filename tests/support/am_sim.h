@@ -1,5 +1,5 @@
 #pragma once
-// The simulator's AM signal as these tests make it: irigsim --am over a year
+// The simulator's AM signal as the tests make it: irigsim --am over a year
 // end, with a lead before the first frame, and what it keys in each second;
 // and ALSA's file device serving the samples to the capture.
 
