@@ -169,7 +169,7 @@ Failed checks: 2
   shape: 2 frames, first frame 3 carrying 25,001,00:59:57 (first.txt:3), last frame 4 carrying 00,001,00:59:58 (first.txt:4)
   jump: 1 frame, first frame 7 at 2025-01-01T01:00:07Z (second.txt:2), last frame 7 at 2025-01-01T01:00:07Z (second.txt:2)
 Arrival times: from the health logs of 2 of 2 raw logs
-PC - IRIG: mean +0.010 ms, jitter 0.006 ms, -0.003 ms to +0.015 ms, over 6 frames with a trusted arrival
+PC - IRIG: mean +0.009 ms, jitter 0.006 ms, -0.003 ms to +0.015 ms, over 5 frames with a trusted arrival
 Result: findings
 )");
     const std::string firstCsv = ReadFile(dir / "first.csv");
@@ -195,9 +195,10 @@ Result: findings
                   static_cast<qint64>(counts.Failed(check)))
             << name.toStdString();
     }
-    ASSERT_EQ(offsetsUs.size(), 6u);
+    // The first frame of a run is not counted, as after a serial opening.
+    ASSERT_EQ(offsetsUs.size(), 5u);
     const QJsonObject offsets = summary["pcMinusIrig"].toObject();
-    EXPECT_EQ(offsets["frames"].toInteger(), 6);
+    EXPECT_EQ(offsets["frames"].toInteger(), 5);
     EXPECT_DOUBLE_EQ(offsets["minMs"].toDouble() * 1e3,
                      *std::min_element(offsetsUs.begin(), offsetsUs.end()));
     EXPECT_DOUBLE_EQ(offsets["maxMs"].toDouble() * 1e3,
@@ -206,7 +207,7 @@ Result: findings
     for (const double us : offsetsUs) {
         sumUs += us;
     }
-    EXPECT_NEAR(offsets["meanMs"].toDouble() * 1e3, sumUs / 6.0, 1e-6);
+    EXPECT_NEAR(offsets["meanMs"].toDouble() * 1e3, sumUs / 5.0, 1e-6);
     EXPECT_EQ(summary["files"][1]["input"].toString(), "audio");
     EXPECT_EQ(summary["cutByStop"].toInteger(), 1);
     EXPECT_EQ(summary["firstCutByStop"]["line"].toInteger(), 5);
@@ -315,7 +316,7 @@ Frames: 11, 8 good
   1 frame of an audio input cut by the capture stopping, first (second.txt:5): no CSV record, not checked
 )");
     EXPECT_NE(out.find("Missing frames: 1 in 1 gap\n"), std::string::npos) << out;
-    EXPECT_NE(out.find("over 7 frames with a trusted arrival"), std::string::npos) << out;
+    EXPECT_NE(out.find("over 6 frames with a trusted arrival"), std::string::npos) << out;
 }
 
 QJsonObject JsonSummary(const std::vector<std::string>& logs) {

@@ -136,7 +136,7 @@ TEST(AudioInputRun, TheWindowProgramLogsTheFramesKeyed) {
     EXPECT_EQ(LogLines(logs, ".csv", Narrow(std::u16string(CsvHeader))), expectedCsv);
 
     // The health log of on-time marks: twelve columns, the last PC-IRIG in
-    // microseconds; every frame passed its checks and its mark is trusted.
+    // microseconds; every frame passed its checks and, but for the run's first, its mark is trusted.
     const std::string healthHeader = Narrow(std::u16string(HealthLogHeader(true)));
     ASSERT_EQ(Columns(healthHeader).size(), 12u);
     const std::vector<std::string> health = LogLines(logs, ".health.csv", healthHeader);
@@ -146,7 +146,8 @@ TEST(AudioInputRun, TheWindowProgramLogsTheFramesKeyed) {
         const std::vector<std::string> columns = Columns(line);
         ASSERT_EQ(columns.size(), 12u);
         EXPECT_EQ(columns[5], "") << "failed checks";
-        EXPECT_EQ(columns[7], "") << "arrival";
+        // The first frame of the run says so, as after a serial opening.
+        EXPECT_EQ(columns[7], &line == &health.front() ? "first" : "") << "arrival";
         ASSERT_FALSE(columns[2].empty());
         ASSERT_FALSE(columns[11].empty());
         EXPECT_NEAR(std::stod(columns[11]), std::stod(columns[2]) * 1000.0, 1.0);

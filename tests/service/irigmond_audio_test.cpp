@@ -3,7 +3,7 @@
 // keyed whole comes out as one raw line with exactly its text, a CSV record
 // and a health record with the on-time mark's PC - IRIG in microseconds.
 
-#include "../audio/am_sim.h"
+#include "support/am_sim.h"
 #include "common/text.h"
 #include "decode/frame_output.h"
 #include "health/health_record.h"
