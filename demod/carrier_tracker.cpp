@@ -143,7 +143,7 @@ void TCarrierTracker::EndCycle() {
             locked_ = true;
             ++lock_;
             lockedAt_ = (half_ - 1) / 2;
-            weakCoherence_ = 0;
+            weakCycles_ = 0;
             reference_ = meanMagnitude_;
             // Jump to the carrier's phase; the average starts again from it.
             rate_ = frequency_ * Gaining(std::arg(meanValue_) / (2.0 * kPi));
@@ -151,8 +151,11 @@ void TCarrierTracker::EndCycle() {
         }
         return;
     }
-    weakCoherence_ = coherence < kLossCoherence ? weakCoherence_ + 1 : 0;
-    if (weakCoherence_ >= kLossCycles) {
+    // Silence keeps its phase: the averages fall together, so the carrier is
+    // lost too when what is left of it is too weak to have been found.
+    const bool weak = coherence < kLossCoherence || meanMagnitude_ < kMinMagnitude;
+    weakCycles_ = weak ? weakCycles_ + 1 : 0;
+    if (weakCycles_ >= kLossCycles) {
         locked_ = false;
         searchCycles_ = 0;
         return;
@@ -188,7 +191,7 @@ void TCarrierTracker::MakeRecord() {
 void TCarrierTracker::Restart() {
     locked_ = false;
     searchCycles_ = 0;
-    weakCoherence_ = 0;
+    weakCycles_ = 0;
     halvesHeld_ = 0;
     meanValue_ = {};
     meanMagnitude_ = 0.0;

@@ -85,7 +85,7 @@ private:
     int64_t lock_ = 0;
     int64_t lockedAt_ = 0; // cycle index the lock was taken at
     int searchCycles_ = 0;
-    int weakCoherence_ = 0;
+    int weakCycles_ = 0;
     std::complex<double> meanValue_{};
     double meanMagnitude_ = 0.0;
     double reference_ = 0.0; // amplitude the phase detector is scaled by

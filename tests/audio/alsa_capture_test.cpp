@@ -39,6 +39,9 @@ int64_t RealtimeNs() {
 struct TCaptureRun {
     std::vector<TAudioFrame> Frames;
     TAudioCaptureStatus Status;
+    // The signal as last measured while frames were read: the silence behind
+    // it loses the carrier, and what was measured with it.
+    TAmSignalStatus Signal;
     int64_t StartNs = 0;  // the first sample's time, as the capture has it
     int64_t BeforeNs = 0; // the real-time clock before the start
     int64_t AfterNs = 0;  // and after the first read
@@ -56,6 +59,10 @@ TCaptureRun Capture(const TAudioCaptureSettings& settings, int64_t frames) {
         std::vector<pollfd> descriptors = capture.PollDescriptors();
         poll(descriptors.data(), descriptors.size(), 1000);
         capture.OnReady();
+        if (const TAmSignalStatus signal = capture.Status().Signal;
+            signal.Lock == EAmLock::Frames) {
+            run.Signal = signal;
+        }
         if (run.AfterNs == 0) {
             run.AfterNs = RealtimeNs();
         }
@@ -206,9 +213,10 @@ TEST_P(AlsaCapture, GivesEveryFrameAsKeyedWithItsOnTimeMark) {
     const std::map<int, TAudioFrame> frames = CheckFrames(sim, captured, c.ToleranceUs);
     ExpectGood(frames, {0, 1, 2});
     EXPECT_EQ(status.Signal.FaultyFrames, 0);
-    EXPECT_NEAR(status.Signal.SampleRateErrorPpm, c.Ppm, 5.0);
-    EXPECT_NEAR(status.Signal.ModulationRatio, c.Ratio, 0.1 * c.Ratio);
-    EXPECT_EQ(status.Signal.Inverted, c.Inverted);
+    const TAmSignalStatus& signal = captured.Run.Signal;
+    EXPECT_NEAR(signal.SampleRateErrorPpm, c.Ppm, 5.0);
+    EXPECT_NEAR(signal.ModulationRatio, c.Ratio, 0.1 * c.Ratio);
+    EXPECT_EQ(signal.Inverted, c.Inverted);
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, AlsaCapture, testing::ValuesIn(kSignals),

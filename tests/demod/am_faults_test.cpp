@@ -234,6 +234,18 @@ TEST(AmFaults, NoiseAloneGivesNoFrames) {
     EXPECT_EQ(result.Status.GoodFrames, 0);
 }
 
+// A muted input: after the frames, digital silence. The carrier is gone, not
+// held at a level that decays without end.
+TEST(AmFaults, SilenceAfterTheSignalIsNoCarrier) {
+    TAmRun run;
+    run.Frames = 3;
+    run.TailSeconds = 1.0;
+    run.Finish = false;
+    const TAmRunResult result = RunAm(run);
+    EXPECT_GE(result.Status.GoodFrames, 2);
+    EXPECT_EQ(result.Status.Lock, EAmLock::NoCarrier);
+}
+
 // The samples end 0.5 s into frame 3: it comes out cut, with the bits read
 // and its on-time mark.
 TEST(AmFaults, SamplesThatEndMidFrameCutIt) {

@@ -133,14 +133,27 @@ TEST(AudioInputRun, TheWindowProgramLogsTheFramesKeyed) {
         EXPECT_TRUE(cut.size() < 99 || cut.find('?') != std::string::npos) << cut;
     }
 
-    EXPECT_EQ(LogLines(logs, ".csv", Narrow(std::u16string(CsvHeader))), expectedCsv);
+    // The frame the signal ends inside: cut by the stop, it has no record;
+    // cut by the carrier going, it is a damaged frame with its record, which
+    // fails the shape check.
+    const std::vector<std::string> csv = LogLines(logs, ".csv", Narrow(std::u16string(CsvHeader)));
+    ASSERT_GE(csv.size(), expectedCsv.size());
+    ASSERT_LE(csv.size(), expectedCsv.size() + (raw.size() - keyed.size()));
+    EXPECT_EQ(std::vector(csv.begin(), csv.begin() + std::ssize(expectedCsv)), expectedCsv);
 
     // The health log of on-time marks: twelve columns, the last PC-IRIG in
-    // microseconds; every frame passed its checks and, but for the run's first, its mark is trusted.
+    // microseconds; every frame keyed passed its checks and, but for the
+    // run's first, its mark is trusted.
     const std::string healthHeader = Narrow(std::u16string(HealthLogHeader(true)));
     ASSERT_EQ(Columns(healthHeader).size(), 12u);
-    const std::vector<std::string> health = LogLines(logs, ".health.csv", healthHeader);
-    ASSERT_EQ(health.size(), keyed.size());
+    std::vector<std::string> health = LogLines(logs, ".health.csv", healthHeader);
+    ASSERT_EQ(health.size(), csv.size());
+    if (health.size() > keyed.size()) {
+        const std::vector<std::string> columns = Columns(health.back());
+        ASSERT_EQ(columns.size(), 12u);
+        EXPECT_EQ(columns[5], "shape") << health.back();
+        health.pop_back();
+    }
     for (const std::string& line : health) {
         SCOPED_TRACE(line);
         const std::vector<std::string> columns = Columns(line);
