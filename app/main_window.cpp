@@ -201,9 +201,8 @@ void TfrmMain::LoadSettings() {
         // The port could not be opened under its new name: said at once,
         // while what stands in the way is still there.
         const TPortStatus port = core_.Port();
-        reopenFailure =
-            tr("Unable to open com port (Error: %1). %2")
-                .arg(QString::number(port.OpenFailure.Errno), OpenFailureText(port, core_.Input()));
+        reopenFailure = tr("Unable to open com port (Error: %1). %2")
+                            .arg(QString::number(port.OpenFailure.Errno), OpenFailureText(port));
     }
     ServeMetrics();
     if (!reopenFailure.isEmpty()) {
@@ -354,9 +353,10 @@ void TfrmMain::ShowFrame(const TDisplayTexts& texts) {
 
 void TfrmMain::ShowOpenFailure(const TPortStatus& status) {
     // Looked into at once, while what stands in the way is still there.
-    openFailureNotice_ = OpenFailureText(status, core_.Input());
+    openFailureNotice_ = OpenFailureText(status);
     ShowState();
-    ShowWarningBox(this, QStringLiteral("Can not open port!"));
+    ShowWarningBox(this, status.Input == EInput::Audio ? tr("Can not open sound card!")
+                                                       : QStringLiteral("Can not open port!"));
 }
 
 void TfrmMain::ShowState() {
@@ -380,7 +380,7 @@ void TfrmMain::ShowState() {
             : openFailureNotice_ + QLatin1Char(' ') + retry;
     QStringList lines;
     for (const QString& line :
-         {PortFaultText(port, core_.Input()), openFailure,
+         {PortFaultText(port), openFailure,
           packetError ? PacketFailureText(ErrorText(*packetError)) : QString(),
           LogHealthText(core_.LogHealth()), metricsNotice_,
           SettingsFileText(core_.SettingsFile(), core_.Store().Path())}) {

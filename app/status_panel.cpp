@@ -131,7 +131,7 @@ void TStatusPanel::ShowSignal(const std::optional<TAudioCaptureStatus>& audio) {
 void TStatusPanel::ShowPort(const TPortStatus& status) {
     const bool open = status.State == EPortState::Open;
     const QString text = PortStateText(status);
-    const QString fault = PortFaultText(status, input_);
+    const QString fault = PortFaultText(status);
     const QString toolTip = fault.isEmpty() ? text : fault;
     const EStatusTone tone = status.State == EPortState::ClosedByFault ? EStatusTone::Error
                              : open                                    ? EStatusTone::Good

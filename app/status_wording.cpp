@@ -26,8 +26,8 @@ QString PortFaultReason(const TPortProblem& fault) {
     }
 }
 
-QString PortFaultText(const TPortStatus& status, EInput input) {
-    const bool card = input == EInput::Audio;
+QString PortFaultText(const TPortStatus& status) {
+    const bool card = status.Input == EInput::Audio;
     if (status.State == EPortState::Open && status.Reconnected) {
         return (card ? TWindowWords::tr("The sound card %1 is open again.")
                      : TWindowWords::tr("The serial port %1 is open again."))
@@ -186,11 +186,11 @@ QString CardOpenFailureReason(int errorNumber) {
 
 } // namespace
 
-QString OpenFailureText(const TPortStatus& status, EInput input) {
+QString OpenFailureText(const TPortStatus& status) {
     if (status.OpenFailure.Kind != TPortProblem::EKind::OpenFailed) {
         return {};
     }
-    if (input == EInput::Audio) {
+    if (status.Input == EInput::Audio) {
         return TWindowWords::tr("Can not open the sound card %1: %2")
             .arg(Q(status.PortName), CardOpenFailureReason(status.OpenFailure.Errno));
     }

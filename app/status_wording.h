@@ -18,7 +18,7 @@ QString SecondsText(int64_t nanoseconds);
 // retries while they go on (RetryText), and "... is open again" once a retry
 // opened it; empty while the port is open or was closed by the user. With
 // the sound card as the input: "The sound card hw:1,0 was closed: ...".
-QString PortFaultText(const TPortStatus& status, EInput input = EInput::Serial);
+QString PortFaultText(const TPortStatus& status);
 // "; trying to open it again every 2 s" while the port is tried again, else empty.
 QString RetryText(const TPortStatus& status);
 // The same after why an open failed, as a sentence of its own: "It is tried
@@ -49,7 +49,7 @@ QString MetricsFailureText(const std::string& reason);
 // files now, so call it right after the failure. A sound card's by its error
 // alone: "Can not open the sound card hw:1,0: no such device — arecord -L
 // lists them".
-QString OpenFailureText(const TPortStatus& status, EInput input = EInput::Serial);
+QString OpenFailureText(const TPortStatus& status);
 // The same for a failure already looked into.
 QString OpenFailureText(const TPortFailure& failure);
 

@@ -100,6 +100,24 @@ TEST_F(MainWindowPortTest, TheCaptionAndTheMenuFollowThePort) {
     }
 }
 
+// A sound card that is not there is said to be one, in the box and in the
+// notice, and is tried again as a port is.
+TEST_F(MainWindowPortTest, ASoundCardThatIsNotThereIsNamedAsOne) {
+    WriteTestSettings(dir / "irigmon.ini", {{ESetting::DataDirectory, logs.string() + "/"},
+                                            {ESetting::RememberWindowPosition, "0"},
+                                            {ESetting::Input, "Audio"},
+                                            {ESetting::AudioDevice, "irigmon-no-such-card"}});
+    ModalBoxAnswerer answerer;
+    TestMainWindow window(nullptr, store, clock);
+    ShowAndActivate(window);
+    EXPECT_EQ(answerer.texts, QStringList{"Can not open sound card!"});
+    const QString notice = window.findChild<QLabel*>("lblNotice")->text();
+    EXPECT_TRUE(notice.contains("Can not open the sound card irigmon-no-such-card: "))
+        << notice.toStdString();
+    EXPECT_EQ(Caption(window), "Start");
+    EXPECT_TRUE(window.findChild<QAction*>("Stopmonitoring1")->isEnabled()) << "retrying";
+}
+
 TEST_F(MainWindowPortTest, APortThatIsNotThereYetIsOpenedOnceItIs) {
     // Each row: how the open is asked for. Either way one box says it failed,
     // and the port is tried again until the device appears.

@@ -8,6 +8,11 @@
 
 namespace {
 
+TPortStatus OnSoundCard(TPortStatus status) {
+    status.Input = EInput::Audio;
+    return status;
+}
+
 TEST(StatusWording, PortFault) {
     const struct {
         TPortStatus status;
@@ -55,7 +60,7 @@ TEST(StatusWording, SoundCardFault) {
         {again, "The sound card hw:1,0 is open again."},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(PortFaultText(c.status, EInput::Audio), c.text);
+        EXPECT_EQ(PortFaultText(OnSoundCard(c.status)), c.text);
     }
 }
 
@@ -77,10 +82,10 @@ TEST(StatusWording, SoundCardOpenFailure) {
                                  u"plughw:CARD=Device,DEV=0",
                                  {},
                                  {TPortProblem::EKind::OpenFailed, c.errorNumber, ""}};
-        EXPECT_EQ(OpenFailureText(status, EInput::Audio),
+        EXPECT_EQ(OpenFailureText(OnSoundCard(status)),
                   "Can not open the sound card plughw:CARD=Device,DEV=0: " + c.reason);
     }
-    EXPECT_EQ(OpenFailureText(TPortStatus{}, EInput::Audio), "");
+    EXPECT_EQ(OpenFailureText(OnSoundCard({})), "");
 }
 
 TEST(StatusWording, LogHealth) {
