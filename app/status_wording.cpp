@@ -216,6 +216,12 @@ QString WhatIsDoneInstead(ESetting setting) {
         return TWindowWords::tr("%1 ms is used.").arg(fallback.LatencyCorrectionMs);
     case ESetting::MetricsAddress:
         return TWindowWords::tr("No metrics are served.");
+    case ESetting::Input:
+        return TWindowWords::tr("%1 is used.").arg(Q(InputText(EInput::Serial)));
+    case ESetting::AudioChannel:
+        return TWindowWords::tr("Channel %1 is used.").arg(TAudioInputSettings{}.Channel);
+    case ESetting::AudioLatencyCorrectionUs:
+        return TWindowWords::tr("0 µs is used.");
     default:
         return {};
     }

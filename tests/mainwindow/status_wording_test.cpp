@@ -149,6 +149,12 @@ TEST(StatusWording, SettingProblems) {
         {ESetting::MetricsAddress, u"%1",
          "Metrics Address \"%1\" must be [HOST:]PORT, such as 9700 or 127.0.0.1:9700, or "
          "empty. No metrics are served."},
+        {ESetting::Input, u"Sound", "Input \"Sound\" must be Serial or Audio. Serial is used."},
+        {ESetting::AudioChannel, u"0",
+         "Audio Channel \"0\" must be a whole number, 1 to 64. Channel 1 is used."},
+        {ESetting::AudioLatencyCorrectionUs, u"1e3",
+         "Latency Correction (us) \"1e3\" must be a whole number of microseconds, -1000000 to "
+         "1000000. 0 \u00b5s is used."},
     };
     QStringList all;
     std::vector<TSettingProblem> problems;
