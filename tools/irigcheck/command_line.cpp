@@ -227,7 +227,8 @@ What a raw log can tell, and what it cannot:
   - A frame whose time cannot be read (its shape or BCD check failed) is not
     missing; the frames around it are compared with each other.
   - PC - IRIG, its mean and jitter, and the hourly counts need the arrival
-    times on the PC's clock: they are not available offline.
+    times on the PC's clock: only the health log beside a raw log keeps them
+    (for an audio input, the frames' on-time marks).
   - Text the serial line lost or the framer dropped never reached the raw log.
 
 Where findings are shown: "frame N" counts the frames from 1 over all the logs
