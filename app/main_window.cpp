@@ -18,6 +18,7 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
+#include <QFontDatabase>
 #include <QMessageBox>
 #include <QRegularExpression>
 #include <QScreen>
@@ -34,6 +35,22 @@ QString ErrorText(const std::string& error) {
 // Tahoma and Consolas where installed, else the closest installed faces.
 const QStringList FormFonts = {"Tahoma", "Liberation Sans", "DejaVu Sans"};
 const QStringList ValueFonts = {"Consolas", "Inconsolata", "Liberation Mono", "DejaVu Sans Mono"};
+
+// The faces of `wanted` that are installed, in order; all of them when none
+// is, for Qt to find the closest. Asked for a face that is not installed, Qt
+// first works out that face's substitutes: a millisecond of the start for
+// Tahoma and Consolas, where the list of installed faces comes with the font
+// database that the window loads anyway.
+QStringList InstalledFaces(const QStringList& wanted) {
+    const QStringList families = QFontDatabase::families();
+    QStringList installed;
+    for (const QString& face : wanted) {
+        if (families.contains(face)) {
+            installed << face;
+        }
+    }
+    return installed.isEmpty() ? wanted : installed;
+}
 
 // Least room between two captions of the caption row.
 constexpr int CaptionGap = 2;
@@ -145,14 +162,15 @@ TfrmMain::~TfrmMain() = default;
 
 void TfrmMain::ApplyFonts() {
     QFont formFont = font();
-    formFont.setFamilies(FormFonts);
+    formFont.setFamilies(InstalledFaces(FormFonts));
     formFont.setPointSize(8);
     setFont(formFont);
+    const QStringList valueFaces = InstalledFaces(ValueFonts);
     for (QLabel* value : {ui->lblYear, ui->lblDay, ui->lblTime, ui->lblLSP, ui->lblLS, ui->lblDSP,
                           ui->lblDST, ui->lblTZS, ui->lblTZOffset, ui->lblTZ30M, ui->lblTFOM,
                           ui->lblParity, ui->lblCTQ, ui->lblSBS}) {
         QFont valueFont = value->font();
-        valueFont.setFamilies(ValueFonts);
+        valueFont.setFamilies(valueFaces);
         valueFont.setStyleHint(QFont::Monospace);
         valueFont.setPointSize(14);
         value->setFont(valueFont);
