@@ -53,9 +53,10 @@ int main(int argc, char* argv[]) {
     std::signal(SIGPIPE, SIG_IGN);
     QCoreApplication::setApplicationVersion(QStringLiteral(IRIGMON_VERSION));
     const TWindowSettingsChoice choice = ChooseWindowSettings(WindowSettingsInputs());
-    {
+    if (argc > 1) {
         // Read before the window's application object exists, so that
-        // --help and --version work without a display.
+        // --help and --version work without a display. Without arguments
+        // there is nothing to read, and the start is the shorter for it.
         const QCoreApplication terminal(argc, argv);
         ReadOptions(terminal, choice);
     }

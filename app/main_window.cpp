@@ -4,11 +4,13 @@
 #include "app/status_panel.h"
 #include "app/status_wording.h"
 #include "app/str_to_int.h"
-#include "app/trend_window.h"
+#include "app/trend_view.h"
 #include "gui/core_text.h"
 #include "gui/handler_boundary.h"
+#include "gui/window_words.h"
 #include "serial/port_list.h"
 #include "settings/dialog/settings_dialog.h"
+#include "settings/setting_values.h"
 #include "settings/typed_settings.h"
 #include "ui_main_window.h"
 
@@ -16,6 +18,7 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
+#include <QFontDatabase>
 #include <QMessageBox>
 #include <QRegularExpression>
 #include <QScreen>
@@ -32,6 +35,22 @@ QString ErrorText(const std::string& error) {
 // Tahoma and Consolas where installed, else the closest installed faces.
 const QStringList FormFonts = {"Tahoma", "Liberation Sans", "DejaVu Sans"};
 const QStringList ValueFonts = {"Consolas", "Inconsolata", "Liberation Mono", "DejaVu Sans Mono"};
+
+// The faces of `wanted` that are installed, in order; all of them when none
+// is, for Qt to find the closest. Asked for a face that is not installed, Qt
+// first works out that face's substitutes: a millisecond of the start for
+// Tahoma and Consolas, where the list of installed faces comes with the font
+// database that the window loads anyway.
+QStringList InstalledFaces(const QStringList& wanted) {
+    const QStringList families = QFontDatabase::families();
+    QStringList installed;
+    for (const QString& face : wanted) {
+        if (families.contains(face)) {
+            installed << face;
+        }
+    }
+    return installed.isEmpty() ? wanted : installed;
+}
 
 // Least room between two captions of the caption row.
 constexpr int CaptionGap = 2;
@@ -65,23 +84,45 @@ QString SettingsFileText(const TSettingsFileState& file, const std::filesystem::
     return {};
 }
 
+// Why a module could not be loaded: "the module
+// /usr/lib/irigmon/libirigmon_trend.so could not be loaded: libQt6Charts.so.6:
+// cannot open shared object file: No such file or directory".
+QString ModuleFailureText(const TModuleFailure& failure) {
+    const QString file = QString::fromStdString(failure.File);
+    QString detail = QString::fromStdString(failure.Detail);
+    // The system's reason may begin with the file's path, which is said already.
+    if (detail.startsWith(file + QStringLiteral(": "))) {
+        detail = detail.mid(file.size() + 2);
+    }
+    switch (failure.Kind) {
+    case TModuleFailure::EKind::NotFound:
+        return TWindowWords::tr("the module %1 is not installed (looked in %2)").arg(file, detail);
+    case TModuleFailure::EKind::NotLoadable:
+        return TWindowWords::tr("the module %1 could not be loaded: %2").arg(file, detail);
+    case TModuleFailure::EKind::NotAModule:
+        return TWindowWords::tr("%1 is not a module of irigmon: %2").arg(file, detail);
+    case TModuleFailure::EKind::OtherVersion:
+        return TWindowWords::tr("the module %1 belongs to irigmon %2, not to irigmon %3")
+            .arg(file, detail, QStringLiteral(IRIGMON_VERSION));
+    }
+    return file;
+}
+
 } // namespace
 
-TfrmMain::TfrmMain(QWidget* parent, TSettingsStore store, TLogClock clock)
+TfrmMain::TfrmMain(QWidget* parent, TSettingsStore store, TLogClock clock,
+                   std::vector<std::filesystem::path> moduleFolders)
     : QMainWindow(parent), ui(std::make_unique<Ui::TfrmMain>()),
-      core_(std::move(store), std::move(clock), this) {
+      core_(std::move(store), std::move(clock), this),
+      trendModule_(IRIGMON_TREND_MODULE, moduleFolders),
+      watchingSinceNs_(SystemArrivalTime().MonotonicNs),
+      metricsModule_(IRIGMON_METRICS_MODULE, std::move(moduleFolders)) {
     ui->setupUi(this);
     ApplyFonts();
     ApplyShortcuts();
     ColourNotice();
     statusPanel_ = new TStatusPanel(ui->centralWidget, this);
     setStatusBar(statusPanel_);
-    // The trend follows the frames as often as the panel shows them.
-    connect(statusPanel_, &TStatusPanel::painted, this, [this] {
-        if (trendWindow_) {
-            trendWindow_->Refresh();
-        }
-    });
     resize(588, 309 + ui->MainMenu1->sizeHint().height() + statusPanel_->sizeHint().height());
 
     // Every handler runs inside the handler boundary.
@@ -121,14 +162,15 @@ TfrmMain::~TfrmMain() = default;
 
 void TfrmMain::ApplyFonts() {
     QFont formFont = font();
-    formFont.setFamilies(FormFonts);
+    formFont.setFamilies(InstalledFaces(FormFonts));
     formFont.setPointSize(8);
     setFont(formFont);
+    const QStringList valueFaces = InstalledFaces(ValueFonts);
     for (QLabel* value : {ui->lblYear, ui->lblDay, ui->lblTime, ui->lblLSP, ui->lblLS, ui->lblDSP,
                           ui->lblDST, ui->lblTZS, ui->lblTZOffset, ui->lblTZ30M, ui->lblTFOM,
                           ui->lblParity, ui->lblCTQ, ui->lblSBS}) {
         QFont valueFont = value->font();
-        valueFont.setFamilies(ValueFonts);
+        valueFont.setFamilies(valueFaces);
         valueFont.setStyleHint(QFont::Monospace);
         valueFont.setPointSize(14);
         value->setFont(valueFont);
@@ -212,11 +254,34 @@ void TfrmMain::LoadSettings() {
 }
 
 void TfrmMain::ServeMetrics() {
-    const TMonitorMetrics::TChange change = metrics_.Serve();
-    if (change.Kind != TMonitorMetrics::EChange::Unchanged) {
-        metricsNotice_ = change.Kind == TMonitorMetrics::EChange::Failed
-                             ? MetricsFailureText(change.Text)
-                             : QString();
+    if (!metrics_) {
+        // Qt Network is loaded only once an address asks for metrics; until
+        // then there is nothing to stop.
+        if (!ParseMetricsAddress(
+                 ReadSetting(core_.Store(), ESetting::MetricsAddress, EReader::Program))
+                 .Address) {
+            ShowMetricsNotice({});
+            return;
+        }
+        const auto make = metricsModule_.Function<TMakeWindowMetrics>(MakeWindowMetricsFunction);
+        if (!make) {
+            ShowMetricsNotice(
+                MetricsFailureText(ModuleFailureText(*metricsModule_.Failure()).toStdString()));
+            return;
+        }
+        metrics_.reset(make(core_, watchingSinceNs_));
+    }
+    const IWindowMetrics::TChange change = metrics_->Serve();
+    if (change.Kind != IWindowMetrics::EChange::Unchanged) {
+        ShowMetricsNotice(change.Kind == IWindowMetrics::EChange::Failed
+                              ? MetricsFailureText(change.Text)
+                              : QString());
+    }
+}
+
+void TfrmMain::ShowMetricsNotice(const QString& notice) {
+    if (notice != metricsNotice_) {
+        metricsNotice_ = notice;
         ShowState();
     }
 }
@@ -311,9 +376,9 @@ void TfrmMain::About1Click() {
                        .arg(QStringLiteral(IRIGMON_VERSION),
                             QDir::cleanPath(QString::fromStdString(core_.Store().Path().string())),
                             LogFolder());
-    if (const std::optional<TListenAddress> served = metrics_.Bound()) {
-        text += tr("\nMetrics: http://%1/metrics")
-                    .arg(QString::fromStdString(ListenAddressText(*served)));
+    if (const std::string served = metrics_ ? metrics_->ServedAt() : std::string();
+        !served.empty()) {
+        text += tr("\nMetrics: http://%1/metrics").arg(QString::fromStdString(served));
     }
     QMessageBox::about(this, tr("About irigmon"), text);
 }
@@ -331,9 +396,19 @@ void TfrmMain::OpenLogFolder1Click() {
 
 void TfrmMain::HealthTrend1Click() {
     // Made when asked for and gone when closed: a closed trend costs nothing.
+    // Qt Charts comes with the trend module, the first time.
     if (!trendWindow_) {
-        trendWindow_ = new TTrendWindow(trendHistory_, this);
+        const auto make = trendModule_.Function<TMakeTrendView>(MakeTrendViewFunction);
+        if (!make) {
+            ShowWarningBox(this, tr("The health trend cannot be shown: %1.")
+                                     .arg(ModuleFailureText(*trendModule_.Failure())));
+            return;
+        }
+        ITrendView* view = make(trendHistory_, this);
+        trendWindow_ = view->Widget();
         trendWindow_->setAttribute(Qt::WA_DeleteOnClose);
+        // The trend follows the frames as often as the panel shows them.
+        connect(statusPanel_, &TStatusPanel::painted, trendWindow_, [view] { view->Refresh(); });
     }
     trendWindow_->show();
     trendWindow_->raise();

@@ -2,15 +2,17 @@
 // The main window: shows the decoded fields and forwards the user's commands.
 // The work itself is done by TMonitorCore; the window words what it reports.
 
-#include "app/trend_window.h"
+#include "app/window_metrics.h"
+#include "app/window_module.h"
 #include "core/monitor_core.h"
 #include "core/trend_history.h"
-#include "metrics/monitor_metrics.h"
 #include "settings/dialog/settings_host.h"
 
 #include <QMainWindow>
 #include <QPointer>
+#include <filesystem>
 #include <memory>
+#include <vector>
 
 namespace Ui {
 class TfrmMain;
@@ -21,8 +23,10 @@ class TfrmMain : public QMainWindow, public ISettingsHost {
     Q_OBJECT
 
 public:
+    // The trend and the metrics modules are looked for in `moduleFolders`.
     explicit TfrmMain(QWidget* parent = nullptr, TSettingsStore store = {},
-                      TLogClock clock = GetLogTime);
+                      TLogClock clock = GetLogTime,
+                      std::vector<std::filesystem::path> moduleFolders = ModuleFolders());
     ~TfrmMain() override;
 
     // ISettingsHost
@@ -59,6 +63,7 @@ private:
     void ApplyShortcuts();
     void ColourNotice();
     void ServeMetrics();
+    void ShowMetricsNotice(const QString& notice);
     QMargins FrameMargins() const;
 
     std::unique_ptr<Ui::TfrmMain> ui;
@@ -69,8 +74,12 @@ private:
     TStatusPanel* statusPanel_ = nullptr;
     // Filled on every frame; drawn only while the trend window is open.
     TTrendHistory trendHistory_;
-    QPointer<TTrendWindow> trendWindow_;
-    // Prometheus metrics of this window's monitor, while Metrics Address is set.
-    TMonitorMetrics metrics_{core_};
+    TWindowModule trendModule_;
+    QPointer<QWidget> trendWindow_;
+    // Prometheus metrics of this window's monitor, made once Metrics Address
+    // is first set; before the first frame their frame age counts from here.
+    int64_t watchingSinceNs_;
+    TWindowModule metricsModule_;
+    std::unique_ptr<IWindowMetrics> metrics_;
     QString metricsNotice_;
 };

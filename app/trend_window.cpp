@@ -14,6 +14,7 @@
 #include <QValueAxis>
 #include <algorithm>
 #include <limits>
+#include <type_traits>
 
 namespace {
 
@@ -194,3 +195,17 @@ void TTrendWindow::SaveClicked() {
         ShowWarningBox(this, TrendSaveFailedText(path));
     }
 }
+
+// The trend module's functions, which the main window looks up by name.
+extern "C" {
+
+const char* IrigmonModuleVersion() {
+    return IRIGMON_VERSION;
+}
+
+ITrendView* IrigmonMakeTrendView(const TTrendHistory& history, QWidget* parent) {
+    return new TTrendWindow(history, parent);
+}
+}
+
+static_assert(std::is_same_v<decltype(&IrigmonMakeTrendView), TMakeTrendView>);

@@ -2,7 +2,9 @@
 // The health trend: PC - IRIG, TFOM and CTQ over the last hour, with missing
 // frames and failed checks marked. It draws from the history the main window
 // keeps; it exists only while it is open, and redraws only while visible.
+// It is built into the trend module, with Qt Charts (see trend_view.h).
 
+#include "app/trend_view.h"
 #include "core/trend_history.h"
 
 #include <QWidget>
@@ -19,7 +21,7 @@ namespace Ui {
 class TTrendWindow;
 }
 
-class TTrendWindow : public QWidget {
+class TTrendWindow : public QWidget, public ITrendView {
     Q_OBJECT
 
 public:
@@ -29,8 +31,9 @@ public:
     explicit TTrendWindow(const TTrendHistory& history, QWidget* parent = nullptr);
     ~TTrendWindow() override;
 
+    QWidget* Widget() override { return this; }
     // The history changed: redraws when visible and out of date.
-    void Refresh();
+    void Refresh() override;
     // Writes the plot as a PNG file.
     bool SavePng(const QString& path);
     void SetPathChooser(TPathChooser chooser) { choosePath_ = std::move(chooser); }

@@ -4,9 +4,8 @@
 #include "metrics/session_metrics.h"
 #include "settings/typed_settings.h"
 
-TMonitorMetrics::TMonitorMetrics(const TMonitorCore& core)
-    : core_(core), watchingSinceNs_(SystemArrivalTime().MonotonicNs),
-      endpoint_([this] { return Render(); }) {}
+TMonitorMetrics::TMonitorMetrics(const TMonitorCore& core, int64_t watchingSinceNs)
+    : core_(core), watchingSinceNs_(watchingSinceNs), endpoint_([this] { return Render(); }) {}
 
 TMonitorMetrics::TChange TMonitorMetrics::Serve(const std::optional<TListenAddress>& address) {
     // Each setting read opens the settings file: read only what is needed.

@@ -16,8 +16,10 @@ public:
     using EChange = TMetricsEndpoint::EChange;
     using TChange = TMetricsEndpoint::TChange;
 
-    // Before the first frame, the frame age counts from the moment this is made.
-    explicit TMonitorMetrics(const TMonitorCore& core);
+    // Before the first frame, the frame age counts from `watchingSinceNs` (the
+    // monotonic clock): by default the moment this is made.
+    explicit TMonitorMetrics(const TMonitorCore& core,
+                             int64_t watchingSinceNs = SystemArrivalTime().MonotonicNs);
 
     // Serves at `address`, or where Metrics Address says when none is given;
     // stops when neither names one. What changed, as data.

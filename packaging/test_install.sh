@@ -95,6 +95,8 @@ pass "cmake --install into a staging folder"
 # The programs this tree has (irigmond and irigcheck may not exist yet) decide
 # what must be installed.
 mapfile -t programs <"$build/packaging/installed_programs.txt"
+# The window's modules, under the prefix.
+mapfile -t modules <"$build/packaging/installed_modules.txt"
 expected=(
     share/applications/irigmon.desktop
     share/icons/hicolor/scalable/apps/irigmon.svg
@@ -105,6 +107,7 @@ expected=(
     share/doc/irigmon-tools/changelog.gz
     share/lintian/overrides/irigmon-tools
 )
+expected+=("${modules[@]}")
 for program in "${programs[@]}"; do
     expected+=("bin/$program")
     if [ "$program" = irigmond ]; then
@@ -133,6 +136,10 @@ else
 fi
 for program in "${programs[@]}"; do
     [ -x "$prefix/bin/$program" ] || fail "bin/$program is not executable"
+done
+for module in "${modules[@]}"; do
+    check "$module is readable, not executable" \
+        test "$(stat -c %a "$prefix/$module")" = 644
 done
 odd_dirs=$(find "$stage" -type d ! -perm 0755)
 check "installed folders are 0755 ${odd_dirs:+(not: $odd_dirs)}" [ -z "$odd_dirs" ]
@@ -307,6 +314,44 @@ for option in --help --version; do
         head -5 <<<"$out" | indent
     fi
 done
+# The window's modules: each loads with every symbol bound and is of this
+# version; the installed window finds its metrics module and serves.
+if command -v python3 >/dev/null; then
+    for module in "${modules[@]}"; do
+        out=$(python3 -c '
+import ctypes, os, sys
+library = ctypes.CDLL(sys.argv[1], mode=os.RTLD_NOW)
+library.IrigmonModuleVersion.restype = ctypes.c_char_p
+print(library.IrigmonModuleVersion().decode())' "$prefix/$module" 2>&1) || true
+        check "$module loads and is of irigmon ${out:-?}" test "$out" = "$version"
+    done
+    port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+    # Beside the program, where a copy in a folder that can be written reads its settings.
+    printf '[General]\r\nGo Online at Startup=0\r\n[Health]\r\nMetrics Address=127.0.0.1:%s\r\n' \
+        "$port" >"$prefix/bin/irigmon.ini"
+    (cd "$work/home" && HOME=$work/home XDG_CONFIG_HOME=$work/home/config \
+        XDG_DATA_HOME=$work/home/data QT_QPA_PLATFORM=offscreen \
+        exec timeout 30 "$prefix/bin/irigmon" >"$work/window.log" 2>&1) &
+    window=$!
+    served=""
+    for _ in $(seq 100); do
+        if served=$(exec 2>/dev/null 3<>"/dev/tcp/127.0.0.1/$port" &&
+            printf 'GET /metrics HTTP/1.0\r\n\r\n' >&3 && cat <&3) &&
+            grep -q '^irigmon_up' <<<"$served"; then
+            break
+        fi
+        served=""
+        sleep 0.2
+    done
+    kill -TERM "$window" 2>/dev/null || true
+    wait "$window" 2>/dev/null || true
+    rm -f "$prefix/bin/irigmon.ini"
+    check "installed irigmon serves metrics through its installed module" test -n "$served"
+    [ -n "$served" ] || indent <"$work/window.log"
+else
+    skip "the window's modules: python3 is not installed"
+fi
+
 # The installed simulator's frames through the installed checker: clean frames
 # pass, frames with the wrong parity are found.
 if [[ " ${programs[*]} " == *" irigcheck "* ]]; then
@@ -493,6 +538,10 @@ elif have dpkg-shlibdeps "Debian packages" && have lintian "Debian packages"; th
         check "irigmon depends on Qt Widgets and the platform plugins: $window_depends" \
             test -n "$(grep -o libqt6widgets6 <<<"$window_depends")" \
             -a -n "$(grep -o qt6-qpa-plugins <<<"$window_depends")"
+        check "irigmon holds its modules, and the Qt Charts and Network they need" \
+            test "$(grep -c "^lib/.*\.so$" "${debs[0]}.files")" = "${#modules[@]}" \
+            -a -n "$(grep -o libqt6charts6 <<<"$window_depends")" \
+            -a -n "$(grep -o libqt6network6 <<<"$window_depends")"
         check "irigmond depends on Qt Core and SerialPort, on no GUI library: $service_depends" \
             test -n "$(grep -o 'libqt6core6.*libqt6serialport6' <<<"$service_depends")" \
             -a -z "$(grep -oiE 'gui|widgets|charts|qpa|opengl|x11|xcb' <<<"$service_depends")"

@@ -16,14 +16,14 @@ std::string CpuModel() {
     return "unknown CPU";
 }
 
+} // namespace
+
 std::string LoadAverage() {
     std::ifstream loadavg("/proc/loadavg");
     std::string one, five, fifteen;
     loadavg >> one >> five >> fifteen;
     return one + " " + five + " " + fifteen;
 }
-
-} // namespace
 
 std::string DescribeMachine() {
     return std::to_string(sysconf(_SC_NPROCESSORS_ONLN)) + " CPUs, " + CpuModel() +

@@ -5,3 +5,6 @@
 
 // e.g. "2 CPUs, AMD EPYC, load average 0.36 0.16 0.06"
 std::string DescribeMachine();
+
+// The load averages over 1, 5 and 15 minutes: "0.36 0.16 0.06".
+std::string LoadAverage();

@@ -65,6 +65,11 @@ ProcessUsage ReadProcessUsage(pid_t pid) {
     return usage;
 }
 
+uint64_t PeakResidentBytes(pid_t pid) {
+    const std::string status = ReadText("/proc/" + std::to_string(pid) + "/status");
+    return StatusValue(status, "VmHWM") * 1024;
+}
+
 ProcessUsage operator-(const ProcessUsage& later, const ProcessUsage& earlier) {
     // A thread that ended in between takes its switches along; never below zero.
     const uint64_t switches = later.contextSwitches > earlier.contextSwitches

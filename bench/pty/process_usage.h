@@ -17,4 +17,8 @@ struct ProcessUsage {
 
 ProcessUsage ReadProcessUsage(pid_t pid); // zeros for a program that is gone
 
+// The most memory the program has had resident so far (VmHWM), in bytes; 0
+// for a program that is gone.
+uint64_t PeakResidentBytes(pid_t pid);
+
 ProcessUsage operator-(const ProcessUsage& later, const ProcessUsage& earlier);

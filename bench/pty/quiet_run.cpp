@@ -1,10 +1,6 @@
 #include "bench/pty/quiet_run.h"
 
 #include "bench/pty/child_program.h"
-#include "bench/pty/expected_logs.h"
-#include "bench/pty/frame_records.h"
-#include "bench/pty/log_folder.h"
-#include "bench/pty/monitor_install.h"
 #include "bench/pty/pty_line.h"
 
 #include <atomic>
@@ -32,76 +28,72 @@ double SecondsBetween(Clock::time_point from, Clock::time_point to) {
     return std::chrono::duration<double>(to - from).count();
 }
 
+std::vector<ProcessUsage> UsageOf(const std::vector<std::unique_ptr<ChildProgram>>& children) {
+    std::vector<ProcessUsage> usage;
+    for (const auto& child : children) {
+        usage.push_back(ReadProcessUsage(child->Pid()));
+    }
+    return usage;
+}
+
 } // namespace
 
-QuietResult MeasureQuietCost(const fs::path& monitorExecutable,
+QuietResult MeasureQuietCost(const std::vector<std::unique_ptr<StreamReader>>& readers,
                              const std::vector<std::string_view>& frames, const fs::path& folder,
                              int idleSeconds) {
     QuietResult result;
     result.frames = static_cast<int>(frames.size());
-    const fs::path monitorFolder = folder / "irigmon";
-    const fs::path catFolder = folder / "cat";
-    fs::create_directories(catFolder);
-
-    PtyLine monitorLine;
-    PtyLine catLine;
-    ChildProgram monitor(InstallMonitor(monitorExecutable, monitorFolder, monitorLine.SlavePath()));
-    ChildLaunch catLaunch;
-    catLaunch.args = {"cat", catLine.SlavePath()};
-    catLaunch.stdoutPath = (catFolder / "out.bin").string();
-    ChildProgram cat(catLaunch);
-    if (!WaitUntilOpen(monitor, monitorLine.SlavePath()) ||
-        !WaitUntilOpen(cat, catLine.SlavePath())) {
-        result.failure = "a reader did not open its line";
-        return result;
+    std::vector<std::unique_ptr<PtyLine>> lines;
+    std::vector<std::unique_ptr<ChildProgram>> children;
+    std::vector<fs::path> folders;
+    for (size_t r = 0; r < readers.size(); ++r) {
+        folders.push_back(folder / std::to_string(r));
+        fs::create_directories(folders.back());
+        lines.push_back(std::make_unique<PtyLine>());
+        children.push_back(std::make_unique<ChildProgram>(
+            readers[r]->Prepare(lines.back()->SlavePath(), folders.back())));
+    }
+    for (size_t r = 0; r < readers.size(); ++r) {
+        if (!WaitUntilOpen(*children[r], lines[r]->SlavePath())) {
+            result.failure = readers[r]->Name() + " did not open its line";
+            return result;
+        }
     }
     // Start-up is over well before this.
     std::this_thread::sleep_for(std::chrono::seconds(2));
 
     const auto idleStart = Clock::now();
-    const ProcessUsage monitorStart = ReadProcessUsage(monitor.Pid());
-    const ProcessUsage catStart = ReadProcessUsage(cat.Pid());
+    const std::vector<ProcessUsage> atStart = UsageOf(children);
     std::this_thread::sleep_for(std::chrono::seconds(idleSeconds));
     const auto pacedStart = Clock::now();
-    const ProcessUsage monitorIdle = ReadProcessUsage(monitor.Pid());
-    const ProcessUsage catIdle = ReadProcessUsage(cat.Pid());
+    const std::vector<ProcessUsage> afterIdle = UsageOf(children);
 
-    // One frame at the start of every second, in one write each, as the
-    // simulator sends them; the stretch ends a second after the last frame.
+    // One frame at the start of every second; the stretch ends a second after
+    // the last frame.
     const std::atomic<bool> never{false};
-    std::string written;
     for (size_t i = 0; i < frames.size(); ++i) {
         std::this_thread::sleep_until(pacedStart + std::chrono::seconds(i));
-        monitorLine.Send(frames[i], never);
-        catLine.Send(frames[i], never);
-        written += frames[i];
+        for (const auto& line : lines) {
+            line->Send(frames[i], never);
+        }
     }
     std::this_thread::sleep_until(pacedStart + std::chrono::seconds(frames.size()));
     const auto pacedEnd = Clock::now();
-    const ProcessUsage monitorPaced = ReadProcessUsage(monitor.Pid());
-    const ProcessUsage catPaced = ReadProcessUsage(cat.Pid());
+    const std::vector<ProcessUsage> afterPaced = UsageOf(children);
 
     result.idleSeconds = SecondsBetween(idleStart, pacedStart);
     result.pacedSeconds = SecondsBetween(pacedStart, pacedEnd);
-    result.monitor = {monitorIdle - monitorStart, monitorPaced - monitorIdle};
-    result.cat = {catIdle - catStart, catPaced - catIdle};
-
-    const bool monitorRan = monitor.Running();
-    monitor.Stop();
-    cat.Stop();
-    const ExpectedLogs expected = ExpectedLogsFor(written);
-    const fs::path logs = MonitorLogFolder(monitorFolder);
-    const std::string records =
-        WithoutLine(JoinedContent(logs, MonitorLogNameEnd(".csv")), CsvHeaderLine());
-    const std::string raw = JoinedContent(logs, MonitorLogNameEnd(".txt"));
-    result.counts = std::to_string(CountLines(records)) + " records, " +
-                    std::to_string(CountLines(raw)) + " raw lines";
-    if (!monitorRan) {
-        result.failure = "irigmon ended during the run";
-    } else if (records != expected.records || raw != expected.raw) {
-        result.failure = "irigmon's logs differ from the frames sent";
-    } else if (JoinedContent(catFolder, ".bin") != written) {
-        result.failure = "cat's output differs from the frames sent";
+    for (size_t r = 0; r < readers.size(); ++r) {
+        QuietCost cost;
+        cost.idle = afterIdle[r] - atStart[r];
+        cost.paced = afterPaced[r] - afterIdle[r];
+        const bool ran = children[r]->Running();
+        children[r]->Stop();
+        cost.failure = readers[r]->Check(folders[r], cost.counts);
+        if (!ran) {
+            cost.failure = "ended during the run";
+        }
+        result.readers.push_back(std::move(cost));
     }
     return result;
 }

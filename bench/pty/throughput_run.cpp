@@ -1,5 +1,6 @@
 #include "bench/pty/throughput_run.h"
 
+#include "bench/pty/process_usage.h"
 #include "bench/pty/pty_line.h"
 
 #include <algorithm>
@@ -37,7 +38,7 @@ ThroughputResult MeasureThroughput(const StreamReader& reader, std::string_view 
     ThroughputResult result;
     fs::create_directories(folder);
     PtyLine line;
-    const std::unique_ptr<ChildProgram> child = reader.Start(line.SlavePath(), folder);
+    const auto child = std::make_unique<ChildProgram>(reader.Prepare(line.SlavePath(), folder));
     result.failure = WaitUntilListening(*child, line.SlavePath(), limits.start);
     if (!result.failure.empty()) {
         return result;
@@ -45,6 +46,7 @@ ThroughputResult MeasureThroughput(const StreamReader& reader, std::string_view 
 
     std::atomic<bool> stop{false};
     std::string sendError;
+    const ProcessUsage before = ReadProcessUsage(child->Pid());
     const auto start = Clock::now();
     std::thread sender([&] {
         try {
@@ -64,6 +66,8 @@ ThroughputResult MeasureThroughput(const StreamReader& reader, std::string_view 
         const uint64_t current = reader.Progress(folder);
         if (current >= reader.FinalProgress()) {
             end = now;
+            result.cpuSeconds = (ReadProcessUsage(child->Pid()) - before).runSeconds;
+            result.peakResidentBytes = PeakResidentBytes(child->Pid());
             break;
         }
         if (current != progress) {

@@ -6,6 +6,7 @@
 #include "bench/pty/stream_readers.h"
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -20,6 +21,11 @@ struct ThroughputResult {
     std::string counts;  // what the output held
     double seconds = 0;
     double charsPerSecond = 0;
+    // The reader's CPU (its CPU-time clock) from the first byte written until
+    // its output was complete.
+    double cpuSeconds = 0;
+    // The most memory it had resident, start-up included.
+    uint64_t peakResidentBytes = 0;
 };
 
 ThroughputResult MeasureThroughput(const StreamReader& reader, std::string_view stream,
