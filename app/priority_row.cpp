@@ -1,5 +1,6 @@
 #include "app/priority_row.h"
 
+#include <QEvent>
 #include <QPainter>
 #include <QStyle>
 #include <QWidget>
@@ -16,9 +17,20 @@ QSize TElidedLabel::minimumSizeHint() const {
 void TElidedLabel::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     const QRect area = contentsRect().marginsRemoved({margin(), margin(), margin(), margin()});
-    const QString shown = fontMetrics().elidedText(text(), Qt::ElideRight, area.width());
+    if (area.width() != elidedWidth_ || text() != elidedFrom_) {
+        elidedFrom_ = text();
+        elidedWidth_ = area.width();
+        elided_ = fontMetrics().elidedText(elidedFrom_, Qt::ElideRight, elidedWidth_);
+    }
     style()->drawItemText(&painter, area, static_cast<int>(alignment()), palette(), isEnabled(),
-                          shown, foregroundRole());
+                          elided_, foregroundRole());
+}
+
+void TElidedLabel::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::FontChange) {
+        elidedWidth_ = -1;
+    }
+    QLabel::changeEvent(event);
 }
 
 TPriorityRowLayout::TPriorityRowLayout(QWidget* parent) : QLayout(parent) {

@@ -17,6 +17,14 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    // Eliding shapes the whole text: done again only when the text, the
+    // width or the font changed, not on every paint.
+    QString elidedFrom_;
+    int elidedWidth_ = -1;
+    QString elided_;
 };
 
 class TPriorityRowLayout : public QLayout {

@@ -1,5 +1,6 @@
 #include "core/monitor_core.h"
 
+#include <QMetaMethod>
 #include <exception>
 #include <utility>
 
@@ -23,7 +24,7 @@ template <class Step> std::optional<std::string> Attempt(Step&& step) {
 TMonitorCore::TMonitorCore(TSettingsStore store, TLogClock clock, QObject* parent)
     : QObject(parent), port_(this), audio_(this),
       session_(port_,
-               {.ShowFrame = [this](const TDisplayTexts& texts) { emit frameShown(texts); },
+               {.ShowFrame = [this](const TDecodedFrame& frame) { ShowFrame(frame); },
                 .OpenFailed = [this](const TPortStatus& status) { emit openFailed(status); },
                 .StateChanged = [this] { emit stateChanged(); },
                 .FrameChecked =
@@ -102,6 +103,14 @@ template <class Step> void TMonitorCore::Receive(Step&& step) {
             emit stateChanged();
         }
     });
+}
+
+void TMonitorCore::ShowFrame(const TDecodedFrame& frame) {
+    // Worded only for a window that shows them: the service has none.
+    static const QMetaMethod shown = QMetaMethod::fromSignal(&TMonitorCore::frameShown);
+    if (isSignalConnected(shown)) {
+        emit frameShown(FormatDisplayTexts(frame));
+    }
 }
 
 void TMonitorCore::Tick() {

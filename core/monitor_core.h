@@ -89,6 +89,7 @@ private:
     // Runs a step of the session on data from the input: a failure is told
     // through packetFailed, the first success after one through stateChanged.
     template <class Step> void Receive(Step&& step);
+    void ShowFrame(const TDecodedFrame& frame);
     void Tick();
     void PortClosedByFault(const TPortProblem& problem);
     // Tells the front ends; a slot that fails has missed its own boundary,

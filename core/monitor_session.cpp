@@ -104,7 +104,7 @@ ISerialPort& TMonitorSession::Input() const {
 void TMonitorSession::mainloop(const std::u16string& IRIGData) {
     const TDecodedFrame frame = DecodeFrame(IRIGData);
     if (outlets_.ShowFrame) {
-        outlets_.ShowFrame(FormatDisplayTexts(frame));
+        outlets_.ShowFrame(frame);
     }
     if (runtime_.LogDecodedData) {
         pendingCsv_.push_back(FormatCsvRecord(frame));

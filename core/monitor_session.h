@@ -89,8 +89,8 @@ class TMonitorSession {
 public:
     // Set up by name; an outlet left out is not called.
     struct TOutlets {
-        // The fourteen value-label texts of a decoded frame.
-        std::function<void(const TDisplayTexts&)> ShowFrame{};
+        // A decoded frame's fields, for the fourteen value labels.
+        std::function<void(const TDecodedFrame&)> ShowFrame{};
         // An open that the user asked for failed (the window warns); a retry
         // that fails is no such open.
         std::function<void(const TPortStatus&)> OpenFailed{};

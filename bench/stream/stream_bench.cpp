@@ -46,8 +46,9 @@ double Run(const std::string& stream, const std::filesystem::path& folder, bool 
                                      {ESetting::LogHealthData, logs}});
     NoPort port;
     framesShown = 0;
-    const auto countFrame = [&](const TDisplayTexts&) {
-        ++framesShown;
+    // Worded as the window words each frame.
+    const auto countFrame = [&](const TDecodedFrame& frame) {
+        framesShown += FormatDisplayTexts(frame)[0].empty() ? 0 : 1;
     };
     TMonitorSession session(port, {.ShowFrame = countFrame}, store);
     session.ApplySettings();

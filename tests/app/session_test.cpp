@@ -35,7 +35,8 @@ protected:
     TMonitorSession MakeSession(TLogBacklog::TLimits limits = {}) {
         return TMonitorSession(
             port,
-            {.ShowFrame = [this](const TDisplayTexts& t) { shown.push_back(t); },
+            {.ShowFrame =
+                 [this](const TDecodedFrame& f) { shown.push_back(FormatDisplayTexts(f)); },
              .OpenFailed = [this](const TPortStatus& p) { openFailures.push_back(p); },
              .StateChanged = [this] { ++stateChanges; },
              .FrameChecked =
