@@ -84,30 +84,6 @@ QString SettingsFileText(const TSettingsFileState& file, const std::filesystem::
     return {};
 }
 
-// Why a module could not be loaded: "the module
-// /usr/lib/irigmon/libirigmon_trend.so could not be loaded: libQt6Charts.so.6:
-// cannot open shared object file: No such file or directory".
-QString ModuleFailureText(const TModuleFailure& failure) {
-    const QString file = QString::fromStdString(failure.File);
-    QString detail = QString::fromStdString(failure.Detail);
-    // The system's reason may begin with the file's path, which is said already.
-    if (detail.startsWith(file + QStringLiteral(": "))) {
-        detail = detail.mid(file.size() + 2);
-    }
-    switch (failure.Kind) {
-    case TModuleFailure::EKind::NotFound:
-        return TWindowWords::tr("the module %1 is not installed (looked in %2)").arg(file, detail);
-    case TModuleFailure::EKind::NotLoadable:
-        return TWindowWords::tr("the module %1 could not be loaded: %2").arg(file, detail);
-    case TModuleFailure::EKind::NotAModule:
-        return TWindowWords::tr("%1 is not a module of irigmon: %2").arg(file, detail);
-    case TModuleFailure::EKind::OtherVersion:
-        return TWindowWords::tr("the module %1 belongs to irigmon %2, not to irigmon %3")
-            .arg(file, detail, QStringLiteral(IRIGMON_VERSION));
-    }
-    return file;
-}
-
 } // namespace
 
 TfrmMain::TfrmMain(QWidget* parent, TSettingsStore store, TLogClock clock,

@@ -240,3 +240,24 @@ QStringList SettingProblemsText(const std::vector<TSettingProblem>& problems) {
     }
     return lines;
 }
+
+QString ModuleFailureText(const TModuleFailure& failure) {
+    const QString file = QString::fromStdString(failure.File);
+    QString detail = QString::fromStdString(failure.Detail);
+    // The system's reason may begin with the file's path, which is said already.
+    if (detail.startsWith(file + QStringLiteral(": "))) {
+        detail = detail.mid(file.size() + 2);
+    }
+    switch (failure.Kind) {
+    case TModuleFailure::EKind::NotFound:
+        return TWindowWords::tr("the module %1 is not installed (looked in %2)").arg(file, detail);
+    case TModuleFailure::EKind::NotLoadable:
+        return TWindowWords::tr("the module %1 could not be loaded: %2").arg(file, detail);
+    case TModuleFailure::EKind::NotAModule:
+        return TWindowWords::tr("%1 is not a module of irigmon: %2").arg(file, detail);
+    case TModuleFailure::EKind::OtherVersion:
+        return TWindowWords::tr("the module %1 belongs to irigmon %2, not to irigmon %3")
+            .arg(file, detail, QStringLiteral(IRIGMON_VERSION));
+    }
+    return file;
+}

@@ -2,6 +2,7 @@
 // Every sentence the main window shows about the monitor's state, built from
 // the state the session reports.
 
+#include "app/window_module.h"
 #include "core/monitor_session.h"
 #include "serial/port_failure.h"
 
@@ -35,6 +36,11 @@ QString LogHealthText(const TLogHealth& health);
 
 // The closing message when lines could not be written; empty when none.
 QString UnwrittenLinesText(const TUnwrittenLines& unwritten);
+
+// Why a module could not be loaded: "the module
+// /usr/lib/irigmon/libirigmon_trend.so could not be loaded: libQt6Charts.so.6:
+// cannot open shared object file: No such file or directory".
+QString ModuleFailureText(const TModuleFailure& failure);
 
 // A packet that could not be handled.
 QString PacketFailureText(const QString& error);
