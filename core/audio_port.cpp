@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 #include <poll.h>
+#include <utility>
 
 namespace {
 
@@ -21,7 +22,8 @@ TPortProblem PortProblemOf(const TAudioError& error) {
 
 } // namespace
 
-TAudioPort::TAudioPort(QObject* parent) : QObject(parent) {
+TAudioPort::TAudioPort(QObject* parent, TSourceFactory sources)
+    : QObject(parent), sources_(std::move(sources)) {
     retry_.setSingleShot(true);
     connect(&retry_, &QTimer::timeout, this, &TAudioPort::OnReady);
 }
@@ -62,8 +64,10 @@ void TAudioPort::Open() {
     }
     // The card is asked for as many channels as the one wanted needs; ALSA
     // gives the nearest it has.
-    capture_ = std::make_unique<TAudioCapture>(TAudioCaptureSettings{
-        .Device = ToUtf8(name_), .Channels = std::max(1, channel_), .Channel = channel_ - 1});
+    const TAudioCaptureSettings settings{
+        .Device = ToUtf8(name_), .Channels = std::max(1, channel_), .Channel = channel_ - 1};
+    capture_ = sources_ ? std::make_unique<TAudioCapture>(settings, sources_())
+                        : std::make_unique<TAudioCapture>(settings);
     if (const TAudioError error = capture_->Start()) {
         throw EComPort(error.Errno != 0 ? error.Errno : EIO);
     }

@@ -22,7 +22,10 @@ class TAudioPort : public QObject, public IAudioInput {
     Q_OBJECT
 
 public:
-    explicit TAudioPort(QObject* parent = nullptr);
+    // Where each open gets its samples: ALSA unless told otherwise (the
+    // tests' scripted cards).
+    using TSourceFactory = std::function<std::unique_ptr<IPcmSource>()>;
+    explicit TAudioPort(QObject* parent = nullptr, TSourceFactory sources = {});
     ~TAudioPort() override;
 
     // The frames read since the last call, in order, and the capture's state
@@ -63,6 +66,7 @@ private:
     void OnReady();
     void Deliver();
 
+    TSourceFactory sources_;
     std::u16string name_ = u"default";
     int channel_ = 1;
     std::unique_ptr<TAudioCapture> capture_;
