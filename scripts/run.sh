@@ -24,7 +24,9 @@ fi
 
 demo=run/demo
 mkdir -p "$demo/logs"
-cp build/irigmon "$demo/irigmon"
+# The program with its two modules (the trend and the metrics endpoint),
+# which it loads from beside itself.
+cp build/irigmon build/libirigmon_trend.so build/libirigmon_metrics.so "$demo/"
 link="$PWD/$demo/irigsim-tty"
 if [ ! -f "$demo/irigmon.ini" ]; then
     cat >"$demo/irigmon.ini" <<INI
