@@ -34,7 +34,6 @@ struct TAudioInputSettings {
     // Subtracted from each on-time mark's PC time: the delay of the card's
     // input (its filters) and of the cabling.
     int32_t LatencyCorrectionUs = 0;
-    friend bool operator==(const TAudioInputSettings&, const TAudioInputSettings&) = default;
 };
 TAudioInputSettings AudioInputOf(const TStoredRuntimeSettings& stored);
 
