@@ -577,12 +577,7 @@ protected:
         return frame;
     }
     static std::vector<std::string> Lines(const std::filesystem::path& path) {
-        std::vector<std::string> lines;
-        std::istringstream in(ReadFile(path));
-        for (std::string line; std::getline(in, line);) {
-            lines.push_back(line.substr(0, line.size() - 1)); // CR LF
-        }
-        return lines;
+        return CrLfLines(ReadFile(path));
     }
     void WriteAudioSettings(const std::vector<TestSetting>& extra = {}) {
         std::vector<TestSetting> settings = {{ESetting::Input, "Audio"},

@@ -168,17 +168,6 @@ INSTANTIATE_TEST_SUITE_P(Signals, AudioRecording, testing::ValuesIn(kCases),
                              return std::string(info.param.Name);
                          });
 
-// Records split at their CR LF, the header first.
-std::vector<std::string> Lines(const std::string& csv) {
-    std::vector<std::string> lines;
-    for (size_t at = 0; at < csv.size();) {
-        const size_t end = csv.find("\r\n", at);
-        lines.push_back(csv.substr(at, end - at));
-        at = end + 2;
-    }
-    return lines;
-}
-
 // A dropout of the carrier inside frame 3: the frame is read with unreadable
 // elements, which the shape check fails as it fails a damaged serial frame.
 // It is a received frame, with its record, not a good one and not a cut one.
@@ -195,8 +184,8 @@ TEST(AudioRecordingFaults, ADropoutIsAFailedFrameWithItsRecord) {
         EXPECT_NE(run.out.find("Frames: 5, 4 good\n"), std::string::npos) << run.out;
         EXPECT_NE(run.out.find("  shape: 1 frame, first frame 3 carrying "), std::string::npos)
             << run.out;
-        std::vector<std::string> got = Lines(ReadFile(dir / "out.csv"));
-        std::vector<std::string> live = Lines(LiveCsv(1, 5));
+        std::vector<std::string> got = CrLfLines(ReadFile(dir / "out.csv"));
+        std::vector<std::string> live = CrLfLines(LiveCsv(1, 5));
         ASSERT_EQ(got.size(), live.size());
         EXPECT_NE(got[3], live[3]);
         got.erase(got.begin() + 3);

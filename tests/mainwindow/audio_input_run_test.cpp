@@ -32,17 +32,6 @@ int64_t RecordsLogged(const fs::path& folder) {
     return records;
 }
 
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    size_t start = 0;
-    for (size_t end = text.find("\r\n"); end != std::string::npos;
-         start = end + 2, end = text.find("\r\n", start)) {
-        lines.push_back(text.substr(start, end - start));
-    }
-    EXPECT_EQ(start, text.size()) << "a line without its CR LF";
-    return lines;
-}
-
 // The lines of every log of a kind, in time order (an hour's end may fall
 // within the run), each log's header left out.
 std::vector<std::string> LogLines(const fs::path& folder, const std::string& suffix,
@@ -57,7 +46,10 @@ std::vector<std::string> LogLines(const fs::path& folder, const std::string& suf
     std::ranges::sort(logs);
     std::vector<std::string> lines;
     for (const fs::path& log : logs) {
-        std::vector<std::string> own = Lines(ReadFile(log));
+        const std::string text = ReadFile(log);
+        EXPECT_TRUE(text.empty() || text.ends_with("\r\n"))
+            << "a line without its CR LF in " << log;
+        std::vector<std::string> own = CrLfLines(text);
         if (!header.empty()) {
             EXPECT_TRUE(!own.empty() && own.front() == header) << log;
             own.erase(own.begin(), own.begin() + std::min<ptrdiff_t>(1, std::ssize(own)));

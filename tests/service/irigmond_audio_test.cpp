@@ -3,30 +3,21 @@
 // keyed whole comes out as one raw line with exactly its text, a CSV record
 // and a health record with the on-time mark's PC - IRIG in microseconds.
 
-#include "support/am_sim.h"
 #include "common/text.h"
 #include "decode/frame_output.h"
 #include "health/health_record.h"
 #include "irigmond_fixture.h"
+#include "support/am_sim.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <csignal>
 #include <set>
-#include <sstream>
 
 namespace {
 
 std::vector<std::string> Lines(const std::filesystem::path& path) {
-    std::vector<std::string> lines;
-    std::istringstream in(ReadFile(path));
-    for (std::string line; std::getline(in, line);) {
-        if (!line.empty() && line.back() == '\r') {
-            line.pop_back();
-        }
-        lines.push_back(line);
-    }
-    return lines;
+    return CrLfLines(ReadFile(path));
 }
 
 class IrigmondAudioTest : public IrigmondTest {};

@@ -11,6 +11,10 @@
 
 namespace {
 
+// What a file that holds none of the program's sections is told.
+const std::string NoSection =
+    "holds no [General], [Comnames], [Window], [Health] or [Audio] section";
+
 namespace fs = std::filesystem;
 
 using IrigmondEdges = IrigmondTest;
@@ -87,13 +91,10 @@ TEST_F(IrigmondEdges, StartRefusesAFileWithoutSettingsOrTooLarge) {
         std::string bytes;
         std::string err;
     } cases[] = {
-        {"empty", "", "holds no [General], [Comnames], [Window], [Health] or [Audio] section"},
-        {"binary garbage", Garbage(),
-         "holds no [General], [Comnames], [Window], [Health] or [Audio]"},
-        {"comments and keys only", "; nothing here\r\nCom port=COM3\r\n",
-         "holds no [General], [Comnames], [Window], [Health] or [Audio] section"},
-        {"another program's sections", "[Other]\r\nCom port=COM3\r\n",
-         "holds no [General], [Comnames], [Window], [Health] or [Audio] section"},
+        {"empty", "", NoSection},
+        {"binary garbage", Garbage(), NoSection},
+        {"comments and keys only", "; nothing here\r\nCom port=COM3\r\n", NoSection},
+        {"another program's sections", "[Other]\r\nCom port=COM3\r\n", NoSection},
         {"over 1 MiB", Oversized(valid), "is larger than 1 MiB"},
     };
     for (const auto& c : cases) {
@@ -132,9 +133,8 @@ TEST_F(IrigmondEdges, SighupWithAnEmptyOrOversizedFileKeepsTheRunningSettings) {
         std::string bytes;
         std::string err;
     } cases[] = {
-        {"empty", "", "holds no [General], [Comnames], [Window], [Health] or [Audio] section"},
-        {"binary garbage", Garbage(),
-         "holds no [General], [Comnames], [Window], [Health] or [Audio]"},
+        {"empty", "", NoSection},
+        {"binary garbage", Garbage(), NoSection},
         {"over 1 MiB", Oversized(valid), "is larger than 1 MiB"},
     };
     int reloads = 0;
