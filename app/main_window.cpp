@@ -417,7 +417,7 @@ void TfrmMain::ShowState() {
     ui->btnStart->setText(open ? tr("Stop") : tr("Start"));
     ui->Startmonitoring1->setEnabled(core_.CanStart());
     ui->Stopmonitoring1->setEnabled(core_.CanStop());
-    statusPanel_->ShowInput(core_.Input(), AudioInputOf(core_.Applied()));
+    statusPanel_->ShowInput(port.Input, AudioInputOf(core_.Applied()));
     statusPanel_->ShowPort(port);
     if (open) {
         openFailureNotice_.clear();

@@ -31,11 +31,10 @@ TAudioPort::TAudioPort(QObject* parent, TSourceFactory sources)
 TAudioPort::~TAudioPort() = default;
 
 void TAudioPort::SetPort(const std::u16string& name) {
-    const std::u16string device = name.empty() ? u"default" : name;
-    if (device == name_) {
+    if (name == name_) {
         return;
     }
-    name_ = device;
+    name_ = name;
     Restart();
 }
 

@@ -51,7 +51,6 @@ public:
         return session_.SettingProblems();
     }
     const TSettingsFileState& SettingsFile() const { return session_.SettingsFile(); }
-    EInput Input() const { return session_.InputKind(); }
     // The sound card's capture and signal; empty unless the input is Audio.
     const std::optional<TAudioCaptureStatus>& Audio() const { return session_.Audio(); }
     // The stored settings as last applied; empty and off until first applied.

@@ -11,11 +11,14 @@ std::u16string Widen(std::string_view ascii) {
     return std::u16string(ascii.begin(), ascii.end());
 }
 
-// Nanoseconds in units of `unitNs` with `decimals` digits (1 or 3) after the
-// point, rounded half away from zero, so that the figure keeps its sign.
+// Nanoseconds in units of `unitNs` with `decimals` digits after the point,
+// rounded half away from zero, so that the figure keeps its sign.
 void AppendFixed(std::string& out, int64_t nanoseconds, uint64_t unitNs, int decimals) {
-    const uint64_t stepNs = decimals == 3 ? unitNs / 1000 : unitNs / 10;
-    const uint64_t stepsPerUnit = unitNs / stepNs;
+    uint64_t stepsPerUnit = 1;
+    for (int i = 0; i < decimals; ++i) {
+        stepsPerUnit *= 10;
+    }
+    const uint64_t stepNs = unitNs / stepsPerUnit;
     const uint64_t magnitudeNs = nanoseconds < 0 ? 0 - static_cast<uint64_t>(nanoseconds)
                                                  : static_cast<uint64_t>(nanoseconds);
     const uint64_t steps = (magnitudeNs + stepNs / 2) / stepNs;
