@@ -6,7 +6,8 @@
 
 class IAudioInput : public ISerialPort {
 public:
-    // The channel that carries the signal, counted from 1. An open input
-    // restarts on it at once (EComPort when that fails, input closed).
-    virtual void SetChannel(int channel) = 0;
+    // The device and the channel that carries the signal, counted from 1,
+    // together: an open input that either changed restarts once, at once
+    // (EComPort when that fails, input closed).
+    virtual void SetInput(const std::u16string& device, int channel) = 0;
 };

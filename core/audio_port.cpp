@@ -31,17 +31,14 @@ TAudioPort::TAudioPort(QObject* parent, TSourceFactory sources)
 TAudioPort::~TAudioPort() = default;
 
 void TAudioPort::SetPort(const std::u16string& name) {
-    if (name == name_) {
-        return;
-    }
-    name_ = name;
-    Restart();
+    SetInput(name, channel_);
 }
 
-void TAudioPort::SetChannel(int channel) {
-    if (channel == channel_) {
+void TAudioPort::SetInput(const std::u16string& device, int channel) {
+    if (device == name_ && channel == channel_) {
         return;
     }
+    name_ = device;
     channel_ = channel;
     Restart();
 }

@@ -40,7 +40,7 @@ public:
     // The ALSA device name ("hw:1,0", "default", ...).
     void SetPort(const std::u16string& name) override;
     std::u16string Port() const override { return name_; }
-    void SetChannel(int channel) override;
+    void SetInput(const std::u16string& device, int channel) override;
     // A sound card has no line settings.
     void SetBaudRate(int) override {}
     void SetParityNone() override {}

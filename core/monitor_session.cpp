@@ -191,8 +191,7 @@ void TMonitorSession::ApplySettings() {
         ComPort1.SetPort(stored.PortName);
         if (audio_) {
             const TAudioInputSettings audio = AudioInputOf(stored);
-            audio_->SetChannel(audio.Channel);
-            audio_->SetPort(audio.Device);
+            audio_->SetInput(audio.Device, audio.Channel);
             audioLatencyNs_ = int64_t{audio.LatencyCorrectionUs} * 1000;
         }
     } catch (const EComPort& error) {

@@ -56,6 +56,9 @@ using TFakeSerialPort = TFakePort<ISerialPort>;
 class TFakeAudioInput : public TFakePort<IAudioInput> {
 public:
     TFakeAudioInput() { port = u"default"; }
-    void SetChannel(int value) override { channel = value; }
+    void SetInput(const std::u16string& device, int value) override {
+        this->SetPort(device);
+        channel = value;
+    }
     int channel = 1;
 };
