@@ -232,10 +232,8 @@ void TfrmMain::LoadSettings() {
 void TfrmMain::ServeMetrics() {
     if (!metrics_) {
         // Qt Network is loaded only once an address asks for metrics; until
-        // then there is nothing to stop.
-        if (!ParseMetricsAddress(
-                 ReadSetting(core_.Store(), ESetting::MetricsAddress, EReader::Program))
-                 .Address) {
+        // then there is nothing to stop. The settings were just applied.
+        if (!ParseMetricsAddress(core_.Applied().MetricsAddress).Address) {
             ShowMetricsNotice({});
             return;
         }
