@@ -263,17 +263,15 @@ QString OffsetToolTip(const TOffsetSummary& offsets, int32_t latencyCorrectionMs
         .arg(QString::number(offsets.Frames), leftOut, correction);
 }
 
-QString OnTimeOffsetToolTip(const TOffsetSummary& offsets, int32_t latencyCorrectionMs,
-                            int32_t audioLatencyCorrectionUs) {
+QString OnTimeOffsetToolTip(const TOffsetSummary& offsets, int32_t audioLatencyCorrectionUs) {
     const QString leftOut = TWindowWords::tr(
         "Each figure is the PC's clock at a frame's on-time mark, read off the signal, minus "
         "the time the frame carries. Left out: frames whose time failed a check or did not "
         "follow on.");
+    // The serial line's correction in milliseconds is not the card's.
     const QString correction =
-        TWindowWords::tr("The latency corrections of %1 \u00B5s (Audio) and %2 ms (Health) are "
-                         "taken off.")
-            .arg(audioLatencyCorrectionUs)
-            .arg(latencyCorrectionMs);
+        TWindowWords::tr("The latency correction of %1 \u00B5s is taken off.")
+            .arg(audioLatencyCorrectionUs);
     if (offsets.Frames == 0) {
         return TWindowWords::tr("The PC's clock minus the time the frames carry: no frame whose "
                                 "time can be trusted has come yet.\n%1\n%2")

@@ -32,9 +32,8 @@ QString QualityToolTip(const THealthVerdict& verdict);
 // figures are microseconds up to 10 ms: "PC − IRIG +23.4 µs ± 0.6 µs (...)".
 QString OffsetText(const TOffsetSummary& offsets, EInput input = EInput::Serial);
 QString OffsetToolTip(const TOffsetSummary& offsets, int32_t latencyCorrectionMs);
-// The same for the sound card's on-time marks, both corrections taken off.
-QString OnTimeOffsetToolTip(const TOffsetSummary& offsets, int32_t latencyCorrectionMs,
-                            int32_t audioLatencyCorrectionUs);
+// The same for the sound card's on-time marks, with the card's correction.
+QString OnTimeOffsetToolTip(const TOffsetSummary& offsets, int32_t audioLatencyCorrectionUs);
 
 // "3600 frames, 0 missing, 2 failed" since start; the tooltip adds the
 // current hour and each check.

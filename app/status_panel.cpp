@@ -265,8 +265,7 @@ void TStatusPanel::WordToolTip(QObject* piece) {
         static_cast<QLabel*>(piece)->setToolTip(QualityToolTip(*shown_.Quality));
     } else if (piece == offset_ && shown_.Offsets) {
         offset_->setToolTip(input_ == EInput::Audio
-                                ? OnTimeOffsetToolTip(*shown_.Offsets, shown_.LatencyCorrectionMs,
-                                                      audio_.LatencyCorrectionUs)
+                                ? OnTimeOffsetToolTip(*shown_.Offsets, audio_.LatencyCorrectionUs)
                                 : OffsetToolTip(*shown_.Offsets, shown_.LatencyCorrectionMs));
     } else if (piece == signal_) {
         signal_->setToolTip(SignalToolTip(shown_.Signal, audio_));

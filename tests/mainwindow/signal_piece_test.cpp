@@ -301,8 +301,7 @@ TEST_F(SignalPieceTest, FollowsTheCardsSignalOnceASecond) {
                     .hasMatch())
         << offset.toStdString();
     EXPECT_TRUE(ShownToolTip(Piece(window, "lblOffset"))
-                    .contains("The latency corrections of 0 \u00B5s (Audio) and 0 ms (Health) "
-                              "are taken off."));
+                    .contains("The latency correction of 0 \u00B5s is taken off."));
 
     // The carrier gone: told by the next ticks.
     ASSERT_TRUE(WaitUntil([&] { return StatusText(window, "lblAudioSignal") == "no carrier"; }))

@@ -241,11 +241,12 @@ TEST(HealthWording, PcMinusIrigOfTheSoundCard) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(OffsetText(c.offsets, EInput::Audio), c.text);
         // No frame waits in a line or shares a read: only the checks leave one out.
-        const QString tip = OnTimeOffsetToolTip(c.offsets, 2, -35);
+        const QString tip = OnTimeOffsetToolTip(c.offsets, -35);
         EXPECT_TRUE(tip.contains("the PC's clock at a frame's on-time mark")) << tip.toStdString();
         EXPECT_FALSE(tip.contains("in one read"));
-        EXPECT_TRUE(tip.endsWith(
-            "The latency corrections of -35 \u00B5s (Audio) and 2 ms (Health) are taken off."));
+        // The serial line's correction does not apply to the card.
+        EXPECT_TRUE(tip.endsWith("The latency correction of -35 \u00B5s is taken off."));
+        EXPECT_FALSE(tip.contains(" ms "));
         EXPECT_EQ(tip.contains("median absolute deviation"), c.offsets.Frames > 1);
     }
 }
