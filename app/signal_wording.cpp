@@ -16,10 +16,6 @@ double Dbfs(double level) {
 constexpr double SmallestLevel = 1.0 / 32768.0;
 constexpr int SmallestLevelDbfs = -90;
 
-bool Reading(const TAudioCaptureStatus& audio) {
-    return audio.State == ECaptureState::Capturing || audio.State == ECaptureState::Suspended;
-}
-
 QString Signed(const QString& number, double value) {
     return value >= 0.0 && !number.startsWith(QLatin1Char('-')) ? QStringLiteral("+") + number
                                                                 : number;
@@ -115,7 +111,7 @@ ESignalLevel SignalLevelOf(double level) {
 }
 
 QString SignalText(const std::optional<TAudioCaptureStatus>& audio) {
-    if (!audio || !Reading(*audio)) {
+    if (!audio || !DeviceOpen(audio->State)) {
         return TWindowWords::tr("not capturing");
     }
     if (audio->State == ECaptureState::Suspended) {
@@ -141,7 +137,7 @@ QString SignalText(const std::optional<TAudioCaptureStatus>& audio) {
 }
 
 EStatusTone SignalTone(const std::optional<TAudioCaptureStatus>& audio) {
-    if (!audio || !Reading(*audio)) {
+    if (!audio || !DeviceOpen(audio->State)) {
         return EStatusTone::Plain;
     }
     if (audio->State == ECaptureState::Suspended) {
@@ -157,8 +153,8 @@ EStatusTone SignalTone(const std::optional<TAudioCaptureStatus>& audio) {
 
 QString SignalToolTip(const std::optional<TAudioCaptureStatus>& audio,
                       const TAudioInputSettings& settings) {
-    const QString device = Q(settings.Device.empty() ? u"default" : settings.Device);
-    if (!audio || !Reading(*audio)) {
+    const QString device = Q(settings.Device);
+    if (!audio || !DeviceOpen(audio->State)) {
         return TWindowWords::tr(
                    "The sound card %1 is not being read; channel %2 carries the signal.")
             .arg(device, QString::number(settings.Channel));

@@ -54,7 +54,7 @@ TAudioError TAudioCapture::Start() {
 }
 
 void TAudioCapture::Stop() {
-    if (status_.State == ECaptureState::Capturing || status_.State == ECaptureState::Suspended) {
+    if (DeviceOpen(status_.State)) {
         End();
         status_.State = ECaptureState::Closed;
     }
@@ -75,9 +75,7 @@ void TAudioCapture::Fail(const TAudioError& error) {
 }
 
 std::vector<pollfd> TAudioCapture::PollDescriptors() const {
-    const bool open =
-        status_.State == ECaptureState::Capturing || status_.State == ECaptureState::Suspended;
-    return open ? source_->PollDescriptors() : std::vector<pollfd>{};
+    return DeviceOpen(status_.State) ? source_->PollDescriptors() : std::vector<pollfd>{};
 }
 
 int TAudioCapture::RetryAfterMs() const {

@@ -44,6 +44,11 @@ enum class ECaptureState : uint8_t {
     Failed,    // could not start, or stopped by an error (see Error)
 };
 
+// The device is open: reading samples, or waiting to resume them.
+constexpr bool DeviceOpen(ECaptureState state) {
+    return state == ECaptureState::Capturing || state == ECaptureState::Suspended;
+}
+
 struct TAudioCaptureStatus {
     ECaptureState State = ECaptureState::Closed;
     TAudioError Error;       // the last error, recovered from or not

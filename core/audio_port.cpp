@@ -83,11 +83,7 @@ void TAudioPort::Close() {
 }
 
 bool TAudioPort::Connected() const {
-    if (!capture_) {
-        return false;
-    }
-    const ECaptureState state = capture_->Status().State;
-    return state == ECaptureState::Capturing || state == ECaptureState::Suspended;
+    return capture_ && DeviceOpen(capture_->Status().State);
 }
 
 void TAudioPort::ReadWaiting() {
